@@ -1,0 +1,73 @@
+#ifndef VARNEL_ANALYZERS_COMPLEXITY_ESTIMATOR_H
+#define VARNEL_ANALYZERS_COMPLEXITY_ESTIMATOR_H
+
+/* The complexity estimate of one function: class, confidence, explanations,
+ * warnings and bottleneck. */
+
+#include <stddef.h>
+
+#include "../core/api.h"
+#include "../syntax/ast.h"
+#include "loop_detector.h"
+#include "recursion_detector.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One contribution to an estimate; every text is owned, suggestion is never
+ * null. */
+typedef struct ComplexityExplanation {
+    char *source;
+    ComplexityClass complexity;
+    int line;
+    char *description;
+    char *suggestion;
+} ComplexityExplanation;
+
+/* One function's estimate. It owns every text, array and analyzer record. */
+typedef struct ComplexityResult {
+    char *function_name;
+    int start_line;
+    int end_line;
+    ComplexityClass complexity;
+    double confidence;
+    ComplexityExplanation *explanations;
+    size_t explanation_count;
+    LoopAnalysis *loop_analysis;
+    RecursionInfo *recursion_info;
+    int *bottleneck_lines;
+    size_t bottleneck_line_count;
+    char *bottleneck;
+    char **warnings;
+    size_t warning_count;
+} ComplexityResult;
+
+/* Combines two classes: strategy "max" takes the higher-ranked (the first on
+ * equal rank); any other strategy multiplies the costs. */
+ComplexityClass combine_complexities(ComplexityClass a, ComplexityClass b, const char *strategy);
+
+/* The estimate of a NODE_FUNCTION_DEF, owned by the caller; null for a null
+ * node, another kind, or exhausted memory. */
+ComplexityResult *estimate_complexity(VarnelNode *node);
+
+/* A new result for the (non-null) name: class O(1), confidence 1.0. */
+ComplexityResult *complexity_result_create(const char *function_name, int line);
+
+/* Releases the result and everything it owns; null is ignored. */
+void complexity_result_free(ComplexityResult *result);
+
+/* Appends a copy of one explanation; a null suggestion is stored as "".
+ * Nothing is added when the array cannot grow. */
+void complexity_result_add_explanation(ComplexityResult *result, const char *source,
+                                       ComplexityClass complexity, int line,
+                                       const char *description, const char *suggestion);
+
+/* The class of a known C library function; COMPLEXITY_UNKNOWN otherwise. */
+ComplexityClass get_known_function_complexity(const char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

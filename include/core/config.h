@@ -1,0 +1,58 @@
+#ifndef VARNEL_CORE_CONFIG_H
+#define VARNEL_CORE_CONFIG_H
+
+/* The settings of one analysis run. */
+
+#include <stdbool.h>
+#include <stddef.h>
+
+#include "api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum OutputFormat {
+    OUTPUT_TERMINAL = 0,
+    OUTPUT_HTML = 1,
+    OUTPUT_JSON = 2
+} OutputFormat;
+
+/* Number of entries in DEFAULT_EXCLUDE_DIRS. */
+#define DEFAULT_EXCLUDE_DIR_COUNT 15
+
+/* Directory names a run may exclude; kept with the configuration. */
+extern const char *const DEFAULT_EXCLUDE_DIRS[DEFAULT_EXCLUDE_DIR_COUNT];
+
+/* One run's settings. The record owns output_path, both arrays and every
+ * text in them; its creator releases it with config_free. */
+typedef struct Config {
+    ComplexityClass threshold;
+    ComplexityClass critical_threshold;
+    int reserved_limit;
+    bool enable_dead_code;
+    bool enable_patterns;
+    bool enable_data_structures;
+    bool reserved_check;
+    OutputFormat output_format;
+    char *output_path;
+    bool reserved_output_flag;
+    bool verbose;
+    size_t extension_count;
+    char **extensions;
+    size_t exclude_dir_count;
+    char **exclude_dirs;
+} Config;
+
+/* A new record with the built-in defaults, or null when it cannot be
+ * allocated. A list that cannot be allocated is left empty. */
+Config *config_create_default(void);
+
+/* Releases the record and everything it owns; null is ignored. */
+void config_free(Config *config);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

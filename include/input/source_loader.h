@@ -1,0 +1,51 @@
+#ifndef VARNEL_INPUT_SOURCE_LOADER_H
+#define VARNEL_INPUT_SOURCE_LOADER_H
+
+/* Loading C texts: one file, an in-memory text, or the matching files of a
+ * directory. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One loaded text. path and text are owned; text holds length content bytes
+ * followed by one NUL byte. line_count is 1 plus the number of line feeds. */
+typedef struct Source {
+    char *path;
+    char *text;
+    uint64_t length;
+    int line_count;
+} Source;
+
+/* Loads a regular file whole; null when the path is null, is not a regular
+ * file, cannot be read, or memory runs out. The caller owns the result. */
+Source *source_load(const char *path);
+
+/* Wraps a copy of a NUL-terminated text; the path is name or "<string>".
+ * Null for a null text or when memory runs out. */
+Source *source_from_string(const char *text, const char *name);
+
+/* Releases path, text and record; null is ignored. */
+void source_free(Source *source);
+
+/* A malloc'd copy of line n (1-based) without its line ending, or null. */
+char *source_get_line(const Source *source, int line);
+
+/* Loads every regular file of the directory (one level deep) whose name
+ * ends in one of the suffixes, in listing order. Returns a null-terminated
+ * array owned by the caller (source_scan_free), or null when the directory
+ * cannot be read. */
+Source **source_scan_directory(const char *dir_path, const char *const *extensions,
+                               size_t extension_count);
+
+/* Releases every source of a scan result, then the array; null is ignored. */
+void source_scan_free(Source **sources);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,21 @@
+#ifndef VARNEL_REPORT_HTML_REPORTER_H
+#define VARNEL_REPORT_HTML_REPORTER_H
+
+/* The self-contained HTML page. */
+
+#include "report.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes the page into path (created or truncated). Returns path itself on
+ * success; null when the report or path is null or the file cannot be
+ * written. */
+const char *save_html_report(const AnalysisReport *report, const char *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef VARNEL_REPORT_JSON_REPORTER_H
+#define VARNEL_REPORT_JSON_REPORTER_H
+
+/* The JSON document. */
+
+#include "report.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The document as a malloc'd text that the caller frees; null for a null
+ * report or when the builder cannot be created. */
+char *render_json(const AnalysisReport *report);
+
+/* Writes the document into path (created or truncated). Returns path itself
+ * on success, null on any failure. */
+const char *save_json_report(const AnalysisReport *report, const char *path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,102 @@
+#ifndef VARNEL_REPORT_REPORT_H
+#define VARNEL_REPORT_REPORT_H
+
+/* The result tree of a run (files, functions, findings), the severity rule
+ * and the summary totals. Ownership is strictly downward. */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "../analyzers/complexity_estimator.h"
+#include "../analyzers/data_structure_analyzer.h"
+#include "../analyzers/dead_code_detector.h"
+#include "../analyzers/pattern_matcher.h"
+#include "../core/api.h"
+#include "../core/config.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One function; it owns its name and its four analyzer results. */
+typedef struct FunctionReport {
+    char *name;
+    int start_line;
+    int end_line;
+    int line_count;
+    ComplexityResult *complexity_result;
+    PatternAnalysis *patterns;
+    DsAnalysis *data_structures;
+    Severity severity;
+    DeadCodeAnalysis *dead_code;
+} FunctionReport;
+
+/* One analysed file; it owns its path, function reports and error texts. */
+typedef struct FileReport {
+    char *path;
+    int line_count;
+    FunctionReport **functions;
+    size_t function_count;
+    size_t function_capacity;
+    char **errors;
+    size_t error_count;
+} FileReport;
+
+/* One run; it owns its file reports and texts. */
+typedef struct AnalysisReport {
+    FileReport **files;
+    size_t file_count;
+    size_t file_capacity;
+    char *timestamp;
+    double duration_ms;
+    char *version;
+} AnalysisReport;
+
+/* A new empty report stamped with the local time and version "0.1.0". */
+AnalysisReport *analysis_report_create(void);
+
+/* Releases the report and everything below it; null is ignored. */
+void analysis_report_free(AnalysisReport *report);
+
+/* Takes over file on success (0); -1 leaves file with the caller. */
+int analysis_report_add_file(AnalysisReport *report, FileReport *file);
+
+/* A new file report with a copy of the path. */
+FileReport *file_report_create(const char *path, int line_count);
+
+/* Releases the file report and everything it owns; null is ignored. */
+void file_report_free(FileReport *file);
+
+/* Takes over function on success (0); -1 leaves it with the caller. */
+int file_report_add_function(FileReport *file, FunctionReport *function);
+
+/* Appends a copy of message. 0, or -1. */
+int file_report_add_error(FileReport *file, const char *message);
+
+/* A new function report with a copy of the (non-null) name and severity
+ * info. */
+FunctionReport *function_report_create(const char *name, int start_line, int end_line);
+
+/* Releases the function report and its analyzer results; null is ignored. */
+void function_report_free(FunctionReport *function);
+
+/* Rates a function against the configuration's thresholds and findings. */
+Severity determine_severity(const FunctionReport *function, const Config *config);
+
+/* The worst class of any function of the report (O(1) when none). */
+ComplexityClass analysis_worst_complexity(const AnalysisReport *report);
+
+/* Anti-pattern findings, estimator warnings and dead-code findings, summed. */
+int analysis_total_issues(const AnalysisReport *report);
+
+/* The number of function reports. */
+int analysis_total_functions(const AnalysisReport *report);
+
+/* The number of functions rated SEVERITY_CRITICAL. */
+int analysis_critical_functions(const AnalysisReport *report);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,171 @@
+// The self-contained HTML page. Every text taken from the analysed input is
+// written escaped, so a file or function name cannot inject markup.
+#include "report/html_reporter.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char *kStyleSheet[] = {
+    "body { font-family: -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif; margin: 0; padding: "
+    "20px; background: #f5f5f5; color: #333; }",
+    ".container { max-width: 960px; margin: 0 auto; }",
+    "h1 { color: #1a73e8; border-bottom: 2px solid #1a73e8; padding-bottom: 10px; }",
+    ".summary { background: white; border-radius: 8px; padding: 20px; margin: 20px 0; box-shadow: 0 2px 4px "
+    "rgba(0,0,0,0.1); }",
+    ".summary-grid { display: grid; grid-template-columns: repeat(auto-fit, minmax(200px, 1fr)); gap: 15px; }",
+    ".stat { text-align: center; padding: 15px; background: #f8f9fa; border-radius: 6px; }",
+    ".stat-value { font-size: 24px; font-weight: bold; color: #1a73e8; }",
+    ".stat-label { font-size: 12px; color: #666; margin-top: 5px; }",
+    ".file-section { background: white; border-radius: 8px; padding: 20px; margin: 15px 0; box-shadow: 0 2px 4px "
+    "rgba(0,0,0,0.1); }",
+    ".file-header { font-size: 18px; font-weight: bold; color: #333; margin-bottom: 15px; }",
+    ".function { padding: 10px; margin: 8px 0; border-radius: 4px; border-left: 4px solid #ddd; }",
+    ".severity-critical { border-left-color: #d93025; background: #fce8e6; }",
+    ".severity-warning { border-left-color: #f9ab00; background: #fef7e0; }",
+    ".severity-info { border-left-color: #1a73e8; background: #e8f0fe; }",
+    ".func-name { font-weight: bold; font-family: 'Courier New', monospace; }",
+    ".complexity { display: inline-block; padding: 2px 8px; border-radius: 3px; font-size: 12px; font-weight: bold; "
+    "margin-left: 10px; }",
+    ".complexity-high { background: #d93025; color: white; }",
+    ".complexity-mid { background: #f9ab00; color: white; }",
+    ".complexity-low { background: #1a73e8; color: white; }",
+    ".issue { margin: 5px 0; padding: 5px 10px; background: #fff; border-radius: 3px; font-size: 13px; }",
+    ".suggestion { color: #1a73e8; font-style: italic; }",
+    "footer { text-align: center; color: #999; font-size: 12px; margin-top: 30px; }",
+};
+
+// Writes text with the five HTML-significant characters escaped.
+void put_escaped(std::FILE *out, const char *text) {
+    if (text == nullptr) {
+        std::fputs("(null)", out);
+        return;
+    }
+    for (const char *p = text; *p != '\0'; p++) {
+        switch (*p) {
+            case '&': std::fputs("&amp;", out); break;
+            case '<': std::fputs("&lt;", out); break;
+            case '>': std::fputs("&gt;", out); break;
+            case '"': std::fputs("&quot;", out); break;
+            case '\'': std::fputs("&#39;", out); break;
+            default: std::fputc(*p, out); break;
+        }
+    }
+}
+
+const char *severity_class(Severity severity) {
+    if (severity == SEVERITY_CRITICAL) return "severity-critical";
+    if (severity == SEVERITY_WARNING) return "severity-warning";
+    return "severity-info";
+}
+
+const char *badge_class(ComplexityClass c) {
+    int rank = complexity_class_rank(c);
+    if (rank <= 1) return "complexity-low";
+    if (rank <= 3) return "complexity-mid";
+    return "complexity-high";
+}
+
+void write_function(std::FILE *out, const FunctionReport *function) {
+    const ComplexityResult *result = function->complexity_result;
+    ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
+    std::fprintf(out, "<div class=\"function %s\">\n", severity_class(function->severity));
+    std::fputs("  <span class=\"func-name\">", out);
+    put_escaped(out, function->name);
+    std::fputs("</span>", out);
+    std::fprintf(out, "  <span class=\"complexity %s\">%s</span>\n", badge_class(c), complexity_class_to_string(c));
+    std::fputs("  <span style=\"font-size:12px;color:#666;\">", out);
+    std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
+    const PatternAnalysis *patterns = function->patterns;
+    if (patterns != nullptr && patterns->pattern_count > 0) {
+        std::fputs("  <div style=\"margin-top:8px;\">\n", out);
+        for (size_t i = 0; i < patterns->pattern_count; i++) {
+            const PatternMatch &match = patterns->patterns[i];
+            std::fputs("    <div class=\"issue\">", out);
+            std::fputs("<strong>\u26a0 ", out);
+            put_escaped(out, match.name);
+            std::fprintf(out, "</strong> (L%d): ", match.start_line);
+            put_escaped(out, match.message);
+            std::fputs("<br>", out);
+            std::fputs("    <span class=\"suggestion\">\U0001F4A1 ", out);
+            put_escaped(out, match.suggestion);
+            std::fputs("</span>", out);
+            std::fputs("</div>\n", out);
+        }
+        std::fputs("  </div>\n", out);
+    }
+    if (result != nullptr) {
+        for (size_t i = 0; i < result->warning_count; i++) {
+            std::fputs("  <div class=\"issue\">\u26a0 ", out);
+            put_escaped(out, result->warnings[i]);
+            std::fputs("</div>\n", out);
+        }
+    }
+    std::fputs("</div>\n", out);
+}
+
+void write_page(std::FILE *out, const AnalysisReport *report) {
+    std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n", out);
+    std::fputs("<meta charset=\"UTF-8\">\n", out);
+    std::fputs("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n", out);
+    std::fputs("<title>Varnel Analysis Report</title>\n", out);
+    std::fputs("<style>\n", out);
+    for (const char *rule : kStyleSheet) std::fprintf(out, "  %s\n", rule);
+    std::fputs("</style>\n</head>\n<body>\n", out);
+    std::fputs("<div class=\"container\">\n", out);
+    std::fputs("<h1>Varnel Analysis Report</h1>\n", out);
+    std::fputs("<p>Generated: ", out);
+    put_escaped(out, report->timestamp);
+    std::fputs(" | Version: ", out);
+    put_escaped(out, report->version);
+    std::fprintf(out, " | Time: %.1f ms</p>\n", report->duration_ms);
+    std::fputs("<div class=\"summary\">\n", out);
+    std::fputs("<h2>Summary</h2>\n", out);
+    std::fputs("<div class=\"summary-grid\">\n", out);
+    std::fprintf(out,
+                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
+                 "class=\"stat-label\">Files</div></div>\n",
+                 static_cast<int>(report->file_count));
+    std::fprintf(out,
+                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
+                 "class=\"stat-label\">Functions</div></div>\n",
+                 analysis_total_functions(report));
+    std::fprintf(out,
+                 "  <div class=\"stat\"><div class=\"stat-value\">%s</div><div class=\"stat-label\">Worst "
+                 "Complexity</div></div>\n",
+                 complexity_class_to_string(analysis_worst_complexity(report)));
+    std::fprintf(out,
+                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
+                 "class=\"stat-label\">Issues</div></div>\n",
+                 analysis_total_issues(report));
+    std::fputs("</div></div>\n", out);
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        std::fputs("<div class=\"file-section\">\n", out);
+        std::fputs("<div class=\"file-header\">", out);
+        put_escaped(out, file->path);
+        std::fprintf(out, " (%d lines)</div>\n", file->line_count);
+        for (size_t i = 0; i < file->function_count; i++) write_function(out, file->functions[i]);
+        std::fputs("</div>\n", out);
+    }
+    std::fputs("<footer>Varnel v", out);
+    put_escaped(out, report->version);
+    std::fputs("</footer>\n", out);
+    std::fputs("</div>\n</body>\n</html>\n", out);
+}
+
+}  // namespace
+
+extern "C" {
+
+const char *save_html_report(const AnalysisReport *report, const char *path) {
+    if (report == nullptr || path == nullptr) return nullptr;
+    std::FILE *out = std::fopen(path, "w");
+    if (out == nullptr) return nullptr;
+    write_page(out, report);
+    bool failed = std::ferror(out) != 0;
+    if (std::fclose(out) != 0) failed = true;
+    return failed ? nullptr : path;
+}
+
+}  // extern "C"

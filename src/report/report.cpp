@@ -1,0 +1,182 @@
+// The report tree, the severity rule and the summary totals.
+#include "report/report.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "util/growth.h"
+
+namespace {
+
+// Calls visit(function) for every function report of every file.
+template <typename Visit>
+void for_each_function(const AnalysisReport *report, Visit visit) {
+    if (report == nullptr) return;
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        if (file == nullptr) continue;
+        for (size_t i = 0; i < file->function_count; i++) {
+            if (file->functions[i] != nullptr) visit(*file->functions[i]);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+AnalysisReport *analysis_report_create(void) {
+    auto *report = static_cast<AnalysisReport *>(std::calloc(1, sizeof(AnalysisReport)));
+    if (report == nullptr) return nullptr;
+    char stamp[64] = "";
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    if (localtime_r(&now, &local) != nullptr) {
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
+    }
+    report->timestamp = varnel::copy_text(stamp);
+    report->version = varnel::copy_text("0.1.0");
+    report->duration_ms = 0.0;
+    if (report->timestamp == nullptr || report->version == nullptr) {
+        analysis_report_free(report);
+        return nullptr;
+    }
+    return report;
+}
+
+void analysis_report_free(AnalysisReport *report) {
+    if (report == nullptr) return;
+    for (size_t i = 0; i < report->file_count; i++) file_report_free(report->files[i]);
+    std::free(report->files);
+    std::free(report->timestamp);
+    std::free(report->version);
+    std::free(report);
+}
+
+int analysis_report_add_file(AnalysisReport *report, FileReport *file) {
+    if (report == nullptr || file == nullptr) return -1;
+    return varnel::append_grow(report->files, report->file_count, report->file_capacity, size_t{16}, file)
+               ? 0
+               : -1;
+}
+
+FileReport *file_report_create(const char *path, int line_count) {
+    auto *file = static_cast<FileReport *>(std::calloc(1, sizeof(FileReport)));
+    if (file == nullptr) return nullptr;
+    file->path = varnel::copy_text(path);
+    file->line_count = line_count;
+    if (path != nullptr && file->path == nullptr) {
+        std::free(file);
+        return nullptr;
+    }
+    return file;
+}
+
+void file_report_free(FileReport *file) {
+    if (file == nullptr) return;
+    for (size_t i = 0; i < file->function_count; i++) function_report_free(file->functions[i]);
+    std::free(file->functions);
+    for (size_t i = 0; i < file->error_count; i++) std::free(file->errors[i]);
+    std::free(file->errors);
+    std::free(file->path);
+    std::free(file);
+}
+
+int file_report_add_function(FileReport *file, FunctionReport *function) {
+    if (file == nullptr || function == nullptr) return -1;
+    return varnel::append_grow(file->functions, file->function_count, file->function_capacity, size_t{16},
+                               function)
+               ? 0
+               : -1;
+}
+
+int file_report_add_error(FileReport *file, const char *message) {
+    if (file == nullptr || message == nullptr) return -1;
+    char *copy = varnel::copy_text(message);
+    if (copy == nullptr) return -1;
+    if (!varnel::append_one(file->errors, file->error_count, copy)) {
+        std::free(copy);
+        return -1;
+    }
+    return 0;
+}
+
+FunctionReport *function_report_create(const char *name, int start_line, int end_line) {
+    if (name == nullptr) return nullptr;
+    auto *function = static_cast<FunctionReport *>(std::calloc(1, sizeof(FunctionReport)));
+    if (function == nullptr) return nullptr;
+    function->name = varnel::copy_text(name);
+    if (function->name == nullptr) {
+        std::free(function);
+        return nullptr;
+    }
+    function->start_line = start_line;
+    function->end_line = end_line;
+    function->line_count = end_line - start_line + 1;
+    function->severity = SEVERITY_INFO;
+    return function;
+}
+
+void function_report_free(FunctionReport *function) {
+    if (function == nullptr) return;
+    std::free(function->name);
+    complexity_result_free(function->complexity_result);
+    pattern_analysis_free(function->patterns);
+    ds_analysis_free(function->data_structures);
+    dead_code_analysis_free(function->dead_code);
+    std::free(function);
+}
+
+Severity determine_severity(const FunctionReport *function, const Config *config) {
+    if (function == nullptr || function->complexity_result == nullptr) return SEVERITY_INFO;
+    ComplexityClass cls = function->complexity_result->complexity;
+    ComplexityClass threshold = config != nullptr ? config->threshold : COMPLEXITY_O_N_SQUARED;
+    ComplexityClass critical = config != nullptr ? config->critical_threshold : COMPLEXITY_O_N_CUBED;
+    if (complexity_class_compare(cls, critical) >= 0) return SEVERITY_CRITICAL;
+    if (complexity_class_compare(cls, threshold) >= 0) return SEVERITY_WARNING;
+    if (function->patterns != nullptr && function->patterns->critical_count > 0) return SEVERITY_CRITICAL;
+    if (function->patterns != nullptr && function->patterns->warning_count > 0) return SEVERITY_WARNING;
+    if (function->complexity_result->warning_count != 0) return SEVERITY_WARNING;
+    return SEVERITY_INFO;
+}
+
+ComplexityClass analysis_worst_complexity(const AnalysisReport *report) {
+    ComplexityClass worst = COMPLEXITY_O_1;
+    for_each_function(report, [&](const FunctionReport &function) {
+        if (function.complexity_result != nullptr &&
+            complexity_class_compare(function.complexity_result->complexity, worst) > 0) {
+            worst = function.complexity_result->complexity;
+        }
+    });
+    return worst;
+}
+
+int analysis_total_issues(const AnalysisReport *report) {
+    size_t total = 0;
+    for_each_function(report, [&](const FunctionReport &function) {
+        if (function.patterns != nullptr) total += function.patterns->pattern_count;
+        if (function.complexity_result != nullptr) total += function.complexity_result->warning_count;
+        if (function.dead_code != nullptr) total += function.dead_code->finding_count;
+    });
+    return static_cast<int>(total);
+}
+
+int analysis_total_functions(const AnalysisReport *report) {
+    size_t total = 0;
+    if (report != nullptr) {
+        for (size_t f = 0; f < report->file_count; f++) {
+            if (report->files[f] != nullptr) total += report->files[f]->function_count;
+        }
+    }
+    return static_cast<int>(total);
+}
+
+int analysis_critical_functions(const AnalysisReport *report) {
+    int total = 0;
+    for_each_function(report, [&](const FunctionReport &function) {
+        if (function.severity == SEVERITY_CRITICAL) total++;
+    });
+    return total;
+}
+
+}  // extern "C"

@@ -1,0 +1,82 @@
+// Private helpers shared by the implementation: owned-array growth, text
+// copies and RAII guards for records released by a module's free function.
+#ifndef VARNEL_UTIL_GROWTH_H
+#define VARNEL_UTIL_GROWTH_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace varnel {
+
+// Appends value to a malloc'd array. With first > 0 the capacity grows
+// 0 -> first -> doubling; with first == 0 it grows by exactly one entry.
+// On failure nothing changes and false is returned.
+template <typename T>
+bool append_grow(T *&items, size_t &count, size_t &capacity, size_t first, const T &value) {
+    static_assert(std::is_trivially_copyable_v<T>, "arrays hold plain records");
+    if (count == capacity) {
+        size_t next = first == 0 ? capacity + 1 : (capacity == 0 ? first : capacity * 2);
+        if (next < capacity || next > SIZE_MAX / sizeof(T)) return false;
+        void *grown = std::realloc(static_cast<void *>(items), next * sizeof(T));
+        if (grown == nullptr) return false;
+        items = static_cast<T *>(grown);
+        capacity = next;
+    }
+    items[count++] = value;
+    return true;
+}
+
+// The same for arrays that keep no capacity: each addition adds one entry.
+template <typename T>
+bool append_one(T *&items, size_t &count, const T &value) {
+    size_t capacity = count;
+    return append_grow(items, count, capacity, 0, value);
+}
+
+// A malloc'd copy of text; null for null text or exhausted memory.
+inline char *copy_text(const char *text) {
+    if (text == nullptr) return nullptr;
+    size_t length = std::strlen(text) + 1;
+    char *copy = static_cast<char *>(std::malloc(length));
+    if (copy != nullptr) std::memcpy(copy, text, length);
+    return copy;
+}
+
+// A malloc'd copy of length bytes followed by a NUL.
+inline char *copy_bytes(const char *bytes, size_t length) {
+    char *copy = static_cast<char *>(std::malloc(length + 1));
+    if (copy == nullptr) return nullptr;
+    if (length > 0) std::memcpy(copy, bytes, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+inline bool text_equals(const char *a, const char *b) {
+    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+template <auto Fn>
+struct FreeWith {
+    template <typename T>
+    void operator()(T *p) const noexcept {
+        Fn(p);
+    }
+};
+
+// A record released by its module's free function when the guard ends.
+template <typename T, auto Fn>
+using Owned = std::unique_ptr<T, FreeWith<Fn>>;
+
+struct FreeMalloc {
+    void operator()(void *p) const noexcept { std::free(p); }
+};
+
+// A malloc'd text released with free when the guard ends.
+using OwnedText = std::unique_ptr<char, FreeMalloc>;
+
+}  // namespace varnel
+
+#endif
