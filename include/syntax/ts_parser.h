@@ -14,7 +14,7 @@ struct TSLanguage;
 
 /* How many levels the conversion enters before it leaves inner constructs
  * out of the tree. */
-#define VARNEL_MAX_NESTING 1000
+#define VARNEL_MAX_NESTING 512
 
 /* Parses a NUL-terminated text (up to its first NUL byte) and returns the
  * root of a new tree (a NODE_PROGRAM), owned by the caller and released with

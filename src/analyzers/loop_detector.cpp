@@ -338,7 +338,9 @@ LoopAnalysis *detect_loops(VarnelNode *node) {
 
 void loop_analysis_free(LoopAnalysis *analysis) {
     if (analysis == nullptr) return;
-    for (size_t i = 0; i < analysis->loop_count; i++) {
+    // Back to front: loops are in pre-order, so every loop that releasing a
+    // root frees has already been looked at.
+    for (size_t i = analysis->loop_count; i-- > 0;) {
         if (analysis->loops[i] != nullptr && analysis->loops[i]->parent == nullptr) loop_detail_free(analysis->loops[i]);
     }
     std::free(analysis->loops);

@@ -21,13 +21,18 @@ using varnel::Owned;
 // children are listed in linear time), and the first line that was too deep.
 struct Converter {
     const char *text;
-    TSTreeCursor *cursors = nullptr;
+    // Each cursor lives in its own block so that growing the pool never moves
+    // a cursor that a shallower level is still using.
+    TSTreeCursor **cursors = nullptr;
     size_t cursor_count = 0;
     size_t cursor_capacity = 0;
     int too_deep_line = 0;
 
     ~Converter() {
-        for (size_t i = 0; i < cursor_count; i++) ts_tree_cursor_delete(&cursors[i]);
+        for (size_t i = 0; i < cursor_count; i++) {
+            ts_tree_cursor_delete(cursors[i]);
+            std::free(cursors[i]);
+        }
         std::free(cursors);
     }
 
@@ -35,14 +40,17 @@ struct Converter {
     // memory runs out.
     TSTreeCursor *cursor_at(size_t depth, TSNode node) {
         while (cursor_count <= depth) {
-            TSTreeCursor fresh = ts_tree_cursor_new(node);
+            auto *fresh = static_cast<TSTreeCursor *>(std::malloc(sizeof(TSTreeCursor)));
+            if (fresh == nullptr) return nullptr;
+            *fresh = ts_tree_cursor_new(node);
             if (!varnel::append_grow(cursors, cursor_count, cursor_capacity, size_t{16}, fresh)) {
-                ts_tree_cursor_delete(&fresh);
+                ts_tree_cursor_delete(fresh);
+                std::free(fresh);
                 return nullptr;
             }
         }
-        ts_tree_cursor_reset(&cursors[depth], node);
-        return &cursors[depth];
+        ts_tree_cursor_reset(cursors[depth], node);
+        return cursors[depth];
     }
 };
 
