@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/call_graph.h"
 #include "core/config.h"
 #include "input/source_loader.h"
 #include "report/report.h"
@@ -115,6 +116,76 @@ void find_max_helper_complexity(const VarnelNode *node, const CallGraphIndex &in
     for_each_child(node, [&](const VarnelNode *child) { find_max_helper_complexity(child, index, self, maximum); });
 }
 
+FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
+    OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
+                                                  node->start_line, node->end_line));
+    if (!function) return nullptr;
+    function->complexity_result = estimate_complexity(node);
+    if (config.enable_patterns) function->patterns = detect_patterns(node);
+    if (config.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
+    if (config.enable_dead_code) function->dead_code = detect_dead_code(node);
+    return function.release();
+}
+
+FileReport *analyze_file(const Source *source, const Config *config) {
+    if (source == nullptr || config == nullptr) return nullptr;
+    OwnedFile file(file_report_create(source->path, source->line_count));
+    if (!file) return nullptr;
+    int too_deep_line = 0;
+    OwnedTree root(ts_parse_c_bounded(source->text, &too_deep_line));
+    if (!root) {
+        file_report_add_error(file.get(), "Failed to parse file with Tree-sitter");
+        return file.release();
+    }
+    if (too_deep_line > 0) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
+                      too_deep_line);
+        file_report_add_error(file.get(), message);
+    }
+    const VarnelNodeList &children = root->block.children;
+    for (size_t i = 0; i < children.count; i++) {
+        VarnelNode *child = children.items[i];
+        if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
+        FunctionReport *function = analyze_function(child, *config);
+        if (function != nullptr && file_report_add_function(file.get(), function) != 0) function_report_free(function);
+    }
+    varnel::resolve_call_graph(file.get(), root.get());
+    // Severity is rated from the final classes, after the call graph pass.
+    for (size_t i = 0; i < file->function_count; i++) {
+        file->functions[i]->severity = determine_severity(file->functions[i], config);
+    }
+    return file.release();
+}
+
+void add_file(AnalysisReport *report, const Source *source, const Config *config) {
+    FileReport *file = analyze_file(source, config);
+    if (file != nullptr && analysis_report_add_file(report, file) != 0) file_report_free(file);
+}
+
+// Runs body(report, config) with the caller's configuration or a default
+// one, timing it in processor milliseconds.
+template <typename Body>
+AnalysisReport *run_analysis(const Config *config, Body body) {
+    OwnedConfig fallback;
+    if (config == nullptr) {
+        fallback.reset(config_create_default());
+        if (!fallback) return nullptr;
+        config = fallback.get();
+    }
+    double started = processor_seconds();
+    OwnedReport report(analysis_report_create());
+    if (!report) return nullptr;
+    body(report.get(), config);
+    double elapsed = (processor_seconds() - started) * 1000.0;
+    report->duration_ms = elapsed > 0 ? elapsed : 0.0;
+    return report.release();
+}
+
+}  // namespace
+
+namespace varnel {
+
 // Raises each recursive function's class by the worst same-file helper it
 // calls (recursion depth times work per level).
 void resolve_call_graph(FileReport *file, const VarnelNode *root) {
@@ -158,73 +229,7 @@ void resolve_call_graph(FileReport *file, const VarnelNode *root) {
     }
 }
 
-FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
-    OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
-                                                  node->start_line, node->end_line));
-    if (!function) return nullptr;
-    function->complexity_result = estimate_complexity(node);
-    if (config.enable_patterns) function->patterns = detect_patterns(node);
-    if (config.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
-    if (config.enable_dead_code) function->dead_code = detect_dead_code(node);
-    return function.release();
-}
-
-FileReport *analyze_file(const Source *source, const Config *config) {
-    if (source == nullptr || config == nullptr) return nullptr;
-    OwnedFile file(file_report_create(source->path, source->line_count));
-    if (!file) return nullptr;
-    int too_deep_line = 0;
-    OwnedTree root(ts_parse_c_bounded(source->text, &too_deep_line));
-    if (!root) {
-        file_report_add_error(file.get(), "Failed to parse file with Tree-sitter");
-        return file.release();
-    }
-    if (too_deep_line > 0) {
-        char message[128];
-        std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
-                      too_deep_line);
-        file_report_add_error(file.get(), message);
-    }
-    const VarnelNodeList &children = root->block.children;
-    for (size_t i = 0; i < children.count; i++) {
-        VarnelNode *child = children.items[i];
-        if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
-        FunctionReport *function = analyze_function(child, *config);
-        if (function != nullptr && file_report_add_function(file.get(), function) != 0) function_report_free(function);
-    }
-    resolve_call_graph(file.get(), root.get());
-    // Severity is rated from the final classes, after the call graph pass.
-    for (size_t i = 0; i < file->function_count; i++) {
-        file->functions[i]->severity = determine_severity(file->functions[i], config);
-    }
-    return file.release();
-}
-
-void add_file(AnalysisReport *report, const Source *source, const Config *config) {
-    FileReport *file = analyze_file(source, config);
-    if (file != nullptr && analysis_report_add_file(report, file) != 0) file_report_free(file);
-}
-
-// Runs body(report, config) with the caller's configuration or a default
-// one, timing it in processor milliseconds.
-template <typename Body>
-AnalysisReport *run_analysis(const Config *config, Body body) {
-    OwnedConfig fallback;
-    if (config == nullptr) {
-        fallback.reset(config_create_default());
-        if (!fallback) return nullptr;
-        config = fallback.get();
-    }
-    double started = processor_seconds();
-    OwnedReport report(analysis_report_create());
-    if (!report) return nullptr;
-    body(report.get(), config);
-    double elapsed = (processor_seconds() - started) * 1000.0;
-    report->duration_ms = elapsed > 0 ? elapsed : 0.0;
-    return report.release();
-}
-
-}  // namespace
+}  // namespace varnel
 
 extern "C" {
 

@@ -1,0 +1,203 @@
+// The command line, run as a program: argument lists with their exit
+// status and streams, the output files, and hostile inputs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+using testing_support::read_file;
+using testing_support::run_varnel;
+using testing_support::RunResult;
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+const std::string kUsage =
+    "Varnel - C Code Complexity Analysis Engine v0.1.0\n\n"
+    "Usage:\n"
+    "  varnel analyze <path> [options]\n"
+    "  varnel version\n"
+    "  varnel --help\n\n"
+    "Options:\n"
+    "  --format, -f    terminal|html|json   Output format (default: terminal)\n"
+    "  --output, -o    FILE                 Output file path\n"
+    "  --verbose, -v                        Show detailed explanations\n"
+    "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n";
+
+const std::string kEmptyReportStart = "\033[1m\033[36m=====";
+
+// Fixture files: a linear, a quadratic and a cubic function.
+struct Fixture {
+    TempDir dir;
+    std::string linear = dir.file("linear.c");
+    std::string quadratic = dir.file("quadratic.c");
+    std::string cubic = dir.file("cubic.c");
+    Fixture() {
+        write_file(linear, "int f(int n) { for (int i = 0; i < n; i++) s++; return s; }\n");
+        write_file(quadratic, "void g(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; }\n");
+        write_file(cubic,
+                   "void h(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; "
+                   "k++) s++; }\n");
+    }
+};
+
+struct CliCase {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // prefix of standard output ("" = must be empty)
+    std::string err;  // exact standard error
+    std::string out_contains = "";
+};
+
+TEST(CommandLine, ArgumentTable) {
+    Fixture fx;
+    const CliCase cases[] = {
+        {{}, 1, "", kUsage},
+        {{"--help"}, 0, "", kUsage},
+        {{"-h", "extra"}, 0, "", kUsage},
+        {{"version", "ignored"}, 0, "Varnel v0.1.0\nC Code Complexity Analysis Engine\nBuilt: ", ""},
+        {{"--version"}, 0, "Varnel v0.1.0\n", ""},
+        {{"frobnicate"}, 1, "", "Error: Unknown command 'frobnicate'\n" + kUsage},
+        {{"analyze"}, 1, "", "Error: Missing path argument\n" + kUsage},
+        {{"analyze", fx.linear}, 0, kEmptyReportStart, "", "[INFO    ]"},
+        {{"analyze", fx.quadratic}, 0, kEmptyReportStart, "", "[WARNING ]"},
+        {{"analyze", fx.cubic}, 1, kEmptyReportStart, "", "[CRITICAL]"},
+        {{"analyze", fx.dir.path()}, 1, kEmptyReportStart, "", "  Files analyzed     : 3\n"},
+        {{"analyze", fx.quadratic, "--threshold", "O(n^3)"}, 0, kEmptyReportStart, "", "[INFO    ]"},
+        {{"analyze", fx.linear, "--threshold", "O(n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
+        {{"analyze", fx.quadratic, "--threshold", "O(log n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
+        {{"analyze", fx.linear, "--format", "HTML"}, 0, kEmptyReportStart, ""},
+        {{"analyze", fx.linear, "--format", "terminal"}, 0, kEmptyReportStart, ""},
+        {{"analyze", fx.linear, "--format"}, 0, kEmptyReportStart, ""},
+        {{"analyze", fx.linear, "bogus", "-v"}, 0, kEmptyReportStart, "", "For loop at line 1 -> O(n) iterations"},
+        {{"analyze", fx.linear, "-f", "json"}, 0, "{\n  \"tool\": \"Varnel\",\n", "", "\"f\": {"},
+        {{"analyze", fx.linear, "-f", "json", "-f", "terminal"}, 0, kEmptyReportStart, ""},
+        {{"analyze", "--format", "json"}, 1, "", "Error: Cannot read '--format': No such file or directory\n"},
+        {{"analyze", fx.dir.file("missing.c")}, 1, "",
+         "Error: Cannot read '" + fx.dir.file("missing.c") + "': No such file or directory\n"},
+    };
+    for (const CliCase &c : cases) {
+        std::string shown;
+        for (const std::string &a : c.args) shown += a + " ";
+        RunResult r = run_varnel(c.args);
+        EXPECT_EQ(r.status, c.status) << shown;
+        if (c.out.empty()) {
+            EXPECT_EQ(r.out, "") << shown;
+        } else {
+            EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << shown;
+        }
+        EXPECT_EQ(r.err, c.err) << shown;
+        EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << shown;
+    }
+}
+
+TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {
+    Fixture fx;
+    RunResult r = run_varnel({"analyze", fx.linear, "--format", "json"});
+    ASSERT_GE(r.out.size(), 3u);
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "}\n\n");
+}
+
+TEST(CommandLine, OutputFiles) {
+    Fixture fx;
+    TempDir out;
+    // Terminal text into a file: the same bytes, nothing on standard output.
+    RunResult terminal = run_varnel({"analyze", fx.linear, "-o", out.file("report.txt")});
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_EQ(terminal.out, "");
+    EXPECT_EQ(read_file(out.file("report.txt")).substr(0, kEmptyReportStart.size()), kEmptyReportStart);
+    // JSON into a file.
+    RunResult json = run_varnel({"analyze", fx.cubic, "-f", "json", "-o", out.file("r.json")});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(json.out, "JSON report saved to: " + out.file("r.json") + "\n");
+    EXPECT_EQ(read_file(out.file("r.json")).back(), '\n');
+    // HTML to the default name in the current folder, and to a file.
+    RunResult html = run_varnel({"analyze", fx.linear, "-f", "html"}, out.path());
+    EXPECT_EQ(html.status, 0);
+    EXPECT_EQ(html.out, "HTML report saved to: varnel_report.html\n");
+    EXPECT_EQ(read_file(out.file("varnel_report.html")).substr(0, 15), "<!DOCTYPE html>");
+    RunResult named = run_varnel({"analyze", fx.linear, "-f", "html", "-o", out.file("r.html")});
+    EXPECT_EQ(named.out, "HTML report saved to: " + out.file("r.html") + "\n");
+}
+
+TEST(CommandLine, UnwritableOutputFails) {
+    Fixture fx;
+    const std::string missing = fx.dir.file("no/such/folder/out");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"analyze", fx.linear, "-o", missing}, "Error: Cannot write to " + missing + "\n"},
+        {{"analyze", fx.linear, "-f", "json", "-o", missing}, "Error: Failed to save JSON report\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", missing}, "Error: Failed to save HTML report\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", fx.dir.path()}, "Error: Failed to save HTML report\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run_varnel(c.args);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.out, "") << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Hostile inputs: each gives its report or a clear error, never a crash or
+// a hang.
+TEST(CommandLine, BadInputs) {
+    TempDir dir;
+    write_file(dir.file("empty.c"), "");
+    write_file(dir.file("binary.c"), read_file(VARNEL_BINARY));
+    write_file(dir.file("nul.c"), std::string("int a(void) { return 1; }\n\0\0int b(void) { return 2; }\n", 54));
+    write_file(dir.file("utf8.c"), "int f(void) { char *s = \"\xff\xfe\xc3\x28\"; return 0; }\n");
+    write_file(dir.file("crlf.c"), "int f(int n) {\r\n  for (int i = 0; i < n; i++) s++;\r\n  return s;\r\n}\r\n");
+    write_file(dir.file("error.c"), ")))(((");
+    std::string odd = dir.file("odd");
+    ASSERT_EQ(mkdir(odd.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((odd + "/nowhere.c").c_str(), (odd + "/dangling.c").c_str()), 0);
+    ASSERT_EQ(symlink((odd + "/loop.c").c_str(), (odd + "/loop.c").c_str()), 0);
+    ASSERT_EQ(mkfifo((odd + "/x.c").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((odd + "/y.c").c_str(), 0700), 0);
+    std::string fifo = dir.file("fifo.c");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string long_path = "/" + std::string(1100, 'p') + ".c";
+
+    struct Case {
+        std::string path;
+        int status;
+        std::string out_contains;
+        std::string err;
+    };
+    const Case cases[] = {
+        {dir.file("empty.c"), 0, "(1 lines)", ""},
+        {dir.file("binary.c"), 0, "  Files analyzed     : 1\n", ""},
+        {dir.file("nul.c"), 0, "\033[1ma\033[0m (L1-1)", ""},
+        {dir.file("utf8.c"), 0, "\033[1mf\033[0m (L1-1)", ""},
+        {dir.file("crlf.c"), 0, "\033[1mf\033[0m (L1-4) -> \033[32mO(n)", ""},
+        {dir.file("error.c"), 0, "  Functions analyzed : 0\n", ""},
+        {odd, 0, "  Files analyzed     : 0\n", ""},
+        {odd + "/", 0, "  Files analyzed     : 0\n", ""},
+        {dir.path() + "/", 0, "  Files analyzed     : 6\n", ""},
+        {fifo, 1, "", "Error: Cannot read '" + fifo + "': Invalid argument\n"},
+        {long_path, 1, "", "Error: Cannot read '" + long_path + "': File name too long\n"},
+    };
+    for (const Case &c : cases) {
+        RunResult r = run_varnel({"analyze", c.path});
+        EXPECT_EQ(r.status, c.status) << c.path.substr(0, 200);
+        EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << c.path.substr(0, 200) << "\n" << r.out;
+        EXPECT_EQ(r.err, c.err) << c.path.substr(0, 200);
+        if (c.status == 1) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+    // The nul.c report holds only the function before the NUL byte.
+    RunResult nul = run_varnel({"analyze", dir.file("nul.c")});
+    EXPECT_EQ(nul.out.find("\033[1mb\033[0m"), std::string::npos);
+}
+
+}  // namespace

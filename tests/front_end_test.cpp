@@ -1,0 +1,206 @@
+// The C front end: C snippets and the syntax trees they convert to, the
+// node model's own rules, and inputs nested far deeper than the walk goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "syntax/ast.h"
+#include "syntax/ts_parser.h"
+#include "test_support.h"
+
+using testing_support::parse_to_sexpr;
+
+namespace {
+
+struct Conversion {
+    const char *code;
+    const char *tree;
+};
+
+// Function bodies are wrapped in "void f(void) { ... }" and the tree of the
+// body is compared.
+const Conversion kBodies[] = {
+    {"return 0;", "(block (return 0))"},
+    {"if (a) x(); else if (b) y();", "(block (if a (expr_stmt (call x)) (if b (expr_stmt (call y)) _)))"},
+    {"if (a) { } else { z = 1; }", "(block (if a (block) (block (expr_stmt (assignment = z 1)))))"},
+    {"for (int i = 0; i < n; i++) ;",
+     "(block (for (variable_decl i 0) (binary_op < i n) (unary_op ++ i) (expr_stmt _)))"},
+    {"for (i = n; i > 0; i /= 2) s += i;",
+     "(block (for (assignment = i n) (binary_op > i 0) (assignment /= i 2) (expr_stmt (assignment += s i))))"},
+    {"for (;;) break;", "(block (for _ _ _ (break)))"},
+    {"while (x) { continue; }", "(block (while x (block (continue))))"},
+    {"do { n--; } while (n > 0);", "(block (do_while (binary_op > n 0) (block (expr_stmt (unary_op -- n)))))"},
+    {"--k; k--; !done; *p; &x;",
+     "(block (expr_stmt (unary_op -- k)) (expr_stmt (unary_op -- k)) (expr_stmt (unary_op _ done)) "
+     "(expr_stmt (unary_op * p)) (expr_stmt (unary_op * x)))"},
+    {"return x + 1;", "(block (return (binary_op + x 1)))"},
+    {"return !x; return (x); return a[i]; return p->n; return;",
+     "(block (return _) (return _) (return _) (return _) (return _))"},
+    {"return \"s\"; return f(1);", "(block (return \"s\") (return (call f 1)))"},
+    {"obj->fn(a, 'c', b);", "(block (expr_stmt (call obj->fn a b)))"},
+    {"s.len; a[i];", "(block (expr_stmt (member_access s len)) (expr_stmt (subscript a i)))"},
+    {"x = 0x10;", "(block (expr_stmt (assignment = x 16)))"},
+    {"x = 10UL; x = 017; x = 3.75; x = 1e6; x = 08;",
+     "(block (expr_stmt (assignment = x 10)) (expr_stmt (assignment = x 15)) (expr_stmt (assignment = x 3)) "
+     "(expr_stmt (assignment = x 1)) (expr_stmt (assignment = x 0)))"},
+    {"x = (a + (b));", "(block (expr_stmt (assignment = x (binary_op + a b))))"},
+    // Constructs the tree does not hold vanish with everything inside them.
+    {"switch (x) { case 1: for (;;) f(); }", "(block)"},
+    {"L: x(); goto L;", "(block)"},
+    {"(int)strlen(s); c ? a() : b(); sizeof(x); 'c'; a, b;",
+     "(block (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _))"},
+    // Declarations give at most one node.
+    {"int a = 1, b = 2; int c, d = 2; int *p; int v[4]; int w;",
+     "(block (variable_decl a 1) (variable_decl d 2) (variable_decl w _))"},
+    {"int *p = q; char buf[8] = \"x\"; int v[] = {1, 2};",
+     "(block (variable_decl p q) (variable_decl buf \"x\") (variable_decl v _))"},
+    {"int g(int);", "(block (function_decl g))"},
+    {"/* note */ x(); // tail", "(block (expr_stmt (call x)))"},
+};
+
+class BodyConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(BodyConversion, ConvertsToTree) {
+    std::string code = std::string("void f(void) {\n") + GetParam().code + "\n}\n";
+    EXPECT_EQ(parse_to_sexpr(code), std::string("(program (function_def f ") + GetParam().tree + "))")
+        << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BodyConversion, ::testing::ValuesIn(kBodies));
+
+const Conversion kUnits[] = {
+    {"", "(program)"},
+    {"int main(void) { return 0; }", "(program (function_def main (block (return 0))))"},
+    {"char *dup(const char *s) { return 0; }", "(program (function_def dup (block (return 0))))"},
+    {"int **pp(void) { return 0; }", "(program (function_def <anonymous> (block (return 0))))"},
+    {"#include <stdio.h>\n#define N 3\ntypedef int T;\nstruct S { int a; };\n/* c */\n", "(program)"},
+    {"#ifdef X\nint f(void) { return 1; }\n#endif\n", "(program)"},
+    {"int g(int); int x = 3; int y;", "(program (function_decl g) (variable_decl x 3) (variable_decl y _))"},
+    {"int f(void) { return 1; } int f(void) { return 2; }",
+     "(program (function_def f (block (return 1))) (function_def f (block (return 2))))"},
+};
+
+class UnitConversion : public ::testing::TestWithParam<Conversion> {};
+
+TEST_P(UnitConversion, ConvertsToTree) { EXPECT_EQ(parse_to_sexpr(GetParam().code), GetParam().tree); }
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits));
+
+TEST(FrontEnd, KeepsLinesOfEveryConstruct) {
+    VarnelNode *root = ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->start_line, 1);
+    EXPECT_EQ(root->end_line, 1);
+    ASSERT_EQ(root->block.children.count, 1u);
+    const VarnelNode *function = root->block.children.items[0];
+    EXPECT_EQ(function->start_line, 3);
+    EXPECT_EQ(function->end_line, 9);
+    const VarnelNode *loop = function->function.body->block.children.items[0];
+    EXPECT_EQ(loop->type, NODE_FOR);
+    EXPECT_EQ(loop->start_line, 5);
+    EXPECT_EQ(loop->end_line, 7);
+    varnel_node_free(root);
+}
+
+TEST(FrontEnd, StopsAtTheFirstNulByte) {
+    std::string text = std::string("int a(void) { return 1; }\n") + '\0' + "int b(void) { return 2; }\n";
+    VarnelNode *root = ts_parse_c(text.c_str());
+    EXPECT_EQ(testing_support::sexpr(root), "(program (function_def a (block (return 1))))");
+    varnel_node_free(root);
+    EXPECT_EQ(ts_parse_c(nullptr), nullptr);
+}
+
+TEST(FrontEnd, SyntaxErrorsStillGiveATree) {
+    EXPECT_EQ(parse_to_sexpr("int f(void) { return 1; }\n)))(((\n"),
+              "(program (function_def f (block (return 1))))");
+}
+
+TEST(SyntaxTree, NamesAndClassifiesKinds) {
+    EXPECT_STREQ(varnel_node_type_string(NODE_PROGRAM), "program");
+    EXPECT_STREQ(varnel_node_type_string(NODE_PARAM_LIST), "param_list");
+    EXPECT_STREQ(varnel_node_type_string(NODE_NULL), "unknown");
+    EXPECT_STREQ(varnel_node_type_string(static_cast<NodeType>(1000)), "unknown");
+    EXPECT_STREQ(varnel_node_type_string(static_cast<NodeType>(-1)), "unknown");
+    for (int type = -1; type <= 40; type++) {
+        auto kind = static_cast<NodeType>(type);
+        EXPECT_EQ(varnel_node_is_loop(kind), type >= 10 && type <= 12) << type;
+        EXPECT_EQ(varnel_node_is_jump(kind), type >= 13 && type <= 16) << type;
+    }
+}
+
+TEST(SyntaxTree, ListGrowsByDoublingFromEight) {
+    VarnelNode *block = varnel_node_create(NODE_BLOCK, 7);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->start_line, 7);
+    EXPECT_EQ(block->end_line, 7);
+    EXPECT_EQ(varnel_node_list_add(&block->block.children, nullptr), -1);
+    EXPECT_EQ(varnel_node_list_add(nullptr, block), -1);
+    const size_t capacities[] = {8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32};
+    for (size_t expected : capacities) {
+        ASSERT_EQ(varnel_node_list_add(&block->block.children, varnel_node_create(NODE_BREAK, 1)), 0);
+        EXPECT_EQ(block->block.children.capacity, expected);
+    }
+    EXPECT_EQ(block->block.children.count, 17u);
+    // Releasing only the array leaves the nodes with their owner.
+    std::vector<VarnelNode *> nodes(block->block.children.items, block->block.children.items + 17);
+    varnel_node_list_free(&block->block.children);
+    EXPECT_EQ(block->block.children.items, nullptr);
+    EXPECT_EQ(block->block.children.count, 0u);
+    EXPECT_EQ(block->block.children.capacity, 0u);
+    for (VarnelNode *node : nodes) varnel_node_free(node);
+    varnel_node_list_free(nullptr);
+    block->block.children = VarnelNodeList{};
+    varnel_node_free(block);
+    varnel_node_free(nullptr);
+}
+
+// Inputs far deeper than the conversion enters: a report, the nesting error
+// at the first line cut, never a crash.
+struct DeepInput {
+    const char *name;
+    std::string text;
+    int line;  // 0: no nesting error expected
+};
+
+std::string repeat(const std::string &piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<size_t>(times));
+    for (int i = 0; i < times; i++) out += piece;
+    return out;
+}
+
+std::string else_if_chain(int length) {
+    std::string text = "void f(int x) {\n if (x == 0) x = 1;\n";
+    for (int i = 1; i < length; i++) text += " else if (x == " + std::to_string(i) + ") x = 2;\n";
+    return text + "}\n";
+}
+
+TEST(FrontEnd, DeepNestingIsCutWithAnError) {
+    const int n = 100000;
+    const DeepInput inputs[] = {
+        {"blocks", "void f(void) " + repeat("{", n) + repeat("}", n) + "\n", 1},
+        {"parentheses", "void f(int x) { x = " + repeat("(", n) + "x" + repeat(")", n) + "; }\n", 1},
+        {"sum", "int f(int x) { return x" + repeat(" + x", n - 1) + "; }\n", 1},
+        {"else-if", else_if_chain(n), 2 + (VARNEL_MAX_NESTING - 3) / 2},
+        {"shallow", "void f(void) { { { x(); } } }\n", 0},
+    };
+    for (const DeepInput &input : inputs) {
+        AnalysisReport *report = testing_support::analyze_text(input.text);
+        ASSERT_NE(report, nullptr) << input.name;
+        ASSERT_EQ(report->file_count, 1u) << input.name;
+        const FileReport *file = report->files[0];
+        EXPECT_EQ(file->function_count, 1u) << input.name;
+        if (input.line == 0) {
+            EXPECT_EQ(file->error_count, 0u) << input.name;
+        } else {
+            ASSERT_EQ(file->error_count, 1u) << input.name;
+            EXPECT_EQ(std::string(file->errors[0]), "Nesting too deep at line " + std::to_string(input.line) +
+                                                        ": inner constructs were not analysed")
+                << input.name;
+        }
+        analysis_report_free(report);
+    }
+}
+
+}  // namespace

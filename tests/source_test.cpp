@@ -1,0 +1,137 @@
+// Loading sources and scanning directories.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "input/source_loader.h"
+#include "test_support.h"
+
+using testing_support::TempDir;
+using testing_support::write_file;
+
+namespace {
+
+struct LineCase {
+    const char *text;
+    int line_count;
+    std::vector<const char *> lines;  // expected source_get_line of 1.., null for none
+};
+
+const LineCase kLineCases[] = {
+    {"", 1, {nullptr}},
+    {"abc\n", 2, {"abc", nullptr}},
+    {"a\nb", 2, {"a", "b"}},
+    {"a\r\n\r\n\nz", 4, {"a", "", "", "z"}},
+    {"x\ry", 1, {"x\ry"}},
+};
+
+TEST(SourceLoader, CountsLinesAndFetchesThem) {
+    for (const LineCase &c : kLineCases) {
+        Source *source = source_from_string(c.text, nullptr);
+        ASSERT_NE(source, nullptr);
+        EXPECT_STREQ(source->path, "<string>");
+        EXPECT_EQ(source->line_count, c.line_count) << c.text;
+        for (size_t i = 0; i < c.lines.size(); i++) {
+            char *line = source_get_line(source, static_cast<int>(i) + 1);
+            if (c.lines[i] == nullptr) {
+                EXPECT_EQ(line, nullptr) << c.text << " line " << i + 1;
+            } else {
+                ASSERT_NE(line, nullptr) << c.text << " line " << i + 1;
+                EXPECT_STREQ(line, c.lines[i]);
+            }
+            std::free(line);
+        }
+        EXPECT_EQ(source_get_line(source, 0), nullptr);
+        EXPECT_EQ(source_get_line(source, -1), nullptr);
+        EXPECT_EQ(source_get_line(source, c.line_count + 1), nullptr);
+        source_free(source);
+    }
+    EXPECT_EQ(source_from_string(nullptr, "x"), nullptr);
+    source_free(nullptr);
+}
+
+TEST(SourceLoader, LoadsRegularFilesByteForByte) {
+    TempDir dir;
+    std::string binary = std::string("a\0b\r\n", 5);
+    write_file(dir.file("x.c"), binary);
+    write_file(dir.file("empty.c"), "");
+    Source *source = source_load(dir.file("x.c").c_str());
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->length, 5u);
+    EXPECT_EQ(std::string(source->text, 5), binary);
+    EXPECT_EQ(source->text[5], '\0');
+    EXPECT_EQ(source->line_count, 2);
+    source_free(source);
+    Source *empty = source_load(dir.file("empty.c").c_str());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->length, 0u);
+    EXPECT_STREQ(empty->text, "");
+    EXPECT_EQ(empty->line_count, 1);
+    source_free(empty);
+    // Directories, FIFOs, missing paths and null give nothing, at once.
+    ASSERT_EQ(mkfifo(dir.file("pipe.c").c_str(), 0600), 0);
+    EXPECT_EQ(source_load(dir.path().c_str()), nullptr);
+    EXPECT_EQ(source_load(dir.file("pipe.c").c_str()), nullptr);
+    EXPECT_EQ(source_load(dir.file("missing.c").c_str()), nullptr);
+    EXPECT_EQ(source_load(nullptr), nullptr);
+}
+
+std::vector<std::string> scan(const std::string &path, std::vector<const char *> suffixes) {
+    Source **sources = source_scan_directory(path.c_str(), suffixes.data(), suffixes.size());
+    std::vector<std::string> paths;
+    if (sources == nullptr) return {"<null>"};
+    for (Source **p = sources; *p != nullptr; p++) paths.emplace_back((*p)->path);
+    source_scan_free(sources);
+    return paths;
+}
+
+// The entries a scan accepts, in the order the directory lists them.
+std::vector<std::string> listed(const std::string &dir, const std::set<std::string> &accepted) {
+    std::vector<std::string> order;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        std::string name = entry.path().filename().string();
+        if (accepted.count(name) != 0) order.push_back(dir + "/" + name);
+    }
+    return order;
+}
+
+TEST(DirectoryScan, AcceptsRegularFilesWithTheSuffixes) {
+    TempDir dir;
+    for (const char *name : {"a.c", "b.h", "c.txt", "README", ".c", "main.C", "a.tar.c"}) {
+        write_file(dir.file(name), "int x;\n");
+    }
+    ASSERT_EQ(mkdir(dir.file("sub.c").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("a.c").c_str(), dir.file("link.c").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("nowhere.c").c_str(), dir.file("dangling.c").c_str()), 0);
+    ASSERT_EQ(mkfifo(dir.file("fifo.c").c_str(), 0600), 0);
+    std::set<std::string> accepted = {"a.c", "b.h", ".c", "a.tar.c", "link.c"};
+    EXPECT_EQ(scan(dir.path(), {".c", ".h"}), listed(dir.path(), accepted));
+    EXPECT_EQ(scan(dir.path(), {}), std::vector<std::string>{});
+    EXPECT_EQ(scan(dir.path(), {".C"}), std::vector<std::string>{dir.file("main.C")});
+    // A trailing slash is kept: the joined paths hold "//".
+    EXPECT_EQ(scan(dir.path() + "/", {".h"}), std::vector<std::string>{dir.path() + "//b.h"});
+    EXPECT_EQ(scan(dir.file("missing"), {".c"}), std::vector<std::string>{"<null>"});
+    EXPECT_EQ(source_scan_directory(nullptr, nullptr, 0), nullptr);
+    source_scan_free(nullptr);
+}
+
+TEST(DirectoryScan, JoinsLongPathsWhole) {
+    TempDir dir;
+    std::string deep = dir.path();
+    // Nest folders until the joined path is well past 1023 characters.
+    while (deep.size() < 1200) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    write_file(deep + "/long.c", "int f(void) { return 0; }\n");
+    EXPECT_EQ(scan(deep, {".c"}), std::vector<std::string>{deep + "/long.c"});
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// Shared helpers of the test suite: tree printing, temporary folders and
+// running the built program.
+#ifndef VARNEL_TEST_SUPPORT_H
+#define VARNEL_TEST_SUPPORT_H
+
+#include <string>
+#include <vector>
+
+#include "core/api.h"
+#include "report/report.h"
+#include "syntax/ast.h"
+
+namespace testing_support {
+
+// The tree as an S-expression: (kind fields... children...); a null slot is
+// "_", identifiers are bare names and integer literals bare numbers.
+std::string sexpr(const VarnelNode *node);
+
+// Parses text and prints the tree.
+std::string parse_to_sexpr(const std::string &text);
+
+std::string read_file(const std::string &path);
+void write_file(const std::string &path, const std::string &contents);
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built varnel with the arguments, in the given working folder
+// (the current one when empty), with standard input closed.
+RunResult run_varnel(const std::vector<std::string> &args, const std::string &cwd = "");
+
+// The report of one in-memory text, analysed with the default configuration.
+AnalysisReport *analyze_text(const std::string &text);
+
+// The first function report of a report's first file, or null.
+const FunctionReport *first_function(const AnalysisReport *report);
+
+// Replaces the timestamp and duration so that reports render reproducibly.
+void fix_report_clock(AnalysisReport *report);
+
+// Compares text with a golden file of tests/data; with VARNEL_UPDATE_GOLDEN
+// set in the environment the golden file is rewritten instead.
+void expect_golden(const std::string &name, const std::string &text);
+
+}  // namespace testing_support
+
+#endif
