@@ -9,11 +9,21 @@
 #include "../core/api.h"
 #include "../syntax/ast.h"
 
+/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
+ * type keeps values outside the listed ones well defined. */
+#ifndef VARNEL_ENUM
+#ifdef __cplusplus
+#define VARNEL_ENUM(name) enum name : int
+#else
+#define VARNEL_ENUM(name) enum name
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef enum PatternType {
+typedef VARNEL_ENUM(PatternType) {
     PATTERN_STRCAT_IN_LOOP = 1,
     PATTERN_STRLEN_IN_LOOP_CONDITION = 2,
     PATTERN_REALLOC_IN_LOOP = 3,

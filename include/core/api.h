@@ -5,13 +5,23 @@
  * and the vocabulary of complexity classes and severities shared by every
  * part of the analyzer. */
 
+/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
+ * type keeps values outside the listed ones well defined. */
+#ifndef VARNEL_ENUM
+#ifdef __cplusplus
+#define VARNEL_ENUM(name) enum name : int
+#else
+#define VARNEL_ENUM(name) enum name
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* A complexity class; the value is also its rank (larger is worse).
  * COMPLEXITY_UNKNOWN ranks worst. */
-typedef enum ComplexityClass {
+typedef VARNEL_ENUM(ComplexityClass) {
     COMPLEXITY_O_1 = 0,
     COMPLEXITY_O_LOG_N = 1,
     COMPLEXITY_O_N = 2,
@@ -25,7 +35,7 @@ typedef enum ComplexityClass {
 } ComplexityClass;
 
 /* How grave a function or a finding is. */
-typedef enum Severity {
+typedef VARNEL_ENUM(Severity) {
     SEVERITY_INFO = 0,
     SEVERITY_WARNING = 1,
     SEVERITY_CRITICAL = 2

@@ -8,11 +8,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
+ * type keeps values outside the listed ones well defined. */
+#ifndef VARNEL_ENUM
+#ifdef __cplusplus
+#define VARNEL_ENUM(name) enum name : int
+#else
+#define VARNEL_ENUM(name) enum name
+#endif
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef enum NodeType {
+typedef VARNEL_ENUM(NodeType) {
     NODE_PROGRAM = 0,
     NODE_FUNCTION_DEF,
     NODE_FUNCTION_DECL,
