@@ -343,6 +343,9 @@ VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
     Owned<TSTree, delete_tree> tree(
         ts_parser_parse_string(parser.get(), nullptr, text, static_cast<uint32_t>(length)));
     if (!tree) return nullptr;
+    // The tree stands on its own: releasing the parser's working memory now
+    // keeps it from adding to the conversion's peak.
+    parser.reset();
     TSNode root = ts_tree_root_node(tree.get());
     VarnelNode *program = varnel_node_create(NODE_PROGRAM, 1);
     if (program == nullptr) return nullptr;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Quick start: installs the dependencies, builds, and analyses the bundled
+# examples.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh build
+echo
+echo "$ build/varnel analyze examples --verbose"
+# The examples hold critical functions on purpose, so the analyzer exits 1.
+build/varnel analyze examples --verbose || [ $? -eq 1 ]

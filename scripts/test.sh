@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds (when needed) and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh > /dev/null
+scripts/build.sh build
+ctest --test-dir build --output-on-failure
