@@ -9,16 +9,6 @@
 #include "../core/api.h"
 #include "../syntax/ast.h"
 
-/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
- * type keeps values outside the listed ones well defined. */
-#ifndef VARNEL_ENUM
-#ifdef __cplusplus
-#define VARNEL_ENUM(name) enum name : int
-#else
-#define VARNEL_ENUM(name) enum name
-#endif
-#endif
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -8,15 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
- * type keeps values outside the listed ones well defined. */
-#ifndef VARNEL_ENUM
-#ifdef __cplusplus
-#define VARNEL_ENUM(name) enum name : int
-#else
-#define VARNEL_ENUM(name) enum name
-#endif
-#endif
+#include "../core/api.h"
 
 #ifdef __cplusplus
 extern "C" {

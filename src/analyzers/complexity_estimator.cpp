@@ -286,13 +286,8 @@ ComplexityClass get_known_function_complexity(const char *name) {
 }
 
 ComplexityResult *complexity_result_create(const char *function_name, int line) {
-    auto *result = static_cast<ComplexityResult *>(std::calloc(1, sizeof(ComplexityResult)));
+    auto *result = varnel::create_named<ComplexityResult>(function_name);
     if (result == nullptr) return nullptr;
-    result->function_name = varnel::copy_text(function_name);
-    if (function_name != nullptr && result->function_name == nullptr) {
-        std::free(result);
-        return nullptr;
-    }
     result->start_line = line;
     result->end_line = line;
     result->complexity = COMPLEXITY_O_1;

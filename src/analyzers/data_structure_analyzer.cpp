@@ -17,16 +17,7 @@ void free_issue(DsIssue &issue) {
 
 extern "C" {
 
-DsAnalysis *ds_analysis_create(const char *function_name) {
-    auto *analysis = static_cast<DsAnalysis *>(std::calloc(1, sizeof(DsAnalysis)));
-    if (analysis == nullptr) return nullptr;
-    analysis->function_name = varnel::copy_text(function_name);
-    if (function_name != nullptr && analysis->function_name == nullptr) {
-        std::free(analysis);
-        return nullptr;
-    }
-    return analysis;
-}
+DsAnalysis *ds_analysis_create(const char *function_name) { return varnel::create_named<DsAnalysis>(function_name); }
 
 DsAnalysis *detect_data_structure_issues(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;

@@ -315,16 +315,7 @@ void walk_node(VarnelNode *node, LoopWalk &walk, size_t depth) {
 
 extern "C" {
 
-LoopAnalysis *loop_analysis_create(const char *function_name) {
-    auto *analysis = static_cast<LoopAnalysis *>(std::calloc(1, sizeof(LoopAnalysis)));
-    if (analysis == nullptr) return nullptr;
-    analysis->function_name = varnel::copy_text(function_name);
-    if (function_name != nullptr && analysis->function_name == nullptr) {
-        std::free(analysis);
-        return nullptr;
-    }
-    return analysis;
-}
+LoopAnalysis *loop_analysis_create(const char *function_name) { return varnel::create_named<LoopAnalysis>(function_name); }
 
 LoopAnalysis *detect_loops(VarnelNode *node) {
     if (node == nullptr) return nullptr;

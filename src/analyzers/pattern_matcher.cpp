@@ -96,16 +96,7 @@ void walk_patterns(const VarnelNode *node, PatternAnalysis *analysis, int loop_d
 
 extern "C" {
 
-PatternAnalysis *pattern_analysis_create(const char *function_name) {
-    auto *analysis = static_cast<PatternAnalysis *>(std::calloc(1, sizeof(PatternAnalysis)));
-    if (analysis == nullptr) return nullptr;
-    analysis->function_name = varnel::copy_text(function_name);
-    if (function_name != nullptr && analysis->function_name == nullptr) {
-        std::free(analysis);
-        return nullptr;
-    }
-    return analysis;
-}
+PatternAnalysis *pattern_analysis_create(const char *function_name) { return varnel::create_named<PatternAnalysis>(function_name); }
 
 PatternAnalysis *detect_patterns(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;

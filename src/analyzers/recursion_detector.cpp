@@ -203,13 +203,12 @@ void set_depth(RecursionInfo *info, const char *pattern) {
 extern "C" {
 
 RecursionInfo *recursion_info_create(const char *function_name, int line) {
-    auto *info = static_cast<RecursionInfo *>(std::calloc(1, sizeof(RecursionInfo)));
+    auto *info = varnel::create_named<RecursionInfo>(function_name);
     if (info == nullptr) return nullptr;
-    info->function_name = varnel::copy_text(function_name);
     info->depth_pattern = varnel::copy_text("linear");
     info->start_line = line;
     info->end_line = line;
-    if ((function_name != nullptr && info->function_name == nullptr) || info->depth_pattern == nullptr) {
+    if (info->depth_pattern == nullptr) {
         recursion_info_free(info);
         return nullptr;
     }

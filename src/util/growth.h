@@ -54,6 +54,20 @@ inline char *copy_bytes(const char *bytes, size_t length) {
     return copy;
 }
 
+// A new zero-filled record of T holding a copy of name in function_name
+// (null stays null); null when memory runs out.
+template <typename T>
+T *create_named(const char *name) {
+    auto *record = static_cast<T *>(std::calloc(1, sizeof(T)));
+    if (record == nullptr) return nullptr;
+    record->function_name = copy_text(name);
+    if (name != nullptr && record->function_name == nullptr) {
+        std::free(record);
+        return nullptr;
+    }
+    return record;
+}
+
 inline bool text_equals(const char *a, const char *b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
