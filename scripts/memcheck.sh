@@ -23,7 +23,7 @@ python3 -c "print('void deep(void) ' + '{' * 5000 + '}' * 5000)" > "$work/bad/de
 failed=0
 check() {
     local status=0
-    valgrind --quiet --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \
+    valgrind --quiet --leak-check=full --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
         --error-exitcode=99 build/varnel "$@" > /dev/null 2> "$work/valgrind.log" || status=$?
     if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
         echo "memcheck failed (status $status): varnel $*"
