@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "util/growth.h"
@@ -19,6 +20,10 @@ using varnel::Owned;
 
 // State of one conversion: the text, one reusable cursor per depth (so that
 // children are listed in linear time), and the first line that was too deep.
+// The grammar fields the conversion reads, looked up once per conversion.
+enum class F { declarator_, body_, value_, condition_, consequence_, alternative_, initializer_, update_, function_, arguments_, argument_, operator_, left_, right_, field_, index_ };
+constexpr std::string_view kFieldNames[] = {"declarator", "body", "value", "condition", "consequence", "alternative", "initializer", "update", "function", "arguments", "argument", "operator", "left", "right", "field", "index"};
+
 struct Converter {
     const char *text;
     // Each cursor lives in its own block so that growing the pool never moves
@@ -27,6 +32,15 @@ struct Converter {
     size_t cursor_count = 0;
     size_t cursor_capacity = 0;
     int too_deep_line = 0;
+    TSFieldId field_ids[std::size(kFieldNames)] = {};
+
+    explicit Converter(const char *source) : text(source) {
+        const TSLanguage *language = tree_sitter_c();
+        for (size_t i = 0; i < std::size(kFieldNames); i++) {
+            field_ids[i] = ts_language_field_id_for_name(language, kFieldNames[i].data(),
+                                                         static_cast<uint32_t>(kFieldNames[i].size()));
+        }
+    }
 
     ~Converter() {
         for (size_t i = 0; i < cursor_count; i++) {
@@ -60,8 +74,8 @@ bool type_is(TSNode node, std::string_view name) {
     return !ts_node_is_null(node) && name == ts_node_type(node);
 }
 
-TSNode field(TSNode node, std::string_view name) {
-    return ts_node_child_by_field_name(node, name.data(), static_cast<uint32_t>(name.size()));
+TSNode field(const Converter &cv, TSNode node, F name) {
+    return ts_node_child_by_field_id(node, cv.field_ids[static_cast<size_t>(name)]);
 }
 
 char *node_text(const Converter &cv, TSNode node) {
@@ -93,8 +107,8 @@ TSNode first_named_of_type(TSNode node, std::string_view name) {
     return TSNode{};
 }
 
-VarnelNode *walk_field(Converter &cv, TSNode node, std::string_view name, size_t depth) {
-    TSNode child = field(node, name);
+VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
+    TSNode child = field(cv, node, name);
     return ts_node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
 }
 
@@ -126,10 +140,10 @@ VarnelNode *make(NodeType type, TSNode node) {
 }
 
 char *function_name(const Converter &cv, TSNode definition) {
-    TSNode declarator = field(definition, "declarator");
+    TSNode declarator = field(cv, definition, F::declarator_);
     char *name = nullptr;
     if (!ts_node_is_null(declarator)) {
-        TSNode inner = field(declarator, "declarator");
+        TSNode inner = field(cv, declarator, F::declarator_);
         if (!ts_node_is_null(inner)) {
             if (type_is(inner, "identifier")) {
                 name = node_text(cv, inner);
@@ -146,14 +160,14 @@ char *function_name(const Converter &cv, TSNode definition) {
 VarnelNode *convert_init_declarator(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(NODE_VARIABLE_DECL, node);
     if (result == nullptr) return nullptr;
-    TSNode declarator = field(node, "declarator");
+    TSNode declarator = field(cv, node, F::declarator_);
     if (type_is(declarator, "identifier")) {
         result->decl.name = node_text(cv, declarator);
     } else if (!ts_node_is_null(declarator)) {
         TSNode id = first_named_of_type(declarator, "identifier");
         if (!ts_node_is_null(id)) result->decl.name = node_text(cv, id);
     }
-    result->decl.init = walk_field(cv, node, "value", depth);
+    result->decl.init = walk_field(cv, node, F::value_, depth);
     return result;
 }
 
@@ -198,7 +212,7 @@ VarnelNode *convert_number(const Converter &cv, TSNode node) {
 VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
-    TSNode argument = field(node, "argument");
+    TSNode argument = field(cv, node, F::argument_);
     if (!ts_node_is_null(argument)) {
         result->unary.operand = walk(cv, argument, depth + 1);
     } else if (ts_node_named_child_count(node) > 0) {
@@ -220,9 +234,9 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
 VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t depth) {
     VarnelNode *result = make(type, node);
     if (result == nullptr) return nullptr;
-    result->binary.left = walk_field(cv, node, "left", depth);
-    result->binary.right = walk_field(cv, node, "right", depth);
-    TSNode op = field(node, "operator");
+    result->binary.left = walk_field(cv, node, F::left_, depth);
+    result->binary.right = walk_field(cv, node, F::right_, depth);
+    TSNode op = field(cv, node, F::operator_);
     if (!ts_node_is_null(op)) result->binary.op = node_text(cv, op);
     return result;
 }
@@ -237,7 +251,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
     if (type == "function_definition") {
         if ((result = make(NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
         result->function.name = function_name(cv, node);
-        result->function.body = walk_field(cv, node, "body", depth);
+        result->function.body = walk_field(cv, node, F::body_, depth);
     } else if (type == "declaration") {
         result = convert_declaration(cv, node, depth);
     } else if (type == "init_declarator") {
@@ -249,21 +263,21 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         result = first_converted_child(cv, node, depth);
     } else if (type == "if_statement") {
         if ((result = make(NODE_IF, node)) == nullptr) return nullptr;
-        result->if_stmt.condition = walk_field(cv, node, "condition", depth);
-        result->if_stmt.then_branch = walk_field(cv, node, "consequence", depth);
-        result->if_stmt.else_branch = walk_field(cv, node, "alternative", depth);
+        result->if_stmt.condition = walk_field(cv, node, F::condition_, depth);
+        result->if_stmt.then_branch = walk_field(cv, node, F::consequence_, depth);
+        result->if_stmt.else_branch = walk_field(cv, node, F::alternative_, depth);
     } else if (type == "for_statement") {
         if ((result = make(NODE_FOR, node)) == nullptr) return nullptr;
-        result->for_stmt.init = walk_field(cv, node, "initializer", depth);
-        result->for_stmt.condition = walk_field(cv, node, "condition", depth);
-        result->for_stmt.update = walk_field(cv, node, "update", depth);
-        result->for_stmt.body = walk_field(cv, node, "body", depth);
+        result->for_stmt.init = walk_field(cv, node, F::initializer_, depth);
+        result->for_stmt.condition = walk_field(cv, node, F::condition_, depth);
+        result->for_stmt.update = walk_field(cv, node, F::update_, depth);
+        result->for_stmt.body = walk_field(cv, node, F::body_, depth);
     } else if (type == "while_statement" || type == "do_statement") {
         if ((result = make(type == "while_statement" ? NODE_WHILE : NODE_DO_WHILE, node)) == nullptr) {
             return nullptr;
         }
-        result->while_stmt.condition = walk_field(cv, node, "condition", depth);
-        result->while_stmt.body = walk_field(cv, node, "body", depth);
+        result->while_stmt.condition = walk_field(cv, node, F::condition_, depth);
+        result->while_stmt.body = walk_field(cv, node, F::body_, depth);
     } else if (type == "return_statement") {
         if ((result = make(NODE_RETURN, node)) == nullptr) return nullptr;
         for_each_named(cv, node, depth, [&](TSNode child) {
@@ -284,9 +298,9 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         result->expr_stmt.expr = first_converted_child(cv, node, depth);
     } else if (type == "call_expression") {
         if ((result = make(NODE_CALL, node)) == nullptr) return nullptr;
-        TSNode callee = field(node, "function");
+        TSNode callee = field(cv, node, F::function_);
         if (!ts_node_is_null(callee)) result->call.name = node_text(cv, callee);
-        TSNode arguments = field(node, "arguments");
+        TSNode arguments = field(cv, node, F::arguments_);
         if (!ts_node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
     } else if (type == "identifier") {
         if ((result = make(NODE_IDENTIFIER, node)) == nullptr) return nullptr;
@@ -304,7 +318,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         result = convert_update(cv, node, depth);
     } else if (type == "unary_expression" || type == "pointer_expression") {
         if ((result = make(NODE_UNARY_OP, node)) == nullptr) return nullptr;
-        TSNode argument = type == "unary_expression" ? field(node, "argument") : TSNode{};
+        TSNode argument = type == "unary_expression" ? field(cv, node, F::argument_) : TSNode{};
         if (ts_node_is_null(argument) && ts_node_named_child_count(node) > 0) {
             argument = ts_node_named_child(node, 0);
         }
@@ -312,12 +326,12 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         if (type == "pointer_expression") result->unary.op = varnel::copy_text("*");
     } else if (type == "subscript_expression") {
         if ((result = make(NODE_SUBSCRIPT, node)) == nullptr) return nullptr;
-        result->subscript.array = walk_field(cv, node, "argument", depth);
-        result->subscript.index = walk_field(cv, node, "index", depth);
+        result->subscript.array = walk_field(cv, node, F::argument_, depth);
+        result->subscript.index = walk_field(cv, node, F::index_, depth);
     } else if (type == "field_expression") {
         if ((result = make(NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
-        result->member.object = walk_field(cv, node, "argument", depth);
-        TSNode name = field(node, "field");
+        result->member.object = walk_field(cv, node, F::argument_, depth);
+        TSNode name = field(cv, node, F::field_);
         if (!ts_node_is_null(name)) result->member.field = node_text(cv, name);
     }
     return result;
@@ -350,7 +364,7 @@ VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
     VarnelNode *program = varnel_node_create(NODE_PROGRAM, 1);
     if (program == nullptr) return nullptr;
     {
-        Converter cv{text};
+        Converter cv(text);
         walk_children_into(cv, root, 0, program->block.children);
         if (too_deep_line != nullptr) *too_deep_line = cv.too_deep_line;
     }
