@@ -16,20 +16,38 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+RUNS = int(os.environ.get("BENCH_RUNS", "9"))
+# Instruction counts (valgrind callgrind) are exactly repeatable, unlike
+# times on a shared machine; they are taken for the real C inputs.
+CALLGRIND = os.environ.get("BENCH_CALLGRIND", "1") != "0"
 MAX_NESTING = 512
 
 
-def measure(command):
-    """Median CPU seconds and median peak KiB of RUNS runs of command."""
-    cpu, rss = [], []
+def run_timed(command):
+    result = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + command,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    user, system, peak = result.stderr.strip().splitlines()[-1].split()
+    return float(user) + float(system), int(peak)
+
+
+def measure_pair(first, second):
+    """Median CPU seconds and peak KiB of both commands, run alternately
+    RUNS times so that both see the same machine."""
+    samples = ([], [])
     for _ in range(RUNS):
-        result = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + command,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        user, system, peak = result.stderr.strip().splitlines()[-1].split()
-        cpu.append(float(user) + float(system))
-        rss.append(int(peak))
-    return statistics.median(cpu), statistics.median(rss)
+        for index, command in enumerate((first, second)):
+            samples[index].append(run_timed(command))
+    return [(statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs)) for runs in samples]
+
+
+def instructions(command):
+    with tempfile.NamedTemporaryFile(suffix=".callgrind") as out:
+        subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.name] + command,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for line in open(out.name):
+            if line.startswith("summary:") or line.startswith("totals:"):
+                return int(line.split()[1])
+    return 0
 
 
 def wide(n):
@@ -78,13 +96,32 @@ def main():
                                                   "varnel KiB", "mem x"))
     timings = {}
     for label, path, key in inputs:
-        parse_cpu, parse_rss = measure([baseline, path])
-        varnel_cpu, varnel_rss = measure([varnel, "analyze", path, "-o", os.devnull])
+        (parse_cpu, parse_rss), (varnel_cpu, varnel_rss) = measure_pair(
+            [baseline, path], [varnel, "analyze", path, "-o", os.devnull])
         if key is not None:
             timings[key] = varnel_cpu
         print("%-28s %10.3f %10.3f %8.3f %10d %10d %8.3f" % (
             label, parse_cpu, varnel_cpu, varnel_cpu / max(parse_cpu, 1e-9), parse_rss, varnel_rss,
             varnel_rss / parse_rss))
+    if CALLGRIND:
+        print()
+        print("%-28s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N"))
+        for name, make, n in [("body", body, 20000), ("functions", wide, 5000),
+                              ("recursive+helper", recursive, 5000), ("depth limit", deep, 20)]:
+            counts = []
+            for size in (n, 2 * n):
+                path = os.path.join(work, "small-%d.c" % size)
+                with open(path, "w") as out:
+                    out.write(make(size))
+                counts.append(instructions([varnel, "analyze", path, "-o", os.devnull]))
+            print("%-28s %14d %14d %10.3f" % ("%s N=%d" % (name, n), counts[0], counts[1],
+                                               counts[1] / max(counts[0], 1)))
+        print()
+        print("%-28s %14s %14s %8s" % ("input", "parse instr", "varnel instr", "ratio"))
+        for label, path, key in inputs[:2]:
+            parse = instructions([baseline, path])
+            analyze = instructions([varnel, "analyze", path, "-o", os.devnull])
+            print("%-28s %14d %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1)))
     print()
     print("%-28s %10s" % ("input", "2N/N time"))
     for (name, size), cpu in sorted(timings.items()):
