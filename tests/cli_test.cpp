@@ -138,6 +138,10 @@ TEST(CommandLine, UnwritableOutputFails) {
         {{"analyze", fx.linear, "-f", "json", "-o", missing}, "Error: Failed to save JSON report\n"},
         {{"analyze", fx.linear, "-f", "html", "-o", missing}, "Error: Failed to save HTML report\n"},
         {{"analyze", fx.linear, "-f", "html", "-o", fx.dir.path()}, "Error: Failed to save HTML report\n"},
+        // Opened but not written: a full device.
+        {{"analyze", fx.linear, "-o", "/dev/full"}, "Error: Cannot write to /dev/full\n"},
+        {{"analyze", fx.linear, "-f", "json", "-o", "/dev/full"}, "Error: Failed to save JSON report\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", "/dev/full"}, "Error: Failed to save HTML report\n"},
     };
     for (const Case &c : cases) {
         RunResult r = run_varnel(c.args);
