@@ -8,9 +8,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "syntax/node_access.h"
 #include "util/growth.h"
 
 namespace {
+
+using varnel::in_table;
+using varnel::loop_body;
 
 using varnel::text_equals;
 
@@ -26,14 +30,6 @@ constexpr std::array<std::string_view, 20> kKnownO1 = {
     "sizeof", "abs",     "labs",    "llabs",   "fabs",    "sqrt",    "cbrt",
     "isalnum", "isalpha", "iscntrl", "isdigit", "isgraph", "islower", "isprint",
     "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper"};
-
-template <size_t N>
-bool in_table(const std::array<std::string_view, N> &table, const char *name) {
-    for (std::string_view entry : table) {
-        if (entry == name) return true;
-    }
-    return false;
-}
 
 ComplexityClass class_of_weight(double sum) {
     if (sum <= 0) return COMPLEXITY_O_1;
@@ -60,13 +56,6 @@ ComplexityClass higher(ComplexityClass current, ComplexityClass candidate) {
 void add_warning(ComplexityResult *result, const char *text) {
     char *copy = varnel::copy_text(text);
     if (copy != nullptr && !varnel::append_one(result->warnings, result->warning_count, copy)) std::free(copy);
-}
-
-const VarnelNode *loop_body(const VarnelNode *loop) {
-    if (loop == nullptr) return nullptr;
-    if (loop->type == NODE_FOR) return loop->for_stmt.body;
-    if (loop->type == NODE_WHILE || loop->type == NODE_DO_WHILE) return loop->while_stmt.body;
-    return nullptr;
 }
 
 // The known calls of a loop body other than linear ones; nested loops are

@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "syntax/node_access.h"
 #include "util/growth.h"
 
 namespace {
+
+using varnel::in_table;
+using varnel::loop_body;
 
 using varnel::text_equals;
 
@@ -21,15 +25,6 @@ constexpr std::array<std::string_view, 18> kLoopExpensiveOn = {
 constexpr std::array<std::string_view, 6> kProbeNames = {"mid", "mid1", "mid2", "m", "p", "pos"};
 constexpr std::array<std::string_view, 6> kBoundParts = {"low", "high", "left", "right", "start", "end"};
 constexpr std::array<std::string_view, 4> kBoundNames = {"l", "r", "lo", "hi"};
-
-template <size_t N>
-bool in_table(const std::array<std::string_view, N> &table, const char *name) {
-    if (name == nullptr) return false;
-    for (std::string_view entry : table) {
-        if (entry == name) return true;
-    }
-    return false;
-}
 
 bool is_probe_name(const char *name) { return in_table(kProbeNames, name); }
 
@@ -126,13 +121,6 @@ bool probe_comparison(const VarnelNode *if_node) {
 
 bool has_binary_search_pattern(const VarnelNode *node) {
     return statement_walk(node, binary_search_assignment, probe_comparison);
-}
-
-const VarnelNode *loop_body(const VarnelNode *loop) {
-    if (loop == nullptr) return nullptr;
-    if (loop->type == NODE_FOR) return loop->for_stmt.body;
-    if (loop->type == NODE_WHILE || loop->type == NODE_DO_WHILE) return loop->while_stmt.body;
-    return nullptr;
 }
 
 // Records the linear-time library calls that the body's scan reaches.

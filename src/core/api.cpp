@@ -191,6 +191,14 @@ namespace varnel {
 void resolve_call_graph(FileReport *file, const VarnelNode *root) {
     if (file == nullptr || root == nullptr) return;
     if ((root->type != NODE_PROGRAM && root->type != NODE_BLOCK) || root->block.children.count == 0) return;
+    auto is_recursive = [](const FunctionReport *function) {
+        const ComplexityResult *result = function->complexity_result;
+        return result != nullptr && result->recursion_info != nullptr && result->recursion_info->is_recursive &&
+               function->name != nullptr;
+    };
+    bool any_recursive = false;
+    for (size_t i = 0; i < file->function_count && !any_recursive; i++) any_recursive = is_recursive(file->functions[i]);
+    if (!any_recursive) return;  // the lookups are built only for files that need them
     CallGraphIndex index;
     if (!index.definitions || !index.reports) return;
     const VarnelNodeList &children = root->block.children;
@@ -209,9 +217,8 @@ void resolve_call_graph(FileReport *file, const VarnelNode *root) {
     }
     for (size_t i = 0; i < file->function_count; i++) {
         FunctionReport *function = file->functions[i];
+        if (!is_recursive(function)) continue;
         ComplexityResult *result = function->complexity_result;
-        if (result == nullptr || result->recursion_info == nullptr || !result->recursion_info->is_recursive) continue;
-        if (function->name == nullptr) continue;
         auto *definition = static_cast<const VarnelNode *>(hashmap_get(index.definitions.get(), function->name));
         if (definition == nullptr || definition->function.body == nullptr) continue;
         ComplexityClass helper = COMPLEXITY_O_1;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 namespace varnel {
@@ -66,6 +67,16 @@ T *create_named(const char *name) {
         return nullptr;
     }
     return record;
+}
+
+// Whether name (which may be null) is one of the table's entries.
+template <typename Table>
+bool in_table(const Table &table, const char *name) {
+    if (name == nullptr) return false;
+    for (std::string_view entry : table) {
+        if (entry == name) return true;
+    }
+    return false;
 }
 
 inline bool text_equals(const char *a, const char *b) {

@@ -36,22 +36,22 @@ size_t find_slot(const HashMap *map, const char *key) {
     return map->capacity;
 }
 
-// Inserts a key known to be absent; false when no slot is free or the copy
-// fails.
-bool insert_new(HashMap *map, const char *key, void *value) {
-    size_t home = static_cast<size_t>(hash_key(key) % map->capacity);
+// Stores an entry whose key is known to be absent in the first free slot or
+// deletion marker of its probe sequence; false when there is none.
+bool store_new(HashMap *map, char *owned_key, void *value) {
+    size_t home = static_cast<size_t>(hash_key(owned_key) % map->capacity);
     for (size_t step = 0; step < map->capacity; step++) {
         HashMapEntry &entry = map->entries[(home + step) % map->capacity];
         if (is_live(entry)) continue;
-        char *copy = varnel::copy_text(key);
-        if (copy == nullptr) return false;
-        entry = HashMapEntry{copy, value, true, false};
+        entry = HashMapEntry{owned_key, value, true, false};
         map->count++;
         return true;
     }
     return false;
 }
 
+// Doubles the table. Live entries move over with their key copies, so
+// growth cannot lose an entry; deletion markers are dropped.
 int grow(HashMap *map) {
     size_t capacity = map->capacity * 2;
     auto *entries = static_cast<HashMapEntry *>(std::calloc(capacity, sizeof(HashMapEntry)));
@@ -62,26 +62,11 @@ int grow(HashMap *map) {
     map->capacity = capacity;
     map->threshold = threshold_of(capacity);
     map->count = 0;
-    int result = 0;
     for (size_t i = 0; i < old_capacity; i++) {
-        if (!is_live(old[i])) continue;
-        // An entry whose key cannot be copied is kept by moving its copy.
-        if (!insert_new(map, old[i].key, old[i].value)) {
-            size_t home = static_cast<size_t>(hash_key(old[i].key) % capacity);
-            for (size_t step = 0; step < capacity; step++) {
-                HashMapEntry &entry = entries[(home + step) % capacity];
-                if (!entry.occupied) {
-                    entry = HashMapEntry{old[i].key, old[i].value, true, false};
-                    map->count++;
-                    old[i].key = nullptr;
-                    break;
-                }
-            }
-        }
-        std::free(old[i].key);
+        if (is_live(old[i])) store_new(map, old[i].key, old[i].value);
     }
     std::free(old);
-    return result;
+    return 0;
 }
 
 void release_live(HashMap *map, HashMapReleaseFn release) {
@@ -126,7 +111,13 @@ int hashmap_put(HashMap *map, const char *key, void *value) {
         map->entries[slot].value = value;
         return 0;
     }
-    return insert_new(map, key, value) ? 0 : -1;
+    char *copy = varnel::copy_text(key);
+    if (copy == nullptr) return -1;
+    if (!store_new(map, copy, value)) {
+        std::free(copy);
+        return -1;
+    }
+    return 0;
 }
 
 void *hashmap_get(const HashMap *map, const char *key) {
