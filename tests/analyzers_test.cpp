@@ -12,8 +12,8 @@
 #include "analyzers/loop_detector.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
-#include "core/call_graph.h"
-#include "core/config.h"
+#include "core/pipeline.h"
+#include "model/config.h"
 #include "report/report.h"
 #include "syntax/ts_parser.h"
 #include "test_support.h"
@@ -643,19 +643,19 @@ TEST(CallGraph, UnknownHelperAndUnknownFunctionsStay) {
     r->complexity = COMPLEXITY_O_N;
     h->complexity = COMPLEXITY_UNKNOWN;
     size_t explanations = r->explanation_count;
-    varnel::resolve_call_graph(file, root);
+    varnel::resolve_file_call_graph(file, root);
     EXPECT_EQ(r->complexity, COMPLEXITY_O_N);
     EXPECT_EQ(r->explanation_count, explanations);
     // A function whose class is Unknown never changes.
     h->complexity = COMPLEXITY_O_N;
     r->complexity = COMPLEXITY_UNKNOWN;
-    varnel::resolve_call_graph(file, root);
+    varnel::resolve_file_call_graph(file, root);
     EXPECT_EQ(r->complexity, COMPLEXITY_UNKNOWN);
     EXPECT_EQ(r->explanation_count, explanations);
     // Null and unfit roots leave everything alone.
     r->complexity = COMPLEXITY_O_N;
-    varnel::resolve_call_graph(file, nullptr);
-    varnel::resolve_call_graph(file, root->block.children.items[0]);
+    varnel::resolve_file_call_graph(file, nullptr);
+    varnel::resolve_file_call_graph(file, root->block.children.items[0]);
     EXPECT_EQ(r->complexity, COMPLEXITY_O_N);
     varnel_node_free(root);
     analysis_report_free(report);
@@ -803,6 +803,11 @@ const DeadCase kDead[] = {
     {"switch (x) { case 1: return; y(); }", {}},
     {"{ break; a(); }\nreturn;\nb();", {{2, 2}, {4, 4}}},
     {"do { continue; x(); } while (y);", {{2, 2}}},
+    // A label makes what follows it reachable; checking goes on after it.
+    {"p = get();\nif (!p) goto fail;\nreturn 0;\nfail:\nrelease(p);\nreturn -1;", {}},
+    {"return;\na();\nl: b();\nreturn;\nc();", {{3, 3}, {6, 6}}},
+    {"return;\nl:\nm:\nx();", {}},
+    {"while (x) { break; a(); again: b(); continue; c(); }", {{2, 2}, {2, 2}}},
 };
 
 TEST(DeadCodeDetector, StatementsAfterAJump) {

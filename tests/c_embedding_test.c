@@ -10,7 +10,7 @@
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
 #include "core/api.h"
-#include "core/config.h"
+#include "model/config.h"
 #include "input/source_loader.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"

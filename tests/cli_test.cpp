@@ -38,7 +38,10 @@ struct Fixture {
     std::string linear = dir.file("linear.c");
     std::string quadratic = dir.file("quadratic.c");
     std::string cubic = dir.file("cubic.c");
+    std::string reads = dir.file("reads.txt");
     Fixture() {
+        // Not a .c file, so that the folder runs do not see it.
+        write_file(reads, "void r(char *b, int n) { for (int i = 0; i < n; i++) gets(b); }\n");
         write_file(linear, "int f(int n) { for (int i = 0; i < n; i++) s++; return s; }\n");
         write_file(quadratic, "void g(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; }\n");
         write_file(cubic,
@@ -72,6 +75,9 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", fx.quadratic, "--threshold", "O(n^3)"}, 0, kEmptyReportStart, "", "[INFO    ]"},
         {{"analyze", fx.linear, "--threshold", "O(n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
         {{"analyze", fx.quadratic, "--threshold", "O(log n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
+        // gets is critical even where the class alone reaches the threshold.
+        {{"analyze", fx.reads}, 1, kEmptyReportStart, "", "[CRITICAL]"},
+        {{"analyze", fx.reads, "--threshold", "O(n)"}, 1, kEmptyReportStart, "", "[CRITICAL]"},
         {{"analyze", fx.linear, "--format", "HTML"}, 0, kEmptyReportStart, ""},
         {{"analyze", fx.linear, "--format", "terminal"}, 0, kEmptyReportStart, ""},
         {{"analyze", fx.linear, "--format"}, 0, kEmptyReportStart, ""},

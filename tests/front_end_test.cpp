@@ -18,6 +18,9 @@ struct Conversion {
     const char *tree;
 };
 
+// Cases print as their code, in failure messages and test listings alike.
+void PrintTo(const Conversion &c, std::ostream *os) { *os << '"' << c.code << '"'; }
+
 // Function bodies are wrapped in "void f(void) { ... }" and the tree of the
 // body is compared.
 const Conversion kBodies[] = {
@@ -47,7 +50,10 @@ const Conversion kBodies[] = {
     {"x = (a + (b));", "(block (expr_stmt (assignment = x (binary_op + a b))))"},
     // Constructs the tree does not hold vanish with everything inside them.
     {"switch (x) { case 1: for (;;) f(); }", "(block)"},
-    {"L: x(); goto L;", "(block)"},
+    // A label stays where the labeled statement stood; the statement itself
+    // and a goto vanish.
+    {"L: x(); goto L;", "(block (label L))"},
+    {"return 0; fail: free(p); return -1;", "(block (return 0) (label fail) (return -1))"},
     {"(int)strlen(s); c ? a() : b(); sizeof(x); 'c'; a, b;",
      "(block (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _))"},
     // Declarations give at most one node.
@@ -55,7 +61,7 @@ const Conversion kBodies[] = {
      "(block (variable_decl a 1) (variable_decl d 2) (variable_decl w _))"},
     {"int *p = q; char buf[8] = \"x\"; int v[] = {1, 2};",
      "(block (variable_decl p q) (variable_decl buf \"x\") (variable_decl v _))"},
-    {"int g(int);", "(block (function_decl g))"},
+    {"int g(int);", "(block (function_decl g _))"},
     {"/* note */ x(); // tail", "(block (expr_stmt (call x)))"},
 };
 
@@ -67,7 +73,7 @@ TEST_P(BodyConversion, ConvertsToTree) {
         << GetParam().code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BodyConversion, ::testing::ValuesIn(kBodies));
+INSTANTIATE_TEST_SUITE_P(Table, BodyConversion, ::testing::ValuesIn(kBodies), testing_support::CaseName<Conversion>);
 
 const Conversion kUnits[] = {
     {"", "(program)"},
@@ -76,7 +82,7 @@ const Conversion kUnits[] = {
     {"int **pp(void) { return 0; }", "(program (function_def <anonymous> (block (return 0))))"},
     {"#include <stdio.h>\n#define N 3\ntypedef int T;\nstruct S { int a; };\n/* c */\n", "(program)"},
     {"#ifdef X\nint f(void) { return 1; }\n#endif\n", "(program)"},
-    {"int g(int); int x = 3; int y;", "(program (function_decl g) (variable_decl x 3) (variable_decl y _))"},
+    {"int g(int); int x = 3; int y;", "(program (function_decl g _) (variable_decl x 3) (variable_decl y _))"},
     {"int f(void) { return 1; } int f(void) { return 2; }",
      "(program (function_def f (block (return 1))) (function_def f (block (return 2))))"},
 };
@@ -85,7 +91,7 @@ class UnitConversion : public ::testing::TestWithParam<Conversion> {};
 
 TEST_P(UnitConversion, ConvertsToTree) { EXPECT_EQ(parse_to_sexpr(GetParam().code), GetParam().tree); }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits));
+INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits), testing_support::CaseName<Conversion>);
 
 TEST(FrontEnd, KeepsLinesOfEveryConstruct) {
     VarnelNode *root = ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n");

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/config.h"
+#include "model/config.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
@@ -43,30 +43,42 @@ FunctionReport *rated_function(ComplexityClass c, int critical_patterns, int war
 
 struct SeverityCase {
     ComplexityClass complexity;
+    ComplexityClass threshold;
     int critical_patterns;
     int warning_patterns;
     int warnings;
     Severity expected;
 };
 
+// A critical anti-pattern is critical whatever the class: it is rated right
+// after the critical threshold, before the warning threshold.
 const SeverityCase kSeverities[] = {
-    {COMPLEXITY_O_N_CUBED, 0, 0, 0, SEVERITY_CRITICAL},
-    {COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_WARNING},
-    {COMPLEXITY_O_N_LOG_N, 0, 0, 0, SEVERITY_INFO},
-    {COMPLEXITY_O_N, 1, 0, 0, SEVERITY_CRITICAL},
-    {COMPLEXITY_O_N, 0, 1, 0, SEVERITY_WARNING},
-    {COMPLEXITY_O_1, 0, 0, 1, SEVERITY_WARNING},
-    {COMPLEXITY_UNKNOWN, 0, 0, 0, SEVERITY_CRITICAL},
-    {COMPLEXITY_O_N_SQUARED, 1, 0, 0, SEVERITY_WARNING},
+    {COMPLEXITY_O_N_CUBED, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N_SQUARED, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_WARNING},
+    {COMPLEXITY_O_N_LOG_N, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_INFO},
+    {COMPLEXITY_O_N, COMPLEXITY_O_N_SQUARED, 1, 0, 0, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N, COMPLEXITY_O_N_SQUARED, 0, 1, 0, SEVERITY_WARNING},
+    {COMPLEXITY_O_1, COMPLEXITY_O_N_SQUARED, 0, 0, 1, SEVERITY_WARNING},
+    {COMPLEXITY_UNKNOWN, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N_SQUARED, COMPLEXITY_O_N_SQUARED, 1, 0, 0, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N, COMPLEXITY_O_N, 1, 0, 0, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N, COMPLEXITY_O_N, 0, 1, 0, SEVERITY_WARNING},
+    {COMPLEXITY_O_N, COMPLEXITY_O_N, 0, 0, 0, SEVERITY_WARNING},
+    {COMPLEXITY_O_LOG_N, COMPLEXITY_O_N, 1, 1, 1, SEVERITY_CRITICAL},
+    {COMPLEXITY_O_N_CUBED, COMPLEXITY_O_N_CUBED, 0, 0, 0, SEVERITY_CRITICAL},
 };
 
 TEST(ReportModel, SeverityRule) {
     Config *config = config_create_default();
     for (const SeverityCase &c : kSeverities) {
+        config->threshold = c.threshold;
         FunctionReport *function = rated_function(c.complexity, c.critical_patterns, c.warning_patterns, c.warnings);
-        EXPECT_EQ(determine_severity(function, config), c.expected) << complexity_class_to_string(c.complexity);
+        EXPECT_EQ(determine_severity(function, config), c.expected)
+            << complexity_class_to_string(c.complexity) << " at threshold " << complexity_class_to_string(c.threshold)
+            << " with " << c.critical_patterns << " critical patterns";
         function_report_free(function);
     }
+    config->threshold = COMPLEXITY_O_N_SQUARED;
     // Without a result the findings are not looked at.
     FunctionReport *bare = rated_function(COMPLEXITY_O_1, 1, 0, 0);
     complexity_result_free(bare->complexity_result);
@@ -81,10 +93,6 @@ TEST(ReportModel, SeverityRule) {
     dead->data_structures = ds_analysis_create("f");
     ds_analysis_add(dead->data_structures, "a", "b", "c", 1, "d", "e", "f");
     EXPECT_EQ(determine_severity(dead, config), SEVERITY_INFO);
-    config->threshold = COMPLEXITY_O_N_CUBED;
-    FunctionReport *cubic = rated_function(COMPLEXITY_O_N_CUBED, 0, 0, 0);
-    EXPECT_EQ(determine_severity(cubic, config), SEVERITY_CRITICAL);
-    function_report_free(cubic);
 
     AnalysisReport *report = analysis_report_create();
     FileReport *file = file_report_create("x.c", 10);

@@ -11,30 +11,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "syntax/node_table.h"
 #include "syntax/ts_parser.h"
 
 namespace testing_support {
 
 namespace {
 
-void print(std::ostringstream &out, const VarnelNode *node);
-
-void print_list(std::ostringstream &out, const VarnelNodeList &list) {
-    for (size_t i = 0; i < list.count; i++) {
-        out << ' ';
-        print(out, list.items[i]);
-    }
-}
-
 void print_text(std::ostringstream &out, const char *text) { out << (text != nullptr ? text : "_"); }
 
-void print_slots(std::ostringstream &out, std::initializer_list<const VarnelNode *> slots) {
-    for (const VarnelNode *slot : slots) {
-        out << ' ';
-        print(out, slot);
-    }
-}
-
+// Identifiers print as their bare name, integer literals as their value and
+// string literals as their text; every other node as (kind slots...), its
+// slots in the order of the node table.
 void print(std::ostringstream &out, const VarnelNode *node) {
     if (node == nullptr) {
         out << '_';
@@ -54,73 +42,47 @@ void print(std::ostringstream &out, const VarnelNode *node) {
             break;
     }
     out << '(' << varnel_node_type_string(node->type);
-    switch (node->type) {
-        case NODE_PROGRAM:
-        case NODE_BLOCK:
-            print_list(out, node->block.children);
-            break;
-        case NODE_FUNCTION_DEF:
-            out << ' ';
-            print_text(out, node->function.name);
-            print_slots(out, {node->function.body});
-            break;
-        case NODE_FUNCTION_DECL:
-            out << ' ';
-            print_text(out, node->decl.name);
-            break;
-        case NODE_VARIABLE_DECL:
-            out << ' ';
-            print_text(out, node->decl.name);
-            print_slots(out, {node->decl.init});
-            break;
-        case NODE_IF:
-            print_slots(out, {node->if_stmt.condition, node->if_stmt.then_branch, node->if_stmt.else_branch});
-            break;
-        case NODE_FOR:
-            print_slots(out, {node->for_stmt.init, node->for_stmt.condition, node->for_stmt.update,
-                              node->for_stmt.body});
-            break;
-        case NODE_WHILE:
-        case NODE_DO_WHILE:
-            print_slots(out, {node->while_stmt.condition, node->while_stmt.body});
-            break;
-        case NODE_RETURN:
-            print_slots(out, {node->return_stmt.value});
-            break;
-        case NODE_EXPR_STMT:
-            print_slots(out, {node->expr_stmt.expr});
-            break;
-        case NODE_BINARY_OP:
-        case NODE_ASSIGNMENT:
-            out << ' ';
-            print_text(out, node->binary.op);
-            print_slots(out, {node->binary.left, node->binary.right});
-            break;
-        case NODE_UNARY_OP:
-            out << ' ';
-            print_text(out, node->unary.op);
-            print_slots(out, {node->unary.operand});
-            break;
-        case NODE_CALL:
-            out << ' ';
-            print_text(out, node->call.name);
-            print_list(out, node->call.args);
-            break;
-        case NODE_SUBSCRIPT:
-            print_slots(out, {node->subscript.array, node->subscript.index});
-            break;
-        case NODE_MEMBER_ACCESS:
-            print_slots(out, {node->member.object});
-            out << ' ';
-            print_text(out, node->member.field);
-            break;
-        default:
-            break;
+    if (const varnel::KindInfo *info = varnel::kind_info(node->type)) {
+        for (uint8_t i = 0; i < info->slot_count; i++) {
+            const varnel::SlotInfo &slot = info->slots[i];
+            switch (slot.shape) {
+                case varnel::SlotShape::node:
+                    out << ' ';
+                    print(out, varnel::slot_node(node, slot));
+                    break;
+                case varnel::SlotShape::list: {
+                    const VarnelNodeList &list = varnel::slot_list(node, slot);
+                    for (size_t j = 0; j < list.count; j++) {
+                        out << ' ';
+                        print(out, list.items[j]);
+                    }
+                    break;
+                }
+                case varnel::SlotShape::text:
+                    out << ' ';
+                    print_text(out, varnel::slot_text(node, slot));
+                    break;
+            }
+        }
     }
     out << ')';
 }
 
 }  // namespace
+
+std::string case_name(size_t index, const char *code) {
+    std::string name = std::to_string(index);
+    bool gap = true;
+    for (const char *p = code; *p != '\0' && name.size() < 40; p++) {
+        bool word = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+        if (word) {
+            if (gap) name += '_';
+            name += *p;
+        }
+        gap = !word;
+    }
+    return name;
+}
 
 std::string sexpr(const VarnelNode *node) {
     std::ostringstream out;

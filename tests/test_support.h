@@ -3,6 +3,8 @@
 #ifndef VARNEL_TEST_SUPPORT_H
 #define VARNEL_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,15 @@
 #include "syntax/ast.h"
 
 namespace testing_support {
+
+// A readable, stable test name for a table case: its index and the letters
+// and digits of its code.
+std::string case_name(size_t index, const char *code);
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
+    return case_name(info.index, info.param.code);
+}
 
 // The tree as an S-expression: (kind fields... children...); a null slot is
 // "_", identifiers are bare names and integer literals bare numbers.

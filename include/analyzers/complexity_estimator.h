@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "../core/api.h"
+#include "../model/classes.h"
 #include "../syntax/ast.h"
 #include "loop_detector.h"
 #include "recursion_detector.h"
@@ -43,10 +43,6 @@ typedef struct ComplexityResult {
     size_t warning_count;
 } ComplexityResult;
 
-/* Combines two classes: strategy "max" takes the higher-ranked (the first on
- * equal rank); any other strategy multiplies the costs. */
-ComplexityClass combine_complexities(ComplexityClass a, ComplexityClass b, const char *strategy);
-
 /* The estimate of a NODE_FUNCTION_DEF, owned by the caller; null for a null
  * node, another kind, or exhausted memory. */
 ComplexityResult *estimate_complexity(VarnelNode *node);
@@ -62,6 +58,9 @@ void complexity_result_free(ComplexityResult *result);
 void complexity_result_add_explanation(ComplexityResult *result, const char *source,
                                        ComplexityClass complexity, int line,
                                        const char *description, const char *suggestion);
+
+/* The rule id (analyzers/rules.h) of one of a result's warning texts. */
+const char *complexity_warning_rule(const char *warning);
 
 /* The class of a known C library function; COMPLEXITY_UNKNOWN otherwise. */
 ComplexityClass get_known_function_complexity(const char *name);

@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "../core/api.h"
+#include "../model/classes.h"
 #include "../syntax/ast.h"
 
 #ifdef __cplusplus

@@ -13,6 +13,11 @@
 extern "C" {
 #endif
 
+/* The memoization hint of a recursion with several self-calls. */
+#define RECURSION_MEMOIZATION_HINT                                                              \
+    "Function has multiple recursive calls with overlapping subproblems. Memoization can reduce " \
+    "exponential to polynomial complexity."
+
 /* The recursion of one function; every text and list is owned. */
 typedef struct RecursionInfo {
     char *function_name;

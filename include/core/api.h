@@ -1,68 +1,27 @@
 #ifndef VARNEL_CORE_API_H
 #define VARNEL_CORE_API_H
 
-/* The analysis interface: analyse a file, a directory or an in-memory text,
- * and the vocabulary of complexity classes and severities shared by every
- * part of the analyzer. */
+/* The analysis interface: analyse a file, a directory or an in-memory text.
+ * It brings the shared vocabulary (classes, severities) and the run
+ * configuration with it. */
 
-/* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
- * type keeps values outside the listed ones well defined. */
-#ifndef VARNEL_ENUM
-#ifdef __cplusplus
-#define VARNEL_ENUM(name) enum name : int
-#else
-#define VARNEL_ENUM(name) enum name
-#endif
-#endif
+#include "../model/classes.h"
+#include "../model/config.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* A complexity class; the value is also its rank (larger is worse).
- * COMPLEXITY_UNKNOWN ranks worst. */
-typedef VARNEL_ENUM(ComplexityClass) {
-    COMPLEXITY_O_1 = 0,
-    COMPLEXITY_O_LOG_N = 1,
-    COMPLEXITY_O_N = 2,
-    COMPLEXITY_O_N_LOG_N = 3,
-    COMPLEXITY_O_N_SQUARED = 4,
-    COMPLEXITY_O_N_CUBED = 5,
-    COMPLEXITY_O_N_K = 6,
-    COMPLEXITY_O_2_N = 7,
-    COMPLEXITY_O_N_FACTORIAL = 8,
-    COMPLEXITY_UNKNOWN = 9
-} ComplexityClass;
-
-/* How grave a function or a finding is. */
-typedef VARNEL_ENUM(Severity) {
-    SEVERITY_INFO = 0,
-    SEVERITY_WARNING = 1,
-    SEVERITY_CRITICAL = 2
-} Severity;
-
 struct AnalysisReport;
-struct Config;
-
-/* The display text of a class ("O(n)", "Unknown"); "?" for a value outside
- * 0..9. The text is static: never release it. */
-const char *complexity_class_to_string(ComplexityClass c);
-
-/* The rank of a class: the value itself for 0..9, otherwise 9. */
-int complexity_class_rank(ComplexityClass c);
-
-/* -1, 0 or 1 as the rank of a is below, equal to or above the rank of b. */
-int complexity_class_compare(ComplexityClass a, ComplexityClass b);
 
 /* Analyses the C file at path, or every .c/.h file of the directory at path.
  * config may be null (defaults are used); it is only read. The report
  * belongs to the caller (analysis_report_free); null for a null path. */
-struct AnalysisReport *varnel_analyze(const char *path, const struct Config *config);
+struct AnalysisReport *varnel_analyze(const char *path, const Config *config);
 
 /* Analyses a NUL-terminated C text held in memory; name is the path shown
  * in the report ("<string>" when null). The report belongs to the caller. */
-struct AnalysisReport *varnel_analyze_source(const char *source, const char *name,
-                                             const struct Config *config);
+struct AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config);
 
 #ifdef __cplusplus
 }

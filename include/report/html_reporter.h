@@ -3,11 +3,18 @@
 
 /* The self-contained HTML page. */
 
+#include <stdio.h>
+
+#include "formats.h"
 #include "report.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Writes the page to stream (the format table's writer). 0, or -1 for a
+ * null report or stream. */
+int html_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 /* Writes the page into path (created or truncated). Returns path itself on
  * success; null when the report or path is null or the file cannot be

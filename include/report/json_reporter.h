@@ -3,6 +3,9 @@
 
 /* The JSON document. */
 
+#include <stdio.h>
+
+#include "formats.h"
 #include "report.h"
 
 #ifdef __cplusplus
@@ -12,6 +15,10 @@ extern "C" {
 /* The document as a malloc'd text that the caller frees; null for a null
  * report or when the builder cannot be created. */
 char *render_json(const AnalysisReport *report);
+
+/* Writes the document to stream (the format table's writer). 0, or -1 when
+ * it cannot be rendered. */
+int json_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 /* Writes the document into path (created or truncated). Returns path itself
  * on success, null on any failure. */

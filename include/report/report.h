@@ -11,8 +11,8 @@
 #include "../analyzers/data_structure_analyzer.h"
 #include "../analyzers/dead_code_detector.h"
 #include "../analyzers/pattern_matcher.h"
-#include "../core/api.h"
-#include "../core/config.h"
+#include "../model/classes.h"
+#include "../model/config.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,7 +52,7 @@ typedef struct AnalysisReport {
     char *version;
 } AnalysisReport;
 
-/* A new empty report stamped with the local time and version "0.1.0". */
+/* A new empty report stamped with the local time and the version. */
 AnalysisReport *analysis_report_create(void);
 
 /* Releases the report and everything below it; null is ignored. */
@@ -80,7 +80,8 @@ FunctionReport *function_report_create(const char *name, int start_line, int end
 /* Releases the function report and its analyzer results; null is ignored. */
 void function_report_free(FunctionReport *function);
 
-/* Rates a function against the configuration's thresholds and findings. */
+/* Rates a function against the configuration's thresholds and findings
+ * (rate_function in analyzers/severity.h). */
 Severity determine_severity(const FunctionReport *function, const Config *config);
 
 /* The worst class of any function of the report (O(1) when none). */

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../core/api.h"
+#include "../model/classes.h"
 
 #ifdef __cplusplus
 extern "C" {

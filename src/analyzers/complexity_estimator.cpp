@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "syntax/node_access.h"
+#include "analyzers/c_library.h"
+#include "analyzers/rules.h"
+#include "syntax/walk.h"
 #include "util/growth.h"
 
 namespace {
@@ -16,37 +18,15 @@ namespace {
 using varnel::in_table;
 using varnel::loop_body;
 
-using varnel::text_equals;
+using varnel::make_walk;
+using varnel::Slot;
+using varnel::Step;
+using varnel::walk;
+using varnel::WalkTable;
 
-constexpr std::array<double, 10> kWeights = {0, 0.5, 1.0, 1.5, 2.0, 3.0, 4.0, 100.0, 200.0, 0};
-
-constexpr std::array<std::string_view, 2> kKnownONLogN = {"heapsort", "mergesort"};
-constexpr std::array<std::string_view, 30> kKnownON = {
-    "strlen", "strcpy",  "strncpy", "strcmp", "strncmp", "strcat",  "strncat", "memcpy",
-    "memmove", "memset", "memchr",  "strdup", "strndup", "strchr",  "strrchr", "index",
-    "rindex", "calloc",  "fgets",   "fread",  "fwrite",  "gets",    "printf",  "fprintf",
-    "sprintf", "snprintf", "puts",  "atoi",   "atof",    "atol"};
-constexpr std::array<std::string_view, 20> kKnownO1 = {
-    "sizeof", "abs",     "labs",    "llabs",   "fabs",    "sqrt",    "cbrt",
-    "isalnum", "isalpha", "iscntrl", "isdigit", "isgraph", "islower", "isprint",
-    "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper"};
-
-ComplexityClass class_of_weight(double sum) {
-    if (sum <= 0) return COMPLEXITY_O_1;
-    if (sum <= 0.5) return COMPLEXITY_O_LOG_N;
-    if (sum <= 1.0) return COMPLEXITY_O_N;
-    if (sum <= 1.5) return COMPLEXITY_O_N_LOG_N;
-    if (sum <= 2.0) return COMPLEXITY_O_N_SQUARED;
-    if (sum <= 3.0) return COMPLEXITY_O_N_CUBED;
-    if (sum <= 4.0) return COMPLEXITY_O_N_K;
-    if (sum <= 100.0) return COMPLEXITY_O_2_N;
-    return COMPLEXITY_O_N_FACTORIAL;
-}
-
-double weight_of(ComplexityClass c) {
-    auto value = static_cast<int>(c);
-    return value >= 1 && value <= 8 ? kWeights[static_cast<size_t>(value)] : 0.0;
-}
+constexpr std::string_view kNoBaseCase = "No clear base case detected.";
+constexpr std::string_view kMemoizationFallback = "Memoization can improve performance.";
+constexpr std::string_view kMemoizationHint = RECURSION_MEMOIZATION_HINT;
 
 // The higher-ranked of current and candidate; current on a tie.
 ComplexityClass higher(ComplexityClass current, ComplexityClass candidate) {
@@ -58,48 +38,30 @@ void add_warning(ComplexityResult *result, const char *text) {
     if (copy != nullptr && !varnel::append_one(result->warnings, result->warning_count, copy)) std::free(copy);
 }
 
-// The known calls of a loop body other than linear ones; nested loops are
+// Where the known calls of a loop body are looked for; nested loops are
 // not entered.
+constexpr WalkTable kLoopCallWalk = make_walk({
+    {NODE_CALL, {Slot::args}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::condition, Slot::then_branch, Slot::else_branch}},
+    {NODE_RETURN, {Slot::value}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_BINARY_OP, {Slot::left, Slot::right}},
+    {NODE_ASSIGNMENT, {Slot::right}},
+});
+
+// The worst known class of a call in a loop body other than linear ones
+// (those count through the loop's call notes).
 ComplexityClass find_max_known_call_complexity(const VarnelNode *node) {
-    if (node == nullptr) return COMPLEXITY_O_1;
-    auto above_one = [](ComplexityClass c) { return complexity_class_compare(c, COMPLEXITY_O_1) > 0; };
     ComplexityClass best = COMPLEXITY_O_1;
-    switch (node->type) {
-        case NODE_CALL: {
-            ComplexityClass own = get_known_function_complexity(node->call.name);
-            best = (own == COMPLEXITY_UNKNOWN || own == COMPLEXITY_O_N) ? COMPLEXITY_O_1 : own;
-            for (size_t i = 0; i < node->call.args.count; i++) {
-                best = higher(best, find_max_known_call_complexity(node->call.args.items[i]));
-            }
-            return best;
+    walk(kLoopCallWalk, node, [&best](const VarnelNode *at) {
+        if (at->type == NODE_CALL) {
+            ComplexityClass own = get_known_function_complexity(at->call.name);
+            if (own != COMPLEXITY_UNKNOWN && own != COMPLEXITY_O_N) best = higher(best, own);
         }
-        case NODE_BLOCK:
-            for (size_t i = 0; i < node->block.children.count; i++) {
-                best = higher(best, find_max_known_call_complexity(node->block.children.items[i]));
-            }
-            return best;
-        case NODE_IF: {
-            ComplexityClass condition = find_max_known_call_complexity(node->if_stmt.condition);
-            if (above_one(condition)) best = condition;
-            best = higher(best, find_max_known_call_complexity(node->if_stmt.then_branch));
-            return higher(best, find_max_known_call_complexity(node->if_stmt.else_branch));
-        }
-        case NODE_RETURN:
-        case NODE_EXPR_STMT: {
-            ComplexityClass inner = find_max_known_call_complexity(
-                node->type == NODE_RETURN ? node->return_stmt.value : node->expr_stmt.expr);
-            return above_one(inner) ? inner : COMPLEXITY_O_1;
-        }
-        case NODE_BINARY_OP:
-            return higher(find_max_known_call_complexity(node->binary.left),
-                          find_max_known_call_complexity(node->binary.right));
-        case NODE_ASSIGNMENT: {
-            ComplexityClass inner = find_max_known_call_complexity(node->binary.right);
-            return above_one(inner) ? inner : COMPLEXITY_O_1;
-        }
-        default:
-            return COMPLEXITY_O_1;
-    }
+        return Step::enter;
+    });
+    return best;
 }
 
 ComplexityClass calculate_single_loop_complexity(const LoopDetail *loop) {
@@ -157,76 +119,47 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     const char *name = info->function_name != nullptr ? info->function_name : "(null)";
     char warning[256];
     if (!info->has_base_case) {
-        std::snprintf(warning, sizeof warning, "Function '%s' at line %d: No clear base case detected.", name,
-                      info->start_line);
+        std::snprintf(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
+                      kNoBaseCase.data());
         add_warning(result, warning);
     }
     if (info->is_memoizable) {
         std::snprintf(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
-                      info->memoization_hint != nullptr ? info->memoization_hint
-                                                        : "Memoization can improve performance.");
+                      info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
         add_warning(result, warning);
     }
     return c;
 }
 
+// Where the known calls of a whole body are looked for: statements, loop
+// headers and bodies, conditions, operands, return values and right-hand
+// sides; not declarations.
+constexpr WalkTable kBodyCallWalk = make_walk({
+    {NODE_CALL, {Slot::args}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::condition, Slot::then_branch, Slot::else_branch}},
+    {NODE_FOR, {Slot::init, Slot::condition, Slot::update, Slot::body}},
+    {NODE_WHILE, {Slot::condition, Slot::body}},
+    {NODE_DO_WHILE, {Slot::condition, Slot::body}},
+    {NODE_BINARY_OP, {Slot::left, Slot::right}},
+    {NODE_RETURN, {Slot::value}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_ASSIGNMENT, {Slot::right}},
+});
+
 void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, ComplexityClass &call_class) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_CALL: {
-                if (node->call.name != nullptr) {
-                    ComplexityClass c = get_known_function_complexity(node->call.name);
-                    if (c != COMPLEXITY_UNKNOWN) {
-                        if (complexity_class_rank(c) > complexity_class_rank(call_class)) call_class = c;
-                        char description[256];
-                        std::snprintf(description, sizeof description, "Call to '%s' has %s complexity",
-                                      node->call.name, complexity_class_to_string(c));
-                        complexity_result_add_explanation(result, "call", c, node->start_line, description, "");
-                    }
-                }
-                for (size_t i = 0; i < node->call.args.count; i++) {
-                    analyze_body_calls(node->call.args.items[i], result, call_class);
-                }
-                return;
-            }
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    analyze_body_calls(node->block.children.items[i], result, call_class);
-                }
-                return;
-            case NODE_IF:
-                analyze_body_calls(node->if_stmt.condition, result, call_class);
-                analyze_body_calls(node->if_stmt.then_branch, result, call_class);
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_FOR:
-                analyze_body_calls(node->for_stmt.init, result, call_class);
-                analyze_body_calls(node->for_stmt.condition, result, call_class);
-                analyze_body_calls(node->for_stmt.update, result, call_class);
-                node = node->for_stmt.body;
-                continue;
-            case NODE_WHILE:
-            case NODE_DO_WHILE:
-                analyze_body_calls(node->while_stmt.condition, result, call_class);
-                node = node->while_stmt.body;
-                continue;
-            case NODE_BINARY_OP:
-                analyze_body_calls(node->binary.left, result, call_class);
-                node = node->binary.right;
-                continue;
-            case NODE_RETURN:
-                node = node->return_stmt.value;
-                continue;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            case NODE_ASSIGNMENT:
-                node = node->binary.right;
-                continue;
-            default:
-                return;
+    walk(kBodyCallWalk, node, [&](const VarnelNode *at) {
+        if (at->type != NODE_CALL || at->call.name == nullptr) return Step::enter;
+        ComplexityClass c = get_known_function_complexity(at->call.name);
+        if (c != COMPLEXITY_UNKNOWN) {
+            if (complexity_class_rank(c) > complexity_class_rank(call_class)) call_class = c;
+            char description[256];
+            std::snprintf(description, sizeof description, "Call to '%s' has %s complexity", at->call.name,
+                          complexity_class_to_string(c));
+            complexity_result_add_explanation(result, "call", c, at->start_line, description, "");
         }
-    }
+        return Step::enter;
+    });
 }
 
 double confidence_of(const ComplexityResult *result) {
@@ -260,17 +193,23 @@ void pick_bottleneck(ComplexityResult *result) {
 
 extern "C" {
 
-ComplexityClass combine_complexities(ComplexityClass a, ComplexityClass b, const char *strategy) {
-    if (text_equals(strategy, "max")) return complexity_class_rank(a) < complexity_class_rank(b) ? b : a;
-    return class_of_weight(weight_of(a) + weight_of(b));
+const char *complexity_warning_rule(const char *warning) {
+    auto ends_with = [](std::string_view text, std::string_view end) {
+        return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    };
+    std::string_view text = warning != nullptr ? warning : "";
+    if (ends_with(text, kNoBaseCase)) return VARNEL_RULE_NO_BASE_CASE;
+    if (ends_with(text, kMemoizationHint) || ends_with(text, kMemoizationFallback)) return VARNEL_RULE_MEMOIZABLE;
+    return VARNEL_RULE_ESTIMATE_WARNING;
 }
 
 ComplexityClass get_known_function_complexity(const char *name) {
     if (name == nullptr) return COMPLEXITY_UNKNOWN;
-    if (in_table(kKnownONLogN, name)) return COMPLEXITY_O_N_LOG_N;
-    if (std::strcmp(name, "bsearch") == 0) return COMPLEXITY_O_LOG_N;
-    if (in_table(kKnownON, name)) return COMPLEXITY_O_N;
-    if (in_table(kKnownO1, name)) return COMPLEXITY_O_1;
+    namespace lib = varnel::c_library;
+    if (in_table(lib::kNLogN, name)) return COMPLEXITY_O_N_LOG_N;
+    if (lib::kLogN == name) return COMPLEXITY_O_LOG_N;
+    if (in_table(lib::kLinear, name)) return COMPLEXITY_O_N;
+    if (in_table(lib::kConstant, name)) return COMPLEXITY_O_1;
     return COMPLEXITY_UNKNOWN;
 }
 

@@ -3,71 +3,60 @@
 
 #include <cstdlib>
 
+#include "syntax/walk.h"
 #include "util/growth.h"
 
 namespace {
 
+using varnel::kinds;
+using varnel::Slot;
+using varnel::Step;
+
 constexpr const char *kUnreachableMessage = "Unreachable code after jump statement";
 constexpr const char *kUnreachableSuggestion = "Remove unreachable code or restructure control flow.";
 
-bool is_block(const VarnelNode *node) { return node != nullptr && node->type == NODE_BLOCK; }
+// Which nested blocks are checked: the branches of an if and the bodies of
+// loops only where they are blocks themselves; a switch's body when it is a
+// block, a case or an if.
+constexpr varnel::WalkTable kNestedBlocks = varnel::make_walk({
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}, kinds({NODE_BLOCK})},
+    {NODE_FOR, {Slot::body}, kinds({NODE_BLOCK})},
+    {NODE_WHILE, {Slot::body}, kinds({NODE_BLOCK})},
+    {NODE_DO_WHILE, {Slot::body}, kinds({NODE_BLOCK})},
+    {NODE_SWITCH, {Slot::second}, kinds({NODE_BLOCK, NODE_CASE, NODE_IF})},
+    {NODE_CASE, {Slot::second}, kinds({NODE_BLOCK})},
+});
 
 void check_unreachable(const VarnelNode *block, DeadCodeAnalysis *analysis);
 
-void check_if_branches(const VarnelNode *node, DeadCodeAnalysis *analysis) {
-    if (is_block(node->if_stmt.then_branch)) check_unreachable(node->if_stmt.then_branch, analysis);
-    if (is_block(node->if_stmt.else_branch)) check_unreachable(node->if_stmt.else_branch, analysis);
+// At a block, the jump rule; at the statements the table lists, their
+// nested blocks.
+Step check_nested(const VarnelNode *node, DeadCodeAnalysis *analysis) {
+    if (node->type != NODE_BLOCK) return Step::enter;
+    check_unreachable(node, analysis);
+    return Step::skip;
 }
 
-// Examines the blocks nested directly in one statement.
-void check_nested(const VarnelNode *statement, DeadCodeAnalysis *analysis) {
-    switch (statement->type) {
-        case NODE_IF:
-            check_if_branches(statement, analysis);
-            break;
-        case NODE_FOR:
-            if (is_block(statement->for_stmt.body)) check_unreachable(statement->for_stmt.body, analysis);
-            break;
-        case NODE_WHILE:
-        case NODE_DO_WHILE:
-            if (is_block(statement->while_stmt.body)) check_unreachable(statement->while_stmt.body, analysis);
-            break;
-        case NODE_BLOCK:
-            check_unreachable(statement, analysis);
-            break;
-        case NODE_SWITCH: {
-            const VarnelNode *body = statement->pair.second;
-            if (body == nullptr) break;
-            if (body->type == NODE_BLOCK) {
-                check_unreachable(body, analysis);
-            } else if (body->type == NODE_CASE) {
-                if (is_block(body->pair.second)) check_unreachable(body->pair.second, analysis);
-            } else if (body->type == NODE_IF) {
-                check_if_branches(body, analysis);
-            }
-            break;
-        }
-        default:
-            break;
-    }
-}
-
+// Every statement after a jump is unreachable up to the next label, where
+// checking goes on; statements that can run have their nested blocks
+// checked before the next one.
 void check_unreachable(const VarnelNode *block, DeadCodeAnalysis *analysis) {
-    if (!is_block(block)) return;
     const VarnelNodeList &children = block->block.children;
+    bool after_jump = false;
     for (size_t i = 0; i < children.count; i++) {
         const VarnelNode *statement = children.items[i];
         if (statement == nullptr) continue;
-        if (varnel_node_is_jump(statement->type)) {
-            for (size_t j = i + 1; j < children.count; j++) {
-                const VarnelNode *dead = children.items[j];
-                if (dead == nullptr) continue;
-                dead_code_analysis_add(analysis, "unreachable", dead->start_line, dead->end_line, "",
-                                       kUnreachableMessage, kUnreachableSuggestion);
-            }
-            return;
+        if (statement->type == NODE_LABEL) {
+            after_jump = false;
+        } else if (after_jump) {
+            dead_code_analysis_add(analysis, "unreachable", statement->start_line, statement->end_line, "",
+                                   kUnreachableMessage, kUnreachableSuggestion);
+        } else if (varnel_node_is_jump(statement->type)) {
+            after_jump = true;
+        } else {
+            varnel::walk(kNestedBlocks, statement,
+                         [analysis](const VarnelNode *node) { return check_nested(node, analysis); });
         }
-        check_nested(statement, analysis);
     }
 }
 
@@ -82,7 +71,8 @@ DeadCodeAnalysis *dead_code_analysis_create(void) {
 DeadCodeAnalysis *detect_dead_code(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     DeadCodeAnalysis *analysis = dead_code_analysis_create();
-    if (analysis != nullptr) check_unreachable(node->function.body, analysis);
+    const VarnelNode *body = node->function.body;
+    if (analysis != nullptr && body != nullptr && body->type == NODE_BLOCK) check_unreachable(body, analysis);
     return analysis;
 }
 

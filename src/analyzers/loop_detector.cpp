@@ -8,19 +8,19 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "syntax/node_access.h"
+#include "analyzers/c_library.h"
+#include "syntax/walk.h"
 #include "util/growth.h"
 
 namespace {
 
 using varnel::in_table;
 using varnel::loop_body;
-
+using varnel::Slot;
+using varnel::Step;
 using varnel::text_equals;
-
-constexpr std::array<std::string_view, 18> kLoopExpensiveOn = {
-    "strlen", "strcpy", "strcmp",  "strncpy", "strncat", "memcpy",  "memset",  "memmove", "memcmp",
-    "strchr", "strrchr", "strstr", "strspn",  "strcspn", "strpbrk", "strncmp", "strcoll", "strxfrm"};
+using varnel::walk;
+using varnel::walk_children;
 
 constexpr std::array<std::string_view, 6> kProbeNames = {"mid", "mid1", "mid2", "m", "p", "pos"};
 constexpr std::array<std::string_view, 6> kBoundParts = {"low", "high", "left", "right", "start", "end"};
@@ -49,31 +49,23 @@ bool is_probe_identifier(const VarnelNode *node) {
     return node != nullptr && node->type == NODE_IDENTIFIER && is_probe_name(node->identifier.name);
 }
 
-// The statement walk shared by the recognisers; assignment_test decides at
-// assignments, if_test may add a test at if statements.
+// The statements the recognisers look at: blocks, expression statements and
+// both branches of an if; nothing below an assignment.
+constexpr varnel::WalkTable kStatementWalk = varnel::make_walk({
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+});
+
+// Whether assignment_test holds at an assignment, or if_test at an if, of
+// the statements below node.
 template <typename AssignmentTest, typename IfTest>
 bool statement_walk(const VarnelNode *node, AssignmentTest assignment_test, IfTest if_test) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_ASSIGNMENT:
-                return assignment_test(node);
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    if (statement_walk(node->block.children.items[i], assignment_test, if_test)) return true;
-                }
-                return false;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            case NODE_IF:
-                if (statement_walk(node->if_stmt.then_branch, assignment_test, if_test)) return true;
-                if (statement_walk(node->if_stmt.else_branch, assignment_test, if_test)) return true;
-                return if_test(node);
-            default:
-                return false;
-        }
-    }
-    return false;
+    return walk(kStatementWalk, node, [&](const VarnelNode *at) {
+        if (at->type == NODE_ASSIGNMENT) return assignment_test(at) ? Step::stop : Step::skip;
+        if (at->type == NODE_IF && if_test(at)) return Step::stop;
+        return Step::enter;
+    });
 }
 
 constexpr auto kNoIfTest = [](const VarnelNode *) { return false; };
@@ -123,49 +115,36 @@ bool has_binary_search_pattern(const VarnelNode *node) {
     return statement_walk(node, binary_search_assignment, probe_comparison);
 }
 
+// Where the scan for linear-time calls looks: call arguments, statements,
+// both branches of an if and the bodies of nested loops.
+constexpr varnel::WalkTable kExpensiveCallWalk = varnel::make_walk({
+    {NODE_CALL, {Slot::args}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_FOR, {Slot::body}},
+    {NODE_WHILE, {Slot::body}},
+    {NODE_DO_WHILE, {Slot::body}},
+});
+
 // Records the linear-time library calls that the body's scan reaches.
-void find_expensive_calls_in_loop(const VarnelNode *node, LoopDetail *detail) {
+void find_expensive_calls_in_loop(const VarnelNode *body, LoopDetail *detail) {
     if (detail == nullptr) return;
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_CALL: {
-                if (in_table(kLoopExpensiveOn, node->call.name)) {
-                    char note[128];
-                    std::snprintf(note, sizeof note, "%s() at line %d", node->call.name, node->start_line);
-                    char *copy = varnel::copy_text(note);
-                    if (copy == nullptr || !varnel::append_grow(detail->expensive_calls, detail->expensive_call_count,
-                                                                detail->expensive_call_capacity, size_t{4}, copy)) {
-                        std::free(copy);
-                        return;
-                    }
-                    detail->has_expensive_calls = true;
-                }
-                for (size_t i = 0; i < node->call.args.count; i++) {
-                    find_expensive_calls_in_loop(node->call.args.items[i], detail);
-                }
-                return;
-            }
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    find_expensive_calls_in_loop(node->block.children.items[i], detail);
-                }
-                return;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            case NODE_IF:
-                find_expensive_calls_in_loop(node->if_stmt.then_branch, detail);
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_FOR:
-            case NODE_WHILE:
-            case NODE_DO_WHILE:
-                node = loop_body(node);
-                continue;
-            default:
-                return;
+    walk(kExpensiveCallWalk, body, [detail](const VarnelNode *node) {
+        if (node->type != NODE_CALL || !in_table(varnel::c_library::kLinearInLoop, node->call.name)) {
+            return Step::enter;
         }
-    }
+        char note[128];
+        std::snprintf(note, sizeof note, "%s() at line %d", node->call.name, node->start_line);
+        char *copy = varnel::copy_text(note);
+        if (copy == nullptr || !varnel::append_grow(detail->expensive_calls, detail->expensive_call_count,
+                                                    detail->expensive_call_capacity, size_t{4}, copy)) {
+            std::free(copy);
+            return Step::skip;  // neither recorded nor its arguments scanned
+        }
+        detail->has_expensive_calls = true;
+        return Step::enter;
+    });
 }
 
 // The walk's state: the analysis and the loop last recorded at each depth.
@@ -250,10 +229,22 @@ LoopKind kind_of(NodeType type) {
     return LOOP_DO_WHILE;
 }
 
-void walk_node(VarnelNode *node, LoopWalk &walk, size_t depth);
+// Where loops are looked for: statements of blocks and both branches of an
+// if, from the function body down; a loop's body is walked by recording it.
+constexpr varnel::WalkTable kLoopWalk = varnel::make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+});
 
-void record_loop(VarnelNode *node, LoopWalk &walk, size_t depth) {
-    LoopAnalysis *analysis = walk.analysis;
+struct LoopVisitor {
+    LoopWalk &state;
+    size_t depth;
+    Step operator()(const VarnelNode *node);
+};
+
+void record_loop(VarnelNode *node, LoopWalk &state, size_t depth) {
+    LoopAnalysis *analysis = state.analysis;
     LoopDetail *loop = loop_detail_create(kind_of(node->type), node->start_line);
     if (loop == nullptr) return;  // a loop that cannot be recorded is left out with its subtree
     loop->end_line = node->end_line;
@@ -266,37 +257,19 @@ void record_loop(VarnelNode *node, LoopWalk &walk, size_t depth) {
     }
     analysis->total_loops++;
     if (loop->nesting_level > analysis->max_depth) analysis->max_depth = loop->nesting_level;
-    if (depth > 0) loop_detail_add_child(walk.levels[depth - 1], loop);
-    if (!walk.set_level(depth, loop)) return;
-    VarnelNode *body = const_cast<VarnelNode *>(loop_body(node));
+    if (depth > 0) loop_detail_add_child(state.levels[depth - 1], loop);
+    if (!state.set_level(depth, loop)) return;
+    const VarnelNode *body = loop_body(node);
     if (body == nullptr) return;
-    walk_node(body, walk, depth + 1);
+    walk(kLoopWalk, body, LoopVisitor{state, depth + 1});
     find_expensive_calls_in_loop(body, loop);
 }
 
-void walk_node(VarnelNode *node, LoopWalk &walk, size_t depth) {
-    while (node != nullptr) {
-        if (varnel_node_is_loop(node->type)) {
-            record_loop(node, walk, depth);
-            return;
-        }
-        switch (node->type) {
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    walk_node(node->block.children.items[i], walk, depth);
-                }
-                return;
-            case NODE_IF:
-                walk_node(node->if_stmt.then_branch, walk, depth);
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_FUNCTION_DEF:
-                node = node->function.body;
-                continue;
-            default:
-                return;
-        }
-    }
+Step LoopVisitor::operator()(const VarnelNode *node) {
+    if (!varnel_node_is_loop(node->type)) return Step::enter;
+    // The tree is the caller's; the loop record only borrows the node.
+    record_loop(const_cast<VarnelNode *>(node), state, depth);
+    return Step::skip;
 }
 
 }  // namespace
@@ -310,8 +283,8 @@ LoopAnalysis *detect_loops(VarnelNode *node) {
     const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
     LoopAnalysis *analysis = loop_analysis_create(name);
     if (analysis == nullptr) return nullptr;
-    LoopWalk walk{analysis};
-    walk_node(node, walk, 0);
+    LoopWalk state{analysis};
+    walk(kLoopWalk, node, LoopVisitor{state, 0});
     return analysis;
 }
 

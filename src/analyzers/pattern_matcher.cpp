@@ -3,96 +3,68 @@
 #include "analyzers/pattern_matcher.h"
 
 #include <cstdlib>
+#include <iterator>
+
+#include "analyzers/pattern_rule.h"
+#include "syntax/walk.h"
 
 #include "util/growth.h"
 
 namespace {
 
-using varnel::text_equals;
+using varnel::PatternRule;
+using varnel::Slot;
+using varnel::Step;
 
-struct PatternText {
-    const char *name;
-    PatternType pattern;
-    Severity severity;
-    const char *message;
-    const char *suggestion;
-    const char *improvement;
+#define VARNEL_RULE_ADDRESS(id) &varnel::id##_rule,
+constexpr const PatternRule *kRules[] = {VARNEL_PATTERN_RULES(VARNEL_RULE_ADDRESS)};
+#undef VARNEL_RULE_ADDRESS
+
+// Where anti-patterns are looked for: call arguments, statements, both
+// branches of an if and loop bodies (one loop deeper); not conditions,
+// declarations, returns or operators.
+constexpr varnel::WalkTable kPatternWalk = varnel::make_walk({
+    {NODE_CALL, {Slot::args}},
+    {NODE_FOR, {Slot::body}},
+    {NODE_WHILE, {Slot::body}},
+    {NODE_DO_WHILE, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+});
+
+struct PatternVisitor {
+    PatternAnalysis *analysis;
+    int loop_depth;
+
+    Step operator()(const VarnelNode *node) const {
+        // A call without a name matches no rule; its arguments are still
+        // walked.
+        if (node->type != NODE_CALL || node->call.name != nullptr) {
+            for (const PatternRule *rule : kRules) {
+                if (rule->at != node->type || !rule->matches(node, loop_depth)) continue;
+                pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line,
+                                     node->end_line, rule->message, rule->suggestion, rule->improvement);
+                break;
+            }
+        }
+        if (!varnel_node_is_loop(node->type)) return Step::enter;
+        PatternVisitor inner{analysis, loop_depth + 1};
+        varnel::walk_children(kPatternWalk, node, inner);
+        return Step::skip;
+    }
 };
 
-constexpr PatternText kStrcatInLoop = {"strcat_in_loop", PATTERN_STRCAT_IN_LOOP, SEVERITY_CRITICAL,
-                                       "strcat() inside loop - O(n^2) string concatenation",
-                                       "Use a string buffer or snprintf to build strings efficiently.",
-                                       "O(n^2) -> O(n)"};
-constexpr PatternText kReallocInLoop = {"realloc_in_loop", PATTERN_REALLOC_IN_LOOP, SEVERITY_WARNING,
-                                        "realloc() inside loop - may cause O(n^2) memory operations",
-                                        "Pre-allocate memory before the loop, or use a growth strategy.",
-                                        "O(n^2) -> O(n)"};
-constexpr PatternText kStrlenInCondition = {"strlen_in_loop_condition", PATTERN_STRLEN_IN_LOOP_CONDITION,
-                                            SEVERITY_CRITICAL, "strlen() in for-loop condition - O(n^2) total",
-                                            "Cache strlen result in a variable before the loop.",
-                                            "O(n^2) -> O(n)"};
-constexpr PatternText kUnsafeGets = {"unsafe_gets", PATTERN_UNSAFE_GETS, SEVERITY_CRITICAL,
-                                     "Unsafe gets() call - buffer overflow risk",
-                                     "Use fgets() with a size limit instead.", "Security fix"};
-
-void add(PatternAnalysis *analysis, const PatternText &text, const VarnelNode *node) {
-    pattern_analysis_add(analysis, text.name, text.pattern, text.severity, node->start_line, node->end_line,
-                         text.message, text.suggestion, text.improvement);
-}
-
-void walk_patterns(const VarnelNode *node, PatternAnalysis *analysis, int loop_depth) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_CALL: {
-                const char *name = node->call.name;
-                if (name != nullptr) {
-                    if (text_equals(name, "strcat") && loop_depth > 0) {
-                        add(analysis, kStrcatInLoop, node);
-                    } else if (text_equals(name, "realloc") && loop_depth > 0) {
-                        add(analysis, kReallocInLoop, node);
-                    } else if (text_equals(name, "gets")) {
-                        add(analysis, kUnsafeGets, node);
-                    }
-                }
-                for (size_t i = 0; i < node->call.args.count; i++) {
-                    walk_patterns(node->call.args.items[i], analysis, loop_depth);
-                }
-                return;
-            }
-            case NODE_FOR: {
-                const VarnelNode *condition = node->for_stmt.condition;
-                if (condition != nullptr && condition->type == NODE_BINARY_OP && condition->binary.left != nullptr &&
-                    condition->binary.left->type == NODE_CALL && text_equals(condition->binary.left->call.name, "strlen")) {
-                    add(analysis, kStrlenInCondition, node);
-                }
-                node = node->for_stmt.body;
-                loop_depth++;
-                continue;
-            }
-            case NODE_WHILE:
-            case NODE_DO_WHILE:
-                node = node->while_stmt.body;
-                loop_depth++;
-                continue;
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    walk_patterns(node->block.children.items[i], analysis, loop_depth);
-                }
-                return;
-            case NODE_IF:
-                walk_patterns(node->if_stmt.then_branch, analysis, loop_depth);
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            default:
-                return;
-        }
-    }
-}
-
 }  // namespace
+
+namespace varnel {
+
+const PatternRule *const *pattern_rules(size_t *count) {
+    *count = std::size(kRules);
+    return kRules;
+}
+
+}  // namespace varnel
 
 extern "C" {
 
@@ -101,7 +73,7 @@ PatternAnalysis *pattern_analysis_create(const char *function_name) { return var
 PatternAnalysis *detect_patterns(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     PatternAnalysis *analysis = pattern_analysis_create(node->function.name);
-    if (analysis != nullptr) walk_patterns(node->function.body, analysis, 0);
+    if (analysis != nullptr) varnel::walk(kPatternWalk, node->function.body, PatternVisitor{analysis, 0});
     return analysis;
 }
 

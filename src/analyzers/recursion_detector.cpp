@@ -3,192 +3,133 @@
 
 #include <cstdlib>
 
+#include "syntax/walk.h"
 #include "util/growth.h"
 
 namespace {
 
+using varnel::make_walk;
+using varnel::Slot;
+using varnel::Step;
 using varnel::text_equals;
+using varnel::walk;
+using varnel::WalkTable;
 
-constexpr const char *kMemoizationHint =
-    "Function has multiple recursive calls with overlapping subproblems. Memoization can reduce "
-    "exponential to polynomial complexity.";
+constexpr const char *kMemoizationHint = RECURSION_MEMOIZATION_HINT;
+
+// Where self-calls are counted: call arguments, statements, both branches
+// of an if (not its condition), loop bodies (not their headers), return
+// values, expression statements and both sides of a binary operation.
+constexpr WalkTable kCountWalk = make_walk({
+    {NODE_CALL, {Slot::args}},
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_FOR, {Slot::body}},
+    {NODE_WHILE, {Slot::body}},
+    {NODE_DO_WHILE, {Slot::body}},
+    {NODE_RETURN, {Slot::value}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_BINARY_OP, {Slot::left, Slot::right}},
+});
 
 int count_recursive_calls(const VarnelNode *node, const char *name) {
     int count = 0;
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_CALL:
-                if (text_equals(node->call.name, name)) count++;
-                for (size_t i = 0; i < node->call.args.count; i++) {
-                    count += count_recursive_calls(node->call.args.items[i], name);
-                }
-                return count;
-            case NODE_FUNCTION_DEF:
-                node = node->function.body;
-                continue;
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    count += count_recursive_calls(node->block.children.items[i], name);
-                }
-                return count;
-            case NODE_IF:
-                count += count_recursive_calls(node->if_stmt.then_branch, name);
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_FOR:
-                node = node->for_stmt.body;
-                continue;
-            case NODE_WHILE:
-            case NODE_DO_WHILE:
-                node = node->while_stmt.body;
-                continue;
-            case NODE_RETURN:
-                node = node->return_stmt.value;
-                continue;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            case NODE_BINARY_OP:
-                count += count_recursive_calls(node->binary.left, name);
-                node = node->binary.right;
-                continue;
-            default:
-                return count;
-        }
-    }
+    walk(kCountWalk, node, [&](const VarnelNode *at) {
+        if (at->type == NODE_CALL && text_equals(at->call.name, name)) count++;
+        return Step::enter;
+    });
     return count;
 }
 
 void add_line(int *&lines, size_t &count, int line) { varnel::append_one(lines, count, line); }
 
+// Where base cases are looked for: the if statements of the body's blocks
+// and of their branches, not inside loops.
+constexpr WalkTable kBaseCaseWalk = make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+});
+
 void check_base_cases(const VarnelNode *node, const char *name, RecursionInfo *info) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_FUNCTION_DEF:
-                node = node->function.body;
-                continue;
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    check_base_cases(node->block.children.items[i], name, info);
-                }
-                return;
-            case NODE_IF:
-                for (const VarnelNode *branch : {node->if_stmt.then_branch, node->if_stmt.else_branch}) {
-                    if (branch != nullptr && count_recursive_calls(branch, name) <= 0) {
-                        info->has_base_case = true;
-                        add_line(info->base_case_lines, info->base_case_count, node->start_line);
-                    }
-                }
-                check_base_cases(node->if_stmt.then_branch, name, info);
-                node = node->if_stmt.else_branch;
-                continue;
-            default:
-                return;
+    walk(kBaseCaseWalk, node, [&](const VarnelNode *at) {
+        if (at->type != NODE_IF) return Step::enter;
+        for (const VarnelNode *branch : {at->if_stmt.then_branch, at->if_stmt.else_branch}) {
+            if (branch != nullptr && count_recursive_calls(branch, name) <= 0) {
+                info->has_base_case = true;
+                add_line(info->base_case_lines, info->base_case_count, at->start_line);
+            }
         }
-    }
+        return Step::enter;
+    });
 }
+
+// Tail calls are looked for in the returns of the body's own blocks.
+constexpr WalkTable kTailWalk = make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+});
 
 void check_tail_recursion(const VarnelNode *node, const char *name, RecursionInfo *info) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_FUNCTION_DEF:
-                node = node->function.body;
-                continue;
-            case NODE_RETURN: {
-                const VarnelNode *value = node->return_stmt.value;
-                if (value != nullptr && value->type == NODE_CALL && text_equals(value->call.name, name)) {
-                    info->is_tail_recursive = true;
-                    add_line(info->tail_call_lines, info->tail_call_count, node->start_line);
-                }
-                return;
+    walk(kTailWalk, node, [&](const VarnelNode *at) {
+        if (at->type == NODE_RETURN) {
+            const VarnelNode *value = at->return_stmt.value;
+            if (value != nullptr && value->type == NODE_CALL && text_equals(value->call.name, name)) {
+                info->is_tail_recursive = true;
+                add_line(info->tail_call_lines, info->tail_call_count, at->start_line);
             }
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    check_tail_recursion(node->block.children.items[i], name, info);
-                }
-                return;
-            default:
-                return;
         }
-    }
+        return Step::enter;
+    });
 }
+
+// Where a halving division is looked for; calls and conditions are not
+// entered.
+constexpr WalkTable kDivisionWalk = make_walk({
+    {NODE_BINARY_OP, {Slot::left, Slot::right}},
+    {NODE_VARIABLE_DECL, {Slot::init}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_FOR, {Slot::body}},
+    {NODE_WHILE, {Slot::body}},
+    {NODE_DO_WHILE, {Slot::body}},
+    {NODE_RETURN, {Slot::value}},
+    {NODE_EXPR_STMT, {Slot::expr}},
+    {NODE_ASSIGNMENT, {Slot::right}},
+});
 
 bool has_division_by_constant(const VarnelNode *node) {
-    while (node != nullptr) {
-        switch (node->type) {
-            case NODE_BINARY_OP:
-                if (text_equals(node->binary.op, "/")) {
-                    const VarnelNode *right = node->binary.right;
-                    return right != nullptr && right->type == NODE_INT_LITERAL && right->int_literal.value == 2;
-                }
-                if (has_division_by_constant(node->binary.left)) return true;
-                node = node->binary.right;
-                continue;
-            case NODE_VARIABLE_DECL:
-                node = node->decl.init;
-                continue;
-            case NODE_BLOCK:
-                for (size_t i = 0; i < node->block.children.count; i++) {
-                    if (has_division_by_constant(node->block.children.items[i])) return true;
-                }
-                return false;
-            case NODE_IF:
-                if (has_division_by_constant(node->if_stmt.then_branch)) return true;
-                node = node->if_stmt.else_branch;
-                continue;
-            case NODE_FOR:
-                node = node->for_stmt.body;
-                continue;
-            case NODE_WHILE:
-            case NODE_DO_WHILE:
-                node = node->while_stmt.body;
-                continue;
-            case NODE_RETURN:
-                node = node->return_stmt.value;
-                continue;
-            case NODE_EXPR_STMT:
-                node = node->expr_stmt.expr;
-                continue;
-            case NODE_ASSIGNMENT:
-                node = node->binary.right;
-                continue;
-            default:
-                return false;
-        }
-    }
-    return false;
+    return walk(kDivisionWalk, node, [](const VarnelNode *at) {
+        if (at->type != NODE_BINARY_OP || !text_equals(at->binary.op, "/")) return Step::enter;
+        // A division decides its own subtree: neither operand is searched.
+        const VarnelNode *right = at->binary.right;
+        bool halves = right != nullptr && right->type == NODE_INT_LITERAL && right->int_literal.value == 2;
+        return halves ? Step::stop : Step::skip;
+    });
 }
 
-// The second depth pass; returns true once it has decided.
-bool analyze_depth_pattern(const VarnelNode *node, RecursionInfo *info) {
-    if (node == nullptr) return false;
-    if (node->type == NODE_FUNCTION_DEF) return analyze_depth_pattern(node->function.body, info);
-    if (info->is_recursive && has_division_by_constant(node)) {
-        char *pattern = varnel::copy_text("logarithmic");
-        if (pattern != nullptr) {
-            std::free(info->depth_pattern);
-            info->depth_pattern = pattern;
+// The second depth pass tests every node it reaches for a halving
+// division.
+constexpr WalkTable kDepthWalk = make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_CALL, {Slot::args}},
+    {NODE_BLOCK, {Slot::children}},
+});
+
+void set_depth(RecursionInfo *info, const char *pattern);
+
+void analyze_depth_pattern(const VarnelNode *node, RecursionInfo *info) {
+    walk(kDepthWalk, node, [info](const VarnelNode *at) {
+        if (at->type == NODE_FUNCTION_DEF) return Step::enter;  // the definition itself is not tested
+        if (info->is_recursive && has_division_by_constant(at)) {
+            set_depth(info, "logarithmic");
+            info->halves_input = true;
+            return Step::stop;
         }
-        info->halves_input = true;
-        return true;
-    }
-    switch (node->type) {
-        case NODE_IF:
-            return analyze_depth_pattern(node->if_stmt.then_branch, info) ||
-                   analyze_depth_pattern(node->if_stmt.else_branch, info);
-        case NODE_CALL:
-            for (size_t i = 0; i < node->call.args.count; i++) {
-                if (analyze_depth_pattern(node->call.args.items[i], info)) return true;
-            }
-            return false;
-        case NODE_BLOCK:
-            for (size_t i = 0; i < node->block.children.count; i++) {
-                if (analyze_depth_pattern(node->block.children.items[i], info)) return true;
-            }
-            return false;
-        default:
-            return false;
-    }
+        return Step::enter;
+    });
 }
 
 void set_depth(RecursionInfo *info, const char *pattern) {

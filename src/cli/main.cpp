@@ -10,21 +10,18 @@
 #include <string_view>
 
 #include "core/api.h"
-#include "core/config.h"
-#include "report/html_reporter.h"
-#include "report/json_reporter.h"
+#include "model/config.h"
+#include "model/version.h"
+#include "report/formats.h"
 #include "report/report.h"
-#include "report/terminal_reporter.h"
 #include "util/growth.h"
 
 namespace {
 
 using varnel::Owned;
 
-constexpr const char *kDefaultHtmlFile = "varnel_report.html";
-
 void print_usage(const char *program) {
-    std::fprintf(stderr, "Varnel - C Code Complexity Analysis Engine v0.1.0\n\n");
+    std::fprintf(stderr, "Varnel - C Code Complexity Analysis Engine v%s\n\n", varnel_version());
     std::fprintf(stderr, "Usage:\n");
     std::fprintf(stderr, "  %s analyze <path> [options]\n", program);
     std::fprintf(stderr, "  %s version\n", program);
@@ -37,7 +34,7 @@ void print_usage(const char *program) {
 }
 
 void print_version() {
-    std::printf("Varnel v0.1.0\n");
+    std::printf("Varnel v%s\n", varnel_version());
     std::printf("C Code Complexity Analysis Engine\n");
     std::printf("Built: %s %s\n", __DATE__, __TIME__);
 }
@@ -64,7 +61,9 @@ Options parse_options(int argc, char **argv) {
         if (i + 1 >= argc) break;  // a value-taking option without its value has no effect
         std::string_view value = argv[++i];
         if (is_format) {
-            options.format = value == "html" ? OUTPUT_HTML : value == "json" ? OUTPUT_JSON : OUTPUT_TERMINAL;
+            // Any name that is not a format means the terminal report.
+            const ReportFormat *format = report_format_find(argv[i]);
+            options.format = format != nullptr ? format->format : OUTPUT_TERMINAL;
         } else if (is_output) {
             options.output = argv[i];
         } else {
@@ -93,36 +92,32 @@ bool check_path(const char *path) {
     return false;
 }
 
-// Renders the report; false when the report could not be written.
+// Writes the report in its format to the output file, the format's default
+// file or standard output; false, after saying why, when it could not be
+// written.
 bool render(const AnalysisReport *report, const Options &options) {
-    switch (options.format) {
-        case OUTPUT_HTML: {
-            const char *file = options.output != nullptr ? options.output : kDefaultHtmlFile;
-            if (const char *saved = save_html_report(report, file)) {
-                std::printf("HTML report saved to: %s\n", saved);
-                return true;
-            }
-            std::fprintf(stderr, "Error: Failed to save HTML report\n");
-            return false;
-        }
-        case OUTPUT_JSON: {
-            if (options.output != nullptr) {
-                if (const char *saved = save_json_report(report, options.output)) {
-                    std::printf("JSON report saved to: %s\n", saved);
-                    return true;
-                }
-                std::fprintf(stderr, "Error: Failed to save JSON report\n");
-                return false;
-            }
-            char *text = render_json(report);
-            if (text == nullptr) return true;
-            std::printf("%s\n", text);
-            std::free(text);
-            return true;
-        }
-        default:
-            return render_terminal(report, options.verbose, options.output) == 0;
+    const ReportFormat *format = report_format_of(options.format);
+    if (format == nullptr) format = report_format_of(OUTPUT_TERMINAL);
+    FormatOptions format_options{options.verbose};
+    const char *path = options.output != nullptr ? options.output : format->default_path;
+    if (path == nullptr) {
+        if (format->write(report, &format_options, stdout) != 0) return false;
+        std::fputs(format->stdout_trailer, stdout);
+        return true;
     }
+    std::FILE *out = std::fopen(path, "w");
+    bool failed = out == nullptr;
+    if (out != nullptr) {
+        // A failed write or close (a full disk) is a failed report too.
+        failed = format->write(report, &format_options, out) != 0 || std::ferror(out) != 0;
+        if (std::fclose(out) != 0) failed = true;
+    }
+    if (failed) {
+        std::fprintf(stderr, format->failure, path);
+        return false;
+    }
+    if (format->saved_notice != nullptr) std::printf(format->saved_notice, path);
+    return true;
 }
 
 int run_analyze(int argc, char **argv) {

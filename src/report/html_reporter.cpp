@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "report/findings.h"
+
 namespace {
 
 constexpr const char *kStyleSheet[] = {
@@ -76,30 +78,37 @@ void write_function(std::FILE *out, const FunctionReport *function) {
     std::fprintf(out, "  <span class=\"complexity %s\">%s</span>\n", badge_class(c), complexity_class_to_string(c));
     std::fputs("  <span style=\"font-size:12px;color:#666;\">", out);
     std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
-    const PatternAnalysis *patterns = function->patterns;
-    if (patterns != nullptr && patterns->pattern_count > 0) {
-        std::fputs("  <div style=\"margin-top:8px;\">\n", out);
-        for (size_t i = 0; i < patterns->pattern_count; i++) {
-            const PatternMatch &match = patterns->patterns[i];
-            std::fputs("    <div class=\"issue\">", out);
-            std::fputs("<strong>\u26a0 ", out);
-            put_escaped(out, match.name);
-            std::fprintf(out, "</strong> (L%d): ", match.start_line);
-            put_escaped(out, match.message);
-            std::fputs("<br>", out);
-            std::fputs("    <span class=\"suggestion\">\U0001F4A1 ", out);
-            put_escaped(out, match.suggestion);
-            std::fputs("</span>", out);
-            std::fputs("</div>\n", out);
-        }
-        std::fputs("  </div>\n", out);
+    size_t count = function_finding_count(function);
+    auto family_of = [](const Finding &finding) {
+        const RuleInfo *rule = varnel_rule_find(finding.rule_id);
+        return rule != nullptr ? rule->family : RULE_ANTI_PATTERN;
+    };
+    bool opened = false;
+    for (size_t i = 0; i < count; i++) {
+        Finding finding{};
+        if (function_finding_at(function, i, &finding) != 0 || family_of(finding) != RULE_ANTI_PATTERN) continue;
+        if (!opened) std::fputs("  <div style=\"margin-top:8px;\">\n", out);
+        opened = true;
+        std::fputs("    <div class=\"issue\">", out);
+        std::fputs("<strong>\u26a0 ", out);
+        put_escaped(out, finding.rule_id);
+        std::fprintf(out, "</strong> (L%d): ", finding.start_line);
+        put_escaped(out, finding.message);
+        std::fputs("<br>", out);
+        std::fputs("    <span class=\"suggestion\">\U0001F4A1 ", out);
+        put_escaped(out, finding.suggestion);
+        std::fputs("</span>", out);
+        std::fputs("</div>\n", out);
     }
-    if (result != nullptr) {
-        for (size_t i = 0; i < result->warning_count; i++) {
-            std::fputs("  <div class=\"issue\">\u26a0 ", out);
-            put_escaped(out, result->warnings[i]);
-            std::fputs("</div>\n", out);
-        }
+    if (opened) std::fputs("  </div>\n", out);
+    for (size_t i = 0; i < count; i++) {
+        Finding finding{};
+        if (function_finding_at(function, i, &finding) != 0) continue;
+        RuleFamily family = family_of(finding);
+        if (family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
+        std::fputs("  <div class=\"issue\">\u26a0 ", out);
+        put_escaped(out, finding.message);
+        std::fputs("</div>\n", out);
     }
     std::fputs("</div>\n", out);
 }
@@ -157,6 +166,12 @@ void write_page(std::FILE *out, const AnalysisReport *report) {
 }  // namespace
 
 extern "C" {
+
+int html_write(const AnalysisReport *report, const FormatOptions *, std::FILE *stream) {
+    if (report == nullptr || stream == nullptr) return -1;
+    write_page(stream, report);
+    return 0;
+}
 
 const char *save_html_report(const AnalysisReport *report, const char *path) {
     if (report == nullptr || path == nullptr) return nullptr;

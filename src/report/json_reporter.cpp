@@ -118,18 +118,21 @@ char *render_json(const AnalysisReport *report) {
     return text;
 }
 
+int json_write(const AnalysisReport *report, const FormatOptions *, std::FILE *stream) {
+    if (stream == nullptr) return -1;
+    char *text = render_json(report);
+    if (text == nullptr) return -1;
+    std::fwrite(text, 1, std::strlen(text), stream);
+    std::free(text);
+    return 0;
+}
+
 const char *save_json_report(const AnalysisReport *report, const char *path) {
     if (report == nullptr || path == nullptr) return nullptr;
-    char *text = render_json(report);
-    if (text == nullptr) return nullptr;
     std::FILE *out = std::fopen(path, "w");
-    if (out == nullptr) {
-        std::free(text);
-        return nullptr;
-    }
-    std::fwrite(text, 1, std::strlen(text), out);
-    std::free(text);
-    bool failed = std::ferror(out) != 0;
+    if (out == nullptr) return nullptr;
+    bool failed = json_write(report, nullptr, out) != 0;
+    if (std::ferror(out) != 0) failed = true;
     if (std::fclose(out) != 0) failed = true;
     return failed ? nullptr : path;
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "analyzers/severity.h"
+#include "model/version.h"
 #include "util/growth.h"
 
 namespace {
@@ -35,7 +37,7 @@ AnalysisReport *analysis_report_create(void) {
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
     }
     report->timestamp = varnel::copy_text(stamp);
-    report->version = varnel::copy_text("0.1.0");
+    report->version = varnel::copy_text(varnel_version());
     report->duration_ms = 0.0;
     if (report->timestamp == nullptr || report->version == nullptr) {
         analysis_report_free(report);
@@ -128,16 +130,8 @@ void function_report_free(FunctionReport *function) {
 }
 
 Severity determine_severity(const FunctionReport *function, const Config *config) {
-    if (function == nullptr || function->complexity_result == nullptr) return SEVERITY_INFO;
-    ComplexityClass cls = function->complexity_result->complexity;
-    ComplexityClass threshold = config != nullptr ? config->threshold : COMPLEXITY_O_N_SQUARED;
-    ComplexityClass critical = config != nullptr ? config->critical_threshold : COMPLEXITY_O_N_CUBED;
-    if (complexity_class_compare(cls, critical) >= 0) return SEVERITY_CRITICAL;
-    if (complexity_class_compare(cls, threshold) >= 0) return SEVERITY_WARNING;
-    if (function->patterns != nullptr && function->patterns->critical_count > 0) return SEVERITY_CRITICAL;
-    if (function->patterns != nullptr && function->patterns->warning_count > 0) return SEVERITY_WARNING;
-    if (function->complexity_result->warning_count != 0) return SEVERITY_WARNING;
-    return SEVERITY_INFO;
+    if (function == nullptr) return SEVERITY_INFO;
+    return rate_function(function->complexity_result, function->patterns, config);
 }
 
 ComplexityClass analysis_worst_complexity(const AnalysisReport *report) {

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "model/version.h"
+#include "report/findings.h"
+
 namespace {
 
 constexpr const char *kReset = "\033[0m";
@@ -28,10 +31,17 @@ SeverityStyle style_of(Severity severity) {
     }
 }
 
+// Which kind of finding this is; an id outside the rule list counts as an
+// anti-pattern, as every anti-pattern names its own rule.
+RuleFamily family_of(const Finding &finding) {
+    const RuleInfo *rule = varnel_rule_find(finding.rule_id);
+    return rule != nullptr ? rule->family : RULE_ANTI_PATTERN;
+}
+
 void write_header(std::FILE *out, const AnalysisReport *report) {
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n", kHeavyRule);
     std::fprintf(out, "\033[1m  Varnel Analysis Report\033[0m (v%s)\n",
-                 report->version != nullptr ? report->version : "0.1.0");
+                 report->version != nullptr ? report->version : varnel_version());
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n", kHeavyRule);
     std::fprintf(out, "  Files analyzed     : %d\n", static_cast<int>(report->file_count));
     std::fprintf(out, "  Functions analyzed : %d\n", analysis_total_functions(report));
@@ -59,19 +69,21 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
             std::fprintf(out, "    \033[33m[!] Warning: %s\033[0m\n", result->warnings[i]);
         }
     }
-    if (function->patterns != nullptr) {
-        for (size_t i = 0; i < function->patterns->pattern_count; i++) {
-            const PatternMatch &match = function->patterns->patterns[i];
-            std::fprintf(out, "    \033[31m[!] Anti-Pattern: %s\033[0m (L%d): %s\n", match.name, match.start_line,
-                         match.message);
-            std::fprintf(out, "        Suggestion: %s\n", match.suggestion);
-        }
-    }
-    if (function->dead_code != nullptr) {
-        for (size_t i = 0; i < function->dead_code->finding_count; i++) {
-            const DeadCodeFinding &finding = function->dead_code->findings[i];
-            std::fprintf(out, "    \033[2m[dead code] %s\033[0m (L%d): %s\n", finding.kind, finding.start_line,
-                         finding.message);
+    for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
+        Finding finding{};
+        if (function_finding_at(function, i, &finding) != 0) continue;
+        switch (family_of(finding)) {
+            case RULE_ANTI_PATTERN:
+                std::fprintf(out, "    \033[31m[!] Anti-Pattern: %s\033[0m (L%d): %s\n", finding.rule_id,
+                             finding.start_line, finding.message);
+                std::fprintf(out, "        Suggestion: %s\n", finding.suggestion);
+                break;
+            case RULE_DEAD_CODE:
+                std::fprintf(out, "    \033[2m[dead code] %s\033[0m (L%d): %s\n", finding.rule_id,
+                             finding.start_line, finding.message);
+                break;
+            default:
+                break;  // warnings are shown with the explanations
         }
     }
 }
@@ -82,17 +94,15 @@ void write_suggestions(std::FILE *out, const AnalysisReport *report) {
         const FileReport *file = report->files[f];
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
-            if (function->patterns != nullptr) {
-                for (size_t p = 0; p < function->patterns->pattern_count; p++) {
-                    const PatternMatch &match = function->patterns->patterns[p];
+            for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
+                Finding finding{};
+                if (function_finding_at(function, k, &finding) != 0) continue;
+                RuleFamily family = family_of(finding);
+                if (family == RULE_ANTI_PATTERN) {
                     std::fprintf(out, "  \033[33m-\033[0m %s:%s (L%d): %s\n", file->path, function->name,
-                                 match.start_line, match.suggestion);
-                }
-            }
-            if (function->complexity_result != nullptr) {
-                for (size_t w = 0; w < function->complexity_result->warning_count; w++) {
-                    std::fprintf(out, "  \033[33m-\033[0m %s:%s: %s\n", file->path, function->name,
-                                 function->complexity_result->warnings[w]);
+                                 finding.start_line, finding.suggestion);
+                } else if (family == RULE_RECURSION || family == RULE_ESTIMATE) {
+                    std::fprintf(out, "  \033[33m-\033[0m %s:%s: %s\n", file->path, function->name, finding.message);
                 }
             }
         }
@@ -118,26 +128,23 @@ void write_report(std::FILE *out, const AnalysisReport *report, bool verbose) {
 
 extern "C" {
 
+int terminal_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
+    if (report == nullptr || stream == nullptr) return -1;
+    write_report(stream, report, options != nullptr && options->verbose);
+    return 0;
+}
+
 int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path) {
     if (report == nullptr) return 0;
-    if (output_path == nullptr) {
-        write_report(stdout, report, verbose);
-        return 0;
-    }
+    FormatOptions options{verbose};
+    if (output_path == nullptr) return terminal_write(report, &options, stdout);
     std::FILE *out = std::fopen(output_path, "w");
-    if (out == nullptr) {
-        std::fprintf(stderr, "Error: Cannot write to %s\n", output_path);
-        return -1;
-    }
-    write_report(out, report, verbose);
+    if (out == nullptr) return -1;
+    terminal_write(report, &options, out);
     // A failed write or close (a full disk) is a failed report too.
     bool failed = std::ferror(out) != 0;
     if (std::fclose(out) != 0) failed = true;
-    if (failed) {
-        std::fprintf(stderr, "Error: Cannot write to %s\n", output_path);
-        return -1;
-    }
-    return 0;
+    return failed ? -1 : 0;
 }
 
 }  // extern "C"

@@ -1,22 +1,14 @@
 // The syntax tree: node creation, child lists, classification and release.
 #include "syntax/ast.h"
 
-#include <array>
 #include <cstdlib>
 
+#include "syntax/node_table.h"
 #include "util/growth.h"
 
 namespace {
 
-constexpr std::array<const char *, 39> kNodeNames = {
-    "program",    "function_def", "function_decl", "variable_decl", "struct_decl",
-    "typedef",    "block",        "if",            "switch",        "case",
-    "for",        "while",        "do_while",      "break",         "continue",
-    "return",     "goto",         "label",         "expr_stmt",     "binary_op",
-    "unary_op",   "call",         "identifier",    "int_literal",   "float_literal",
-    "string_literal", "char_literal", "subscript", "member_access", "assignment",
-    "ternary",    "sizeof",       "cast",          "comma",         "array_decl",
-    "pointer_decl", "init_list",  "param_list",    "null"};
+using varnel::SlotShape;
 
 // Release uses an explicit stack so that no tree depth can exhaust the
 // call stack.
@@ -34,100 +26,27 @@ struct FreeStack {
     }
 };
 
-void push_list(FreeStack &stack, VarnelNodeList &list) {
-    for (size_t i = 0; i < list.count; i++) stack.push(list.items[i]);
-    std::free(list.items);
-}
-
-// Hands the node's children to the stack and releases its own texts.
+// Hands the node's children to the stack and releases its own texts and
+// lists, as the kind's row of the node table lists them.
 void release_payload(VarnelNode *node, FreeStack &stack) {
-    switch (node->type) {
-        case NODE_PROGRAM:
-        case NODE_BLOCK:
-        case NODE_COMMA:
-        case NODE_PARAM_LIST:
-            push_list(stack, node->block.children);
-            break;
-        case NODE_FUNCTION_DEF:
-            stack.push(node->function.body);
-            std::free(node->function.name);
-            break;
-        case NODE_VARIABLE_DECL:
-        case NODE_FUNCTION_DECL:
-            stack.push(node->decl.init);
-            std::free(node->decl.name);
-            break;
-        case NODE_IF:
-            stack.push(node->if_stmt.condition);
-            stack.push(node->if_stmt.then_branch);
-            stack.push(node->if_stmt.else_branch);
-            break;
-        case NODE_FOR:
-            stack.push(node->for_stmt.init);
-            stack.push(node->for_stmt.condition);
-            stack.push(node->for_stmt.update);
-            stack.push(node->for_stmt.body);
-            break;
-        case NODE_WHILE:
-        case NODE_DO_WHILE:
-            stack.push(node->while_stmt.condition);
-            stack.push(node->while_stmt.body);
-            break;
-        case NODE_RETURN:
-            stack.push(node->return_stmt.value);
-            break;
-        case NODE_EXPR_STMT:
-            stack.push(node->expr_stmt.expr);
-            break;
-        case NODE_BINARY_OP:
-        case NODE_ASSIGNMENT:
-            stack.push(node->binary.left);
-            stack.push(node->binary.right);
-            std::free(node->binary.op);
-            break;
-        case NODE_UNARY_OP:
-            stack.push(node->unary.operand);
-            std::free(node->unary.op);
-            break;
-        case NODE_CALL:
-            push_list(stack, node->call.args);
-            std::free(node->call.name);
-            break;
-        case NODE_SUBSCRIPT:
-            stack.push(node->subscript.array);
-            stack.push(node->subscript.index);
-            break;
-        case NODE_MEMBER_ACCESS:
-            stack.push(node->member.object);
-            std::free(node->member.field);
-            break;
-        case NODE_STRUCT_DECL:
-            push_list(stack, node->struct_decl.members);
-            std::free(node->struct_decl.name);
-            break;
-        case NODE_SWITCH:
-        case NODE_CASE:
-        case NODE_CAST:
-            stack.push(node->pair.first);
-            stack.push(node->pair.second);
-            break;
-        case NODE_TERNARY:
-            stack.push(node->ternary.first);
-            stack.push(node->ternary.second);
-            stack.push(node->ternary.third);
-            break;
-        case NODE_GOTO:
-        case NODE_LABEL:
-            std::free(node->label.name);
-            break;
-        case NODE_IDENTIFIER:
-            std::free(node->identifier.name);
-            break;
-        case NODE_STRING_LITERAL:
-            std::free(node->string_literal.value);
-            break;
-        default:
-            break;
+    const varnel::KindInfo *info = varnel::kind_info(node->type);
+    if (info == nullptr) return;
+    for (uint8_t i = 0; i < info->slot_count; i++) {
+        const varnel::SlotInfo &slot = info->slots[i];
+        switch (slot.shape) {
+            case SlotShape::node:
+                stack.push(varnel::slot_node(node, slot));
+                break;
+            case SlotShape::list: {
+                VarnelNodeList &list = varnel::slot_list(node, slot);
+                for (size_t j = 0; j < list.count; j++) stack.push(list.items[j]);
+                std::free(list.items);
+                break;
+            }
+            case SlotShape::text:
+                std::free(varnel::slot_text(node, slot));
+                break;
+        }
     }
 }
 
@@ -169,8 +88,9 @@ void varnel_node_list_free(VarnelNodeList *list) {
 }
 
 const char *varnel_node_type_string(NodeType type) {
+    // NODE_NULL has a row but no display name of its own.
     auto value = static_cast<unsigned>(type);
-    if (value < kNodeNames.size() - 1) return kNodeNames[value];
+    if (value < varnel::kKindCount - 1) return varnel::kKinds[value].name;
     return "unknown";
 }
 

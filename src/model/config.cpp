@@ -1,5 +1,5 @@
 // The run configuration and its defaults.
-#include "core/config.h"
+#include "model/config.h"
 
 #include <cstdlib>
 

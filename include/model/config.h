@@ -1,12 +1,12 @@
-#ifndef VARNEL_CORE_CONFIG_H
-#define VARNEL_CORE_CONFIG_H
+#ifndef VARNEL_MODEL_CONFIG_H
+#define VARNEL_MODEL_CONFIG_H
 
 /* The settings of one analysis run. */
 
 #include <stdbool.h>
 #include <stddef.h>
 
-#include "api.h"
+#include "classes.h"
 
 #ifdef __cplusplus
 extern "C" {

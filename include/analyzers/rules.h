@@ -1,0 +1,52 @@
+#ifndef VARNEL_ANALYZERS_RULES_H
+#define VARNEL_ANALYZERS_RULES_H
+
+/* Every kind of finding the analyzer reports, by its stable rule id. The
+ * ids name findings in every output format and in suppressions. */
+
+#include <stddef.h>
+
+#include "../model/classes.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef VARNEL_ENUM(RuleFamily) {
+    RULE_ANTI_PATTERN = 0,
+    RULE_DEAD_CODE = 1,
+    RULE_RECURSION = 2,
+    RULE_ESTIMATE = 3,
+    RULE_DATA_STRUCTURE = 4
+} RuleFamily;
+
+/* One rule; every text is static. */
+typedef struct RuleInfo {
+    const char *id;
+    RuleFamily family;
+    Severity severity;  /* the severity of its findings */
+    const char *summary;
+    const char *description;
+} RuleInfo;
+
+/* The number of rules. */
+size_t varnel_rule_count(void);
+
+/* The rule at index (0 .. count - 1), in a fixed order; null outside. */
+const RuleInfo *varnel_rule_at(size_t index);
+
+/* The rule with this id; null when there is none. */
+const RuleInfo *varnel_rule_find(const char *id);
+
+/* Rule ids of the findings that are not anti-patterns. */
+#define VARNEL_RULE_UNREACHABLE "unreachable"
+#define VARNEL_RULE_NO_BASE_CASE "no_base_case"
+#define VARNEL_RULE_MEMOIZABLE "memoizable"
+#define VARNEL_RULE_ESTIMATE_WARNING "estimate_warning"
+#define VARNEL_RULE_DATA_STRUCTURE "data_structure"
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef VARNEL_ANALYZERS_SEVERITY_H
+#define VARNEL_ANALYZERS_SEVERITY_H
+
+/* How grave a function is, from its estimate and its anti-patterns. */
+
+#include "../model/classes.h"
+#include "../model/config.h"
+#include "complexity_estimator.h"
+#include "pattern_matcher.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The first rule that applies decides: a class at or above the critical
+ * threshold, or a critical anti-pattern, is critical; a class at or above
+ * the warning threshold, a warning anti-pattern, or an estimate with
+ * warnings is a warning; anything else is info. A null result is info;
+ * patterns may be null; a null config means the default thresholds. */
+Severity rate_function(const ComplexityResult *result, const PatternAnalysis *patterns, const Config *config);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

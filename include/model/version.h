@@ -1,0 +1,17 @@
+#ifndef VARNEL_MODEL_VERSION_H
+#define VARNEL_MODEL_VERSION_H
+
+/* The analyzer's version, taken from the build's project version. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The version text ("0.1.0"); static, never release it. */
+const char *varnel_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

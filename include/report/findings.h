@@ -1,0 +1,40 @@
+#ifndef VARNEL_REPORT_FINDINGS_H
+#define VARNEL_REPORT_FINDINGS_H
+
+/* Every finding of a function as one kind of item: anti-patterns, then
+ * unreachable code, then the estimate's warnings (recursion without a base
+ * case, memoizable recursion), then data-structure issues. A read-only view
+ * over the function report: nothing is copied or allocated. */
+
+#include <stddef.h>
+
+#include "../analyzers/rules.h"
+#include "report.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One finding. Every text is borrowed from the function report (or is
+ * static) and lives as long as the report; suggestion is never null. */
+typedef struct Finding {
+    const char *rule_id;
+    Severity severity;
+    int start_line;
+    int end_line;
+    const char *message;
+    const char *suggestion;
+} Finding;
+
+/* The number of findings of function (0 for null). */
+size_t function_finding_count(const FunctionReport *function);
+
+/* The finding at index (0 .. count - 1), in the order above. Returns 0, or
+ * -1 (and leaves *out alone) for a null argument or an index out of range. */
+int function_finding_at(const FunctionReport *function, size_t index, Finding *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

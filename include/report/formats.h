@@ -1,0 +1,49 @@
+#ifndef VARNEL_REPORT_FORMATS_H
+#define VARNEL_REPORT_FORMATS_H
+
+/* The output formats by name. Each writes a whole report to a stream; the
+ * caller opens and checks the stream and tells the user. */
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdio.h>
+
+#include "report.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a writer may be asked for besides the report. */
+typedef struct FormatOptions {
+    bool verbose;
+} FormatOptions;
+
+/* Writes report to stream. 0, or -1 when the report could not be rendered
+ * (memory); write errors show in the stream's error state. */
+typedef int (*ReportWriter)(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
+
+/* One format; every text is static. */
+typedef struct ReportFormat {
+    const char *name;           /* "terminal", "html", "json" */
+    OutputFormat format;
+    ReportWriter write;
+    const char *default_path;   /* the file written without an output path; null: standard output */
+    const char *stdout_trailer; /* written after the report on standard output */
+    const char *saved_notice;   /* printed with the path after a file is written; null: none */
+    const char *failure;        /* why the file failed, with %s for its path */
+} ReportFormat;
+
+/* The number of formats, and the format at index (null outside). */
+size_t report_format_count(void);
+const ReportFormat *report_format_at(size_t index);
+
+/* The format with this name, or of this enumerator; null when none. */
+const ReportFormat *report_format_find(const char *name);
+const ReportFormat *report_format_of(OutputFormat format);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

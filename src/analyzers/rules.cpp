@@ -1,0 +1,70 @@
+// The rule list: the anti-pattern rules in their order, then the rules of
+// the other analyzers.
+#include "analyzers/rules.h"
+
+#include <array>
+#include <cstring>
+
+#include "analyzers/pattern_rule.h"
+
+namespace {
+
+constexpr RuleInfo kOtherRules[] = {
+    {VARNEL_RULE_UNREACHABLE, RULE_DEAD_CODE, SEVERITY_WARNING, "Unreachable code after jump statement",
+     "A statement that follows a return, break, continue or goto in the same block, with no label between, can "
+     "never run."},
+    {VARNEL_RULE_NO_BASE_CASE, RULE_RECURSION, SEVERITY_WARNING, "Recursion without a clear base case",
+     "A recursive function none of whose if statements has a branch free of self-calls may never stop "
+     "recursing."},
+    {VARNEL_RULE_MEMOIZABLE, RULE_RECURSION, SEVERITY_WARNING, "Recursion with overlapping subproblems",
+     "Several self-calls without halving the input recompute the same subproblems; memoization can reduce "
+     "exponential to polynomial time."},
+    {VARNEL_RULE_ESTIMATE_WARNING, RULE_ESTIMATE, SEVERITY_WARNING, "Estimate warning",
+     "The complexity estimate rests on an assumption that the message names."},
+    {VARNEL_RULE_DATA_STRUCTURE, RULE_DATA_STRUCTURE, SEVERITY_INFO, "Data-structure issue",
+     "A finding about the use of a data structure."},
+};
+
+struct RuleList {
+    std::array<RuleInfo, 16> items{};
+    size_t count = 0;
+};
+
+const RuleList &rule_list() {
+    static const RuleList list = [] {
+        RuleList built;
+        size_t patterns = 0;
+        const varnel::PatternRule *const *rules = varnel::pattern_rules(&patterns);
+        for (size_t i = 0; i < patterns && built.count < built.items.size(); i++) {
+            built.items[built.count++] = {rules[i]->id, RULE_ANTI_PATTERN, rules[i]->severity, rules[i]->message,
+                                          rules[i]->description};
+        }
+        for (const RuleInfo &rule : kOtherRules) {
+            if (built.count < built.items.size()) built.items[built.count++] = rule;
+        }
+        return built;
+    }();
+    return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+size_t varnel_rule_count(void) { return rule_list().count; }
+
+const RuleInfo *varnel_rule_at(size_t index) {
+    const RuleList &list = rule_list();
+    return index < list.count ? &list.items[index] : nullptr;
+}
+
+const RuleInfo *varnel_rule_find(const char *id) {
+    if (id == nullptr) return nullptr;
+    const RuleList &list = rule_list();
+    for (size_t i = 0; i < list.count; i++) {
+        if (std::strcmp(list.items[i].id, id) == 0) return &list.items[i];
+    }
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,76 @@
+// Reading a tree-sitter tree: symbol and field maps, the cursor pool and
+// node texts.
+#include "syntax/ts_tree.h"
+
+#include <cstdlib>
+
+#include "util/growth.h"
+
+namespace varnel {
+
+TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::string_view *types,
+                       size_t type_count, const std::string_view *fields, size_t field_count)
+    : text_(text) {
+    for (size_t i = 0; i < field_count && i < kMaxNames; i++) {
+        field_ids_[i] = ts_language_field_id_for_name(language, fields[i].data(), static_cast<uint32_t>(fields[i].size()));
+    }
+    // Every symbol whose name is one of the types maps to it, so that the
+    // dispatch agrees with comparing type names.
+    uint32_t count = ts_language_symbol_count(language);
+    symbol_types_ = static_cast<uint8_t *>(std::malloc(count > 0 ? count : 1));
+    if (symbol_types_ == nullptr) return;
+    symbol_count_ = count;
+    for (uint32_t symbol = 0; symbol < count; symbol++) {
+        symbol_types_[symbol] = kNoType;
+        const char *name = ts_language_symbol_name(language, static_cast<TSSymbol>(symbol));
+        if (name == nullptr) continue;
+        for (size_t i = 0; i < type_count && i < kNoType; i++) {
+            if (types[i] == name) {
+                symbol_types_[symbol] = static_cast<uint8_t>(i);
+                break;
+            }
+        }
+    }
+}
+
+TreeReader::~TreeReader() {
+    for (size_t i = 0; i < cursor_count_; i++) {
+        ts_tree_cursor_delete(cursors_[i]);
+        std::free(cursors_[i]);
+    }
+    std::free(cursors_);
+    std::free(symbol_types_);
+}
+
+TSNode TreeReader::first_named_of_type(TSNode node, uint8_t type_index) const {
+    uint32_t count = ts_node_named_child_count(node);
+    for (uint32_t i = 0; i < count; i++) {
+        TSNode child = ts_node_named_child(node, i);
+        if (is(child, type_index)) return child;
+    }
+    return TSNode{};
+}
+
+char *TreeReader::text(TSNode node) const {
+    uint32_t start = ts_node_start_byte(node);
+    uint32_t end = ts_node_end_byte(node);
+    if (end < start) end = start;
+    return copy_bytes(text_ + start, end - start);
+}
+
+TSTreeCursor *TreeReader::cursor_at(size_t depth, TSNode node) {
+    while (cursor_count_ <= depth) {
+        auto *fresh = static_cast<TSTreeCursor *>(std::malloc(sizeof(TSTreeCursor)));
+        if (fresh == nullptr) return nullptr;
+        *fresh = ts_tree_cursor_new(node);
+        if (!append_grow(cursors_, cursor_count_, cursor_capacity_, size_t{16}, fresh)) {
+            ts_tree_cursor_delete(fresh);
+            std::free(fresh);
+            return nullptr;
+        }
+    }
+    ts_tree_cursor_reset(cursors_[depth], node);
+    return cursors_[depth];
+}
+
+}  // namespace varnel

@@ -1,0 +1,92 @@
+// Reading a tree-sitter tree: the grammar's symbols and fields resolved to
+// small numbers once per tree, children listed through a pool of cursors,
+// positions, node texts and the nesting bound. It knows nothing of C: the
+// front end hands it the names it dispatches on.
+#ifndef VARNEL_SYNTAX_TS_TREE_H
+#define VARNEL_SYNTAX_TS_TREE_H
+
+#include <tree_sitter/api.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace varnel {
+
+class TreeReader {
+  public:
+    static constexpr uint8_t kNoType = 0xff;
+    static constexpr size_t kMaxNames = 64;
+
+    // types and fields name the grammar's node types and fields; a node's
+    // type() is its index in types, or kNoType. The text must outlive the
+    // reader. Without memory for the symbol map no node has a type.
+    TreeReader(const TSLanguage *language, const char *text, const std::string_view *types, size_t type_count,
+               const std::string_view *fields, size_t field_count);
+    ~TreeReader();
+    TreeReader(const TreeReader &) = delete;
+    TreeReader &operator=(const TreeReader &) = delete;
+
+    // The index of the node's type among the types given, or kNoType.
+    uint8_t type(TSNode node) const {
+        if (ts_node_is_null(node)) return kNoType;
+        TSSymbol symbol = ts_node_symbol(node);
+        return symbol < symbol_count_ ? symbol_types_[symbol] : kNoType;
+    }
+    bool is(TSNode node, uint8_t type_index) const { return type(node) == type_index; }
+
+    // The child in the field with the given index; a null node when absent.
+    TSNode field(TSNode node, size_t field_index) const {
+        return ts_node_child_by_field_id(node, field_ids_[field_index]);
+    }
+
+    // The first named child of a small node whose type is type_index; a null
+    // node when there is none.
+    TSNode first_named_of_type(TSNode node, uint8_t type_index) const;
+
+    // A malloc'd copy of the node's source bytes; null when memory runs out.
+    char *text(TSNode node) const;
+
+    static int start_line(TSNode node) { return static_cast<int>(ts_node_start_point(node).row) + 1; }
+    static int end_line(TSNode node) { return static_cast<int>(ts_node_end_point(node).row) + 1; }
+
+    // False, and the first such line noted, when depth passes the nesting
+    // bound.
+    bool within_bound(TSNode node, size_t depth, size_t bound) {
+        if (depth <= bound) return true;
+        if (too_deep_line_ == 0) too_deep_line_ = start_line(node);
+        return false;
+    }
+    int too_deep_line() const { return too_deep_line_; }
+
+    // Calls visit(child) for every named child of node in order until it
+    // returns true. depth picks the cursor, so that listing the children at
+    // one level never disturbs the listing one level up.
+    template <typename Visit>
+    void for_each_named(TSNode node, size_t depth, Visit &&visit) {
+        TSTreeCursor *cursor = cursor_at(depth, node);
+        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
+        do {
+            TSNode child = ts_tree_cursor_current_node(cursor);
+            if (ts_node_is_named(child) && visit(child)) return;
+        } while (ts_tree_cursor_goto_next_sibling(cursor));
+    }
+
+  private:
+    TSTreeCursor *cursor_at(size_t depth, TSNode node);
+
+    const char *text_;
+    // Each cursor lives in its own block so that growing the pool never moves
+    // a cursor that a shallower level is still using.
+    TSTreeCursor **cursors_ = nullptr;
+    size_t cursor_count_ = 0;
+    size_t cursor_capacity_ = 0;
+    uint8_t *symbol_types_ = nullptr;
+    uint32_t symbol_count_ = 0;
+    TSFieldId field_ids_[kMaxNames] = {};
+    int too_deep_line_ = 0;
+};
+
+}  // namespace varnel
+
+#endif
