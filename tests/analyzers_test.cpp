@@ -17,6 +17,7 @@
 #include "report/report.h"
 #include "syntax/ts_parser.h"
 #include "test_support.h"
+#include "util/growth.h"
 
 namespace {
 
@@ -37,9 +38,8 @@ class Parsed {
     VarnelNode *function() const { return function_; }
     // The first loop statement of the function body.
     const VarnelNode *first_loop() const {
-        LoopAnalysis *loops = detect_loops(function_);
-        const VarnelNode *node = loops != nullptr && loops->loop_count > 0 ? loops->loops[0]->node : nullptr;
-        loop_analysis_free(loops);
+        varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(function_));
+        const VarnelNode *node = loops.get() != nullptr && loops->loop_count > 0 ? loops->loops[0]->node : nullptr;
         return node;
     }
 
@@ -85,8 +85,8 @@ const LoopCase kLoopCases[] = {
 TEST(LoopDetector, ControlVariableBoundAndIterations) {
     for (const LoopCase &c : kLoopCases) {
         Parsed parsed(in_function(c.body));
-        LoopAnalysis *loops = detect_loops(parsed.function());
-        ASSERT_NE(loops, nullptr);
+        varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
+        ASSERT_NE(loops.get(), nullptr);
         ASSERT_EQ(loops->loop_count, 1u) << c.body;
         const LoopDetail *loop = loops->loops[0];
         ASSERT_EQ(loop->variable_count, 1u);
@@ -104,7 +104,6 @@ TEST(LoopDetector, ControlVariableBoundAndIterations) {
         EXPECT_EQ(v.is_halving, c.halving) << c.body;
         EXPECT_EQ(v.is_doubling, c.doubling) << c.body;
         EXPECT_EQ(estimate_loop_iterations(loop), c.iterations) << c.body;
-        loop_analysis_free(loops);
     }
 }
 
@@ -114,8 +113,8 @@ TEST(LoopDetector, NestingParentsAndOrder) {
         "  for (int j = 0; j < n; j++) s++;\n"
         "while (x) { }\n"
         "if (c) { } else { do { for (;;) { } while (y) { } } while (z); }"));
-    LoopAnalysis *loops = detect_loops(parsed.function());
-    ASSERT_NE(loops, nullptr);
+    varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
+    ASSERT_NE(loops.get(), nullptr);
     EXPECT_STREQ(loops->function_name, "f");
     ASSERT_EQ(loops->loop_count, 6u);
     EXPECT_EQ(loops->total_loops, 6);
@@ -138,13 +137,11 @@ TEST(LoopDetector, NestingParentsAndOrder) {
     EXPECT_EQ(inside_else->parent, nullptr);
     ASSERT_EQ(inside_else->child_count, 2u);
     EXPECT_EQ(inside_else->children[1], loops->loops[5]);
-    loop_analysis_free(loops);
 
     Parsed empty(in_function("return;"));
-    LoopAnalysis *none = detect_loops(empty.function());
+    varnel::Owned<LoopAnalysis, loop_analysis_free> none(detect_loops(empty.function()));
     EXPECT_EQ(none->loop_count, 0u);
     EXPECT_EQ(none->max_depth, 0);
-    loop_analysis_free(none);
     EXPECT_EQ(detect_loops(nullptr), nullptr);
 }
 
@@ -152,29 +149,27 @@ TEST(LoopDetector, GrowsPastSixtyFourLevels) {
     std::string body;
     for (int i = 0; i < 100; i++) body += "while (x) ";
     Parsed parsed(in_function(body + "{ }"));
-    LoopAnalysis *loops = detect_loops(parsed.function());
+    varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
     ASSERT_EQ(loops->loop_count, 100u);
     EXPECT_EQ(loops->max_depth, 100);
     EXPECT_EQ(loops->loops[99]->parent, loops->loops[98]);
-    loop_analysis_free(loops);
 }
 
 TEST(LoopDetector, LoopWithoutBodyIsRecorded) {
     Parsed parsed(in_function("for (;;) switch (x) { case 1: while (y) { } }"));
-    LoopAnalysis *loops = detect_loops(parsed.function());
+    varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
     ASSERT_EQ(loops->loop_count, 1u);
     EXPECT_EQ(loops->loops[0]->child_count, 0u);
     EXPECT_FALSE(loops->loops[0]->has_expensive_calls);
-    loop_analysis_free(loops);
 }
 
 TEST(LoopDetector, RecordBuilders) {
-    LoopDetail *parent = loop_detail_create(LOOP_WHILE, 4);
+    varnel::Owned<LoopDetail, loop_detail_free> parent(loop_detail_create(LOOP_WHILE, 4));
     LoopDetail *child = loop_detail_create(LOOP_FOR, 5);
     EXPECT_EQ(parent->nesting_level, 1);
     EXPECT_EQ(parent->end_line, 4);
-    EXPECT_EQ(loop_detail_add_child(parent, nullptr), -1);
-    EXPECT_EQ(loop_detail_add_child(parent, child), 0);
+    EXPECT_EQ(loop_detail_add_child(parent.get(), nullptr), -1);
+    EXPECT_EQ(loop_detail_add_child(parent.get(), child), 0);
     EXPECT_EQ(child->nesting_level, 2);
     EXPECT_EQ(parent->child_capacity, 4u);
     EXPECT_EQ(loop_detail_add_variable(nullptr, "x", 1), -1);
@@ -182,7 +177,6 @@ TEST(LoopDetector, RecordBuilders) {
     EXPECT_EQ(child->variables[0].name, nullptr);
     EXPECT_EQ(estimate_loop_iterations(nullptr), COMPLEXITY_O_N);
     EXPECT_EQ(estimate_loop_iterations(child), COMPLEXITY_O_N);
-    loop_detail_free(parent);
     loop_analysis_free(nullptr);
     loop_detail_free(nullptr);
 }
@@ -258,7 +252,7 @@ const CallNoteCase kCallNotes[] = {
 TEST(IterationShapes, LinearCallsInLoopBodies) {
     for (const CallNoteCase &c : kCallNotes) {
         Parsed parsed(in_function(c.body));
-        LoopAnalysis *loops = detect_loops(parsed.function());
+        varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
         ASSERT_EQ(loops->loop_count, c.notes.size()) << c.body;
         for (size_t i = 0; i < c.notes.size(); i++) {
             const LoopDetail *loop = loops->loops[i];
@@ -266,7 +260,6 @@ TEST(IterationShapes, LinearCallsInLoopBodies) {
             EXPECT_EQ(notes, c.notes[i]) << c.body;
             EXPECT_EQ(loop->has_expensive_calls, !c.notes[i].empty()) << c.body;
         }
-        loop_analysis_free(loops);
     }
 }
 
@@ -274,8 +267,8 @@ TEST(IterationShapes, LinearCallsInLoopBodies) {
 
 TEST(RecursionDetector, FactorialFibonacciAndBinarySearch) {
     Parsed fact("int fact(int n) {\n  if (n <= 1) return 1;\n  return n * fact(n - 1);\n}\n");
-    RecursionInfo *info = detect_recursion(fact.function());
-    ASSERT_NE(info, nullptr);
+    varnel::Owned<RecursionInfo, recursion_info_free> info(detect_recursion(fact.function()));
+    ASSERT_NE(info.get(), nullptr);
     EXPECT_TRUE(info->is_recursive);
     EXPECT_EQ(info->recursive_call_count, 1);
     ASSERT_EQ(info->recursion_line_count, 1u);
@@ -288,10 +281,9 @@ TEST(RecursionDetector, FactorialFibonacciAndBinarySearch) {
     EXPECT_STREQ(info->depth_pattern, "linear");
     EXPECT_FALSE(info->is_memoizable);
     EXPECT_EQ(info->memoization_hint, nullptr);
-    recursion_info_free(info);
 
     Parsed fib("int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }");
-    info = detect_recursion(fib.function());
+    info.reset(detect_recursion(fib.function()));
     EXPECT_EQ(info->recursive_call_count, 2);
     EXPECT_STREQ(info->depth_pattern, "exponential");
     EXPECT_TRUE(info->is_memoizable);
@@ -301,7 +293,6 @@ TEST(RecursionDetector, FactorialFibonacciAndBinarySearch) {
                  "exponential to polynomial complexity.");
     EXPECT_TRUE(info->has_base_case);
     EXPECT_FALSE(info->halves_input);
-    recursion_info_free(info);
 
     Parsed search(
         "int search(int *a, int lo, int hi, int x) {\n"
@@ -310,7 +301,7 @@ TEST(RecursionDetector, FactorialFibonacciAndBinarySearch) {
         "  if (a[mid] < x) { return search(a, mid + 1, hi, x); }\n"
         "  return search(a, lo, mid - 1, x);\n"
         "}\n");
-    info = detect_recursion(search.function());
+    info.reset(detect_recursion(search.function()));
     EXPECT_EQ(info->recursive_call_count, 2);
     EXPECT_STREQ(info->depth_pattern, "logarithmic");
     EXPECT_TRUE(info->halves_input);
@@ -320,7 +311,6 @@ TEST(RecursionDetector, FactorialFibonacciAndBinarySearch) {
     // The first if has a free then branch; the second has none free.
     ASSERT_EQ(info->base_case_count, 1u);
     EXPECT_EQ(info->base_case_lines[0], 2);
-    recursion_info_free(info);
 }
 
 struct RecursionCase {
@@ -354,8 +344,8 @@ const RecursionCase kRecursionCases[] = {
 TEST(RecursionDetector, CountsBaseCasesTailCallsAndDepth) {
     for (const RecursionCase &c : kRecursionCases) {
         Parsed parsed(c.code);
-        RecursionInfo *info = detect_recursion(parsed.function());
-        ASSERT_NE(info, nullptr) << c.code;
+        varnel::Owned<RecursionInfo, recursion_info_free> info(detect_recursion(parsed.function()));
+        ASSERT_NE(info.get(), nullptr) << c.code;
         EXPECT_EQ(info->is_recursive, c.recursive) << c.code;
         EXPECT_EQ(info->recursive_call_count, c.calls) << c.code;
         EXPECT_STREQ(info->depth_pattern, c.depth) << c.code;
@@ -364,7 +354,6 @@ TEST(RecursionDetector, CountsBaseCasesTailCallsAndDepth) {
         EXPECT_EQ(info->has_base_case, c.base_cases > 0) << c.code;
         EXPECT_EQ(info->tail_call_count, c.tail_calls) << c.code;
         EXPECT_EQ(info->is_tail_recursive, c.tail_calls > 0) << c.code;
-        recursion_info_free(info);
     }
     Parsed parsed("int f(void) { return 0; }");
     EXPECT_EQ(detect_recursion(parsed.function()->function.body), nullptr);
@@ -472,8 +461,8 @@ const EstimateCase kEstimates[] = {
 TEST(ComplexityEstimator, ClassConfidenceExplanationsWarnings) {
     for (const EstimateCase &c : kEstimates) {
         Parsed parsed(c.code);
-        ComplexityResult *result = estimate_complexity(parsed.function());
-        ASSERT_NE(result, nullptr) << c.code;
+        varnel::Owned<ComplexityResult, complexity_result_free> result(estimate_complexity(parsed.function()));
+        ASSERT_NE(result.get(), nullptr) << c.code;
         EXPECT_EQ(result->complexity, c.complexity) << c.code;
         EXPECT_DOUBLE_EQ(result->confidence, c.confidence) << c.code;
         std::vector<Explanation> explanations;
@@ -496,17 +485,15 @@ TEST(ComplexityEstimator, ClassConfidenceExplanationsWarnings) {
             ASSERT_EQ(result->bottleneck_line_count, 1u) << c.code;
             EXPECT_EQ(result->bottleneck_lines[0], c.bottleneck_line) << c.code;
         }
-        complexity_result_free(result);
     }
 }
 
 TEST(ComplexityEstimator, CutsLongTextsAndKnowsTheTables) {
     std::string name(300, 'q');
     Parsed parsed("int " + name + "(int n) { return " + name + "(n - 1); }");
-    ComplexityResult *result = estimate_complexity(parsed.function());
+    varnel::Owned<ComplexityResult, complexity_result_free> result(estimate_complexity(parsed.function()));
     ASSERT_EQ(result->warning_count, 1u);
     EXPECT_EQ(std::string(result->warnings[0]), ("Function '" + name + "' at line 1: No clear base case detected.").substr(0, 255));
-    complexity_result_free(result);
     EXPECT_EQ(get_known_function_complexity(nullptr), COMPLEXITY_UNKNOWN);
     EXPECT_EQ(get_known_function_complexity("mergesort"), COMPLEXITY_O_N_LOG_N);
     EXPECT_EQ(get_known_function_complexity("atol"), COMPLEXITY_O_N);
@@ -514,13 +501,12 @@ TEST(ComplexityEstimator, CutsLongTextsAndKnowsTheTables) {
     EXPECT_EQ(get_known_function_complexity("memcmp"), COMPLEXITY_UNKNOWN);
     EXPECT_EQ(estimate_complexity(nullptr), nullptr);
     EXPECT_EQ(estimate_complexity(parsed.function()->function.body), nullptr);
-    ComplexityResult *made = complexity_result_create("x", 3);
+    varnel::Owned<ComplexityResult, complexity_result_free> made(complexity_result_create("x", 3));
     EXPECT_EQ(made->complexity, COMPLEXITY_O_1);
     EXPECT_DOUBLE_EQ(made->confidence, 1.0);
-    complexity_result_add_explanation(made, "call", COMPLEXITY_O_N, 3, "d", nullptr);
+    complexity_result_add_explanation(made.get(), "call", COMPLEXITY_O_N, 3, "d", nullptr);
     ASSERT_EQ(made->explanation_count, 1u);
     EXPECT_STREQ(made->explanations[0].suggestion, "");
-    complexity_result_free(made);
 }
 
 // ---- Call graph ------------------------------------------------------------
@@ -541,7 +527,7 @@ std::vector<std::string> descriptions(const FunctionReport *function) {
 }
 
 TEST(CallGraph, MergeSortBecomesNLogN) {
-    AnalysisReport *report = testing_support::analyze_text(
+    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(testing_support::analyze_text(
         "void merge(int *a, int lo, int mid, int hi) {\n"
         "  for (int i = lo; i < hi; i++) { t[i] = a[i]; }\n"
         "}\n"
@@ -551,7 +537,8 @@ TEST(CallGraph, MergeSortBecomesNLogN) {
         "  sort(a, lo, mid);\n"
         "  sort(a, mid, hi);\n"
         "  merge(a, lo, mid, hi);\n"
-        "}\n");
+        "}\n"));
+    const AnalysisReport *report = owned_report.get();
     const FunctionReport *sort = function_named(report, "sort");
     ASSERT_NE(sort, nullptr);
     const ComplexityResult *result = sort->complexity_result;
@@ -567,7 +554,6 @@ TEST(CallGraph, MergeSortBecomesNLogN) {
     EXPECT_STREQ(result->bottleneck, "Recursive function with 2 branch(es), logarithmic depth");
     EXPECT_DOUBLE_EQ(result->confidence, 0.8);
     EXPECT_EQ(function_named(report, "merge")->complexity_result->complexity, COMPLEXITY_O_N);
-    analysis_report_free(report);
 }
 
 struct CallGraphCase {
@@ -616,12 +602,11 @@ const CallGraphCase kCallGraph[] = {
 
 TEST(CallGraph, MultipliesByTheWorstHelper) {
     for (const CallGraphCase &c : kCallGraph) {
-        AnalysisReport *report = testing_support::analyze_text(c.code);
-        const FunctionReport *function = function_named(report, c.function);
+        varnel::Owned<AnalysisReport, analysis_report_free> report(testing_support::analyze_text(c.code));
+        const FunctionReport *function = function_named(report.get(), c.function);
         ASSERT_NE(function, nullptr) << c.code;
         EXPECT_EQ(function->complexity_result->complexity, c.complexity) << c.code;
         EXPECT_EQ(descriptions(function), c.descriptions) << c.code;
-        analysis_report_free(report);
     }
 }
 
@@ -632,8 +617,8 @@ TEST(CallGraph, UnknownHelperAndUnknownFunctionsStay) {
         "void h(int n) { }\n"
         "void k(int n) { while (x) s++; }\n"
         "int r(int n) { if (n == 0) return 0; h(n); k(n); return r(n - 1); }\n";
-    AnalysisReport *report = testing_support::analyze_text(text);
-    VarnelNode *root = ts_parse_c(text.c_str());
+    varnel::Owned<AnalysisReport, analysis_report_free> report(testing_support::analyze_text(text));
+    varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c(text.c_str()));
     FileReport *file = report->files[0];
     ComplexityResult *h = file->functions[0]->complexity_result;
     ComplexityResult *r = file->functions[2]->complexity_result;
@@ -643,13 +628,13 @@ TEST(CallGraph, UnknownHelperAndUnknownFunctionsStay) {
     r->complexity = COMPLEXITY_O_N;
     h->complexity = COMPLEXITY_UNKNOWN;
     size_t explanations = r->explanation_count;
-    varnel::resolve_file_call_graph(file, root);
+    varnel::resolve_file_call_graph(file, root.get());
     EXPECT_EQ(r->complexity, COMPLEXITY_O_N);
     EXPECT_EQ(r->explanation_count, explanations);
     // A function whose class is Unknown never changes.
     h->complexity = COMPLEXITY_O_N;
     r->complexity = COMPLEXITY_UNKNOWN;
-    varnel::resolve_file_call_graph(file, root);
+    varnel::resolve_file_call_graph(file, root.get());
     EXPECT_EQ(r->complexity, COMPLEXITY_UNKNOWN);
     EXPECT_EQ(r->explanation_count, explanations);
     // Null and unfit roots leave everything alone.
@@ -657,31 +642,29 @@ TEST(CallGraph, UnknownHelperAndUnknownFunctionsStay) {
     varnel::resolve_file_call_graph(file, nullptr);
     varnel::resolve_file_call_graph(file, root->block.children.items[0]);
     EXPECT_EQ(r->complexity, COMPLEXITY_O_N);
-    varnel_node_free(root);
-    analysis_report_free(report);
 }
 
 TEST(CallGraph, FirstDefinitionOfANameIsWalked) {
-    AnalysisReport *report = testing_support::analyze_text(
+    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(testing_support::analyze_text(
         "void h(int n) { while (x) s++; }\n"
         "int r(int n) { if (n == 0) return 0; return r(n - 1); }\n"
-        "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n");
+        "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n"));
+    const AnalysisReport *report = owned_report.get();
     const FileReport *file = report->files[0];
     ASSERT_EQ(file->function_count, 3u);
     EXPECT_EQ(file->functions[1]->complexity_result->complexity, COMPLEXITY_O_N);
     EXPECT_EQ(file->functions[2]->complexity_result->complexity, COMPLEXITY_O_N);
-    analysis_report_free(report);
 }
 
 TEST(CallGraph, RaisedFunctionsAreRatedFromTheirFinalClass) {
-    AnalysisReport *report = testing_support::analyze_text(
+    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(testing_support::analyze_text(
         "void quad(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; }\n"
-        "int r(int n) { if (n == 0) return 0; quad(n); return r(n - 1); }\n");
+        "int r(int n) { if (n == 0) return 0; quad(n); return r(n - 1); }\n"));
+    const AnalysisReport *report = owned_report.get();
     const FunctionReport *r = function_named(report, "r");
     EXPECT_EQ(r->complexity_result->complexity, COMPLEXITY_O_N_CUBED);
     EXPECT_EQ(r->severity, SEVERITY_CRITICAL);
     EXPECT_EQ(function_named(report, "quad")->severity, SEVERITY_WARNING);
-    analysis_report_free(report);
 }
 
 // ---- Anti-patterns ---------------------------------------------------------
@@ -734,8 +717,8 @@ const PatternCase kPatterns[] = {
 TEST(PatternMatcher, FindsTheFourAntiPatterns) {
     for (const PatternCase &c : kPatterns) {
         Parsed parsed(in_function(c.body));
-        PatternAnalysis *analysis = detect_patterns(parsed.function());
-        ASSERT_NE(analysis, nullptr) << c.body;
+        varnel::Owned<PatternAnalysis, pattern_analysis_free> analysis(detect_patterns(parsed.function()));
+        ASSERT_NE(analysis.get(), nullptr) << c.body;
         EXPECT_STREQ(analysis->function_name, "f");
         std::vector<Finding> findings;
         for (size_t i = 0; i < analysis->pattern_count; i++) {
@@ -745,13 +728,12 @@ TEST(PatternMatcher, FindsTheFourAntiPatterns) {
         EXPECT_EQ(findings, c.findings) << c.body;
         EXPECT_EQ(analysis->critical_count, c.critical) << c.body;
         EXPECT_EQ(analysis->warning_count, c.warning) << c.body;
-        pattern_analysis_free(analysis);
     }
 }
 
 TEST(PatternMatcher, FindingTextsAndRecord) {
     Parsed parsed(in_function("for (i = 0; strlen(s) > i; i++) {\n}\nwhile (x) realloc(p, 1);"));
-    PatternAnalysis *analysis = detect_patterns(parsed.function());
+    varnel::Owned<PatternAnalysis, pattern_analysis_free> analysis(detect_patterns(parsed.function()));
     ASSERT_EQ(analysis->pattern_count, 2u);
     const PatternMatch &strlen_match = analysis->patterns[0];
     EXPECT_EQ(strlen_match.pattern, PATTERN_STRLEN_IN_LOOP_CONDITION);
@@ -763,22 +745,20 @@ TEST(PatternMatcher, FindingTextsAndRecord) {
     EXPECT_EQ(realloc_match.pattern, PATTERN_REALLOC_IN_LOOP);
     EXPECT_STREQ(realloc_match.message, "realloc() inside loop - may cause O(n^2) memory operations");
     EXPECT_STREQ(realloc_match.suggestion, "Pre-allocate memory before the loop, or use a growth strategy.");
-    EXPECT_EQ(pattern_analysis_add(analysis, "x", PATTERN_UNSAFE_GETS, SEVERITY_INFO, 1, 1, "m", "s", "i"), 0);
+    EXPECT_EQ(pattern_analysis_add(analysis.get(), "x", PATTERN_UNSAFE_GETS, SEVERITY_INFO, 1, 1, "m", "s", "i"), 0);
     EXPECT_EQ(analysis->pattern_count, 3u);
     EXPECT_EQ(analysis->critical_count, 1);
     EXPECT_EQ(analysis->warning_count, 1);
     EXPECT_EQ(pattern_analysis_add(nullptr, "x", PATTERN_UNSAFE_GETS, SEVERITY_INFO, 1, 1, "m", "s", "i"), -1);
-    pattern_analysis_free(analysis);
     EXPECT_EQ(detect_patterns(parsed.function()->function.body), nullptr);
     EXPECT_EQ(detect_patterns(nullptr), nullptr);
     Parsed prototype_only("int f(void);");
     VarnelNode bodiless{};
     bodiless.type = NODE_FUNCTION_DEF;
     bodiless.function.name = const_cast<char *>("g");
-    PatternAnalysis *empty = detect_patterns(&bodiless);
-    ASSERT_NE(empty, nullptr);
+    varnel::Owned<PatternAnalysis, pattern_analysis_free> empty(detect_patterns(&bodiless));
+    ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(empty->pattern_count, 0u);
-    pattern_analysis_free(empty);
 }
 
 // ---- Dead code -------------------------------------------------------------
@@ -813,8 +793,8 @@ const DeadCase kDead[] = {
 TEST(DeadCodeDetector, StatementsAfterAJump) {
     for (const DeadCase &c : kDead) {
         Parsed parsed(in_function(c.body));
-        DeadCodeAnalysis *analysis = detect_dead_code(parsed.function());
-        ASSERT_NE(analysis, nullptr) << c.body;
+        varnel::Owned<DeadCodeAnalysis, dead_code_analysis_free> analysis(detect_dead_code(parsed.function()));
+        ASSERT_NE(analysis.get(), nullptr) << c.body;
         std::vector<std::pair<int, int>> lines;
         for (size_t i = 0; i < analysis->finding_count; i++) {
             const DeadCodeFinding &finding = analysis->findings[i];
@@ -826,47 +806,43 @@ TEST(DeadCodeDetector, StatementsAfterAJump) {
         }
         EXPECT_EQ(lines, c.lines) << c.body;
         EXPECT_EQ(analysis->unreachable_count, static_cast<int>(c.lines.size())) << c.body;
-        dead_code_analysis_free(analysis);
     }
 }
 
 TEST(DeadCodeDetector, RecordCountsKinds) {
-    DeadCodeAnalysis *analysis = dead_code_analysis_create();
-    EXPECT_EQ(dead_code_analysis_add(analysis, "unused_variable", 1, 1, "x", "m", "s"), 0);
-    EXPECT_EQ(dead_code_analysis_add(analysis, "shadowed", 2, 2, nullptr, "m", "s"), 0);
+    varnel::Owned<DeadCodeAnalysis, dead_code_analysis_free> analysis(dead_code_analysis_create());
+    EXPECT_EQ(dead_code_analysis_add(analysis.get(), "unused_variable", 1, 1, "x", "m", "s"), 0);
+    EXPECT_EQ(dead_code_analysis_add(analysis.get(), "shadowed", 2, 2, nullptr, "m", "s"), 0);
     EXPECT_EQ(analysis->finding_count, 2u);
     EXPECT_EQ(analysis->finding_capacity, 8u);
     EXPECT_EQ(analysis->unused_variable_count, 1);
     EXPECT_EQ(analysis->unreachable_count, 0);
     EXPECT_EQ(analysis->findings[1].variable, nullptr);
     EXPECT_EQ(dead_code_analysis_add(nullptr, "unreachable", 1, 1, "", "m", "s"), -1);
-    dead_code_analysis_free(analysis);
     dead_code_analysis_free(nullptr);
     Parsed parsed(in_function("return;"));
     EXPECT_EQ(detect_dead_code(parsed.function()->function.body), nullptr);
     VarnelNode bodiless{};
     bodiless.type = NODE_FUNCTION_DEF;
-    DeadCodeAnalysis *empty = detect_dead_code(&bodiless);
-    ASSERT_NE(empty, nullptr);
+    varnel::Owned<DeadCodeAnalysis, dead_code_analysis_free> empty(detect_dead_code(&bodiless));
+    ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(empty->finding_count, 0u);
-    dead_code_analysis_free(empty);
 }
 
 // ---- Data-structure record -------------------------------------------------
 
 TEST(DataStructures, EmptyRecordAndGrowth) {
     Parsed parsed("int main(void) { return 0; }");
-    DsAnalysis *analysis = detect_data_structure_issues(parsed.function());
-    ASSERT_NE(analysis, nullptr);
+    varnel::Owned<DsAnalysis, ds_analysis_free> analysis(detect_data_structure_issues(parsed.function()));
+    ASSERT_NE(analysis.get(), nullptr);
     EXPECT_STREQ(analysis->function_name, "main");
     EXPECT_EQ(analysis->issue_count, 0u);
     EXPECT_EQ(analysis->issues, nullptr);
-    for (int i = 0; i < 9; i++) EXPECT_EQ(ds_analysis_add(analysis, "a", "b", "c", i, "d", "e", "f"), 0);
+    for (int i = 0; i < 9; i++) EXPECT_EQ(ds_analysis_add(analysis.get(), "a", "b", "c", i, "d", "e", "f"), 0);
     EXPECT_EQ(analysis->issue_count, 9u);
     EXPECT_EQ(analysis->issue_capacity, 16u);
     EXPECT_EQ(analysis->issues[8].number, 8);
     EXPECT_EQ(ds_analysis_add(nullptr, "a", "b", "c", 0, "d", "e", "f"), -1);
-    ds_analysis_free(analysis);
     ds_analysis_free(nullptr);
     EXPECT_EQ(detect_data_structure_issues(nullptr), nullptr);
     EXPECT_EQ(detect_data_structure_issues(parsed.function()->function.body), nullptr);

@@ -9,9 +9,15 @@
 #include "analyzers/loop_detector.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
+#include "analyzers/rules.h"
+#include "analyzers/severity.h"
 #include "core/api.h"
-#include "model/config.h"
 #include "input/source_loader.h"
+#include "model/classes.h"
+#include "model/config.h"
+#include "model/version.h"
+#include "report/findings.h"
+#include "report/formats.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
@@ -47,6 +53,10 @@ int main(void) {
     CHECK(function->complexity_result->complexity == COMPLEXITY_O_2_N);
     CHECK(function->severity == SEVERITY_CRITICAL);
     CHECK(strcmp(complexity_class_to_string(analysis_worst_complexity(report)), "O(2^n)") == 0);
+    CHECK(function_finding_count(function) == 1);
+    Finding finding;
+    CHECK(function_finding_at(function, 0, &finding) == 0 && strcmp(finding.rule_id, VARNEL_RULE_MEMOIZABLE) == 0);
+    CHECK(report_format_find("json") != NULL && strcmp(varnel_version(), report->version) == 0);
     char *json = render_json(report);
     CHECK(json != NULL && strstr(json, "\"fib\": {") != NULL);
     free(json);

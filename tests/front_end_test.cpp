@@ -8,6 +8,7 @@
 #include "syntax/ast.h"
 #include "syntax/ts_parser.h"
 #include "test_support.h"
+#include "util/growth.h"
 
 using testing_support::parse_to_sexpr;
 
@@ -94,8 +95,8 @@ TEST_P(UnitConversion, ConvertsToTree) { EXPECT_EQ(parse_to_sexpr(GetParam().cod
 INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits), testing_support::CaseName<Conversion>);
 
 TEST(FrontEnd, KeepsLinesOfEveryConstruct) {
-    VarnelNode *root = ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n");
-    ASSERT_NE(root, nullptr);
+    varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n"));
+    ASSERT_NE(root.get(), nullptr);
     EXPECT_EQ(root->start_line, 1);
     EXPECT_EQ(root->end_line, 1);
     ASSERT_EQ(root->block.children.count, 1u);
@@ -106,14 +107,12 @@ TEST(FrontEnd, KeepsLinesOfEveryConstruct) {
     EXPECT_EQ(loop->type, NODE_FOR);
     EXPECT_EQ(loop->start_line, 5);
     EXPECT_EQ(loop->end_line, 7);
-    varnel_node_free(root);
 }
 
 TEST(FrontEnd, StopsAtTheFirstNulByte) {
     std::string text = std::string("int a(void) { return 1; }\n") + '\0' + "int b(void) { return 2; }\n";
-    VarnelNode *root = ts_parse_c(text.c_str());
-    EXPECT_EQ(testing_support::sexpr(root), "(program (function_def a (block (return 1))))");
-    varnel_node_free(root);
+    varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c(text.c_str()));
+    EXPECT_EQ(testing_support::sexpr(root.get()), "(program (function_def a (block (return 1))))");
     EXPECT_EQ(ts_parse_c(nullptr), nullptr);
 }
 
@@ -136,12 +135,12 @@ TEST(SyntaxTree, NamesAndClassifiesKinds) {
 }
 
 TEST(SyntaxTree, ListGrowsByDoublingFromEight) {
-    VarnelNode *block = varnel_node_create(NODE_BLOCK, 7);
-    ASSERT_NE(block, nullptr);
+    varnel::Owned<VarnelNode, varnel_node_free> block(varnel_node_create(NODE_BLOCK, 7));
+    ASSERT_NE(block.get(), nullptr);
     EXPECT_EQ(block->start_line, 7);
     EXPECT_EQ(block->end_line, 7);
     EXPECT_EQ(varnel_node_list_add(&block->block.children, nullptr), -1);
-    EXPECT_EQ(varnel_node_list_add(nullptr, block), -1);
+    EXPECT_EQ(varnel_node_list_add(nullptr, block.get()), -1);
     const size_t capacities[] = {8, 8, 8, 8, 8, 8, 8, 8, 16, 16, 16, 16, 16, 16, 16, 16, 32};
     for (size_t expected : capacities) {
         ASSERT_EQ(varnel_node_list_add(&block->block.children, varnel_node_create(NODE_BREAK, 1)), 0);
@@ -157,7 +156,6 @@ TEST(SyntaxTree, ListGrowsByDoublingFromEight) {
     for (VarnelNode *node : nodes) varnel_node_free(node);
     varnel_node_list_free(nullptr);
     block->block.children = VarnelNodeList{};
-    varnel_node_free(block);
     varnel_node_free(nullptr);
 }
 
@@ -192,8 +190,8 @@ TEST(FrontEnd, DeepNestingIsCutWithAnError) {
         {"shallow", "void f(void) { { { x(); } } }\n", 0},
     };
     for (const DeepInput &input : inputs) {
-        AnalysisReport *report = testing_support::analyze_text(input.text);
-        ASSERT_NE(report, nullptr) << input.name;
+        varnel::Owned<AnalysisReport, analysis_report_free> report(testing_support::analyze_text(input.text));
+        ASSERT_NE(report.get(), nullptr) << input.name;
         ASSERT_EQ(report->file_count, 1u) << input.name;
         const FileReport *file = report->files[0];
         EXPECT_EQ(file->function_count, 1u) << input.name;
@@ -205,7 +203,6 @@ TEST(FrontEnd, DeepNestingIsCutWithAnError) {
                                                         ": inner constructs were not analysed")
                 << input.name;
         }
-        analysis_report_free(report);
     }
 }
 

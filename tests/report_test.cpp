@@ -5,14 +5,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/config.h"
+#include "report/findings.h"
+#include "report/formats.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
+#include "analyzers/rules.h"
 #include "report/terminal_reporter.h"
 #include "test_support.h"
+#include "util/growth.h"
 
 using testing_support::expect_golden;
 using testing_support::read_file;
@@ -69,52 +76,48 @@ const SeverityCase kSeverities[] = {
 };
 
 TEST(ReportModel, SeverityRule) {
-    Config *config = config_create_default();
+    varnel::Owned<Config, config_free> config(config_create_default());
     for (const SeverityCase &c : kSeverities) {
         config->threshold = c.threshold;
-        FunctionReport *function = rated_function(c.complexity, c.critical_patterns, c.warning_patterns, c.warnings);
-        EXPECT_EQ(determine_severity(function, config), c.expected)
+        varnel::Owned<FunctionReport, function_report_free> function(rated_function(c.complexity, c.critical_patterns, c.warning_patterns, c.warnings));
+        EXPECT_EQ(determine_severity(function.get(), config.get()), c.expected)
             << complexity_class_to_string(c.complexity) << " at threshold " << complexity_class_to_string(c.threshold)
             << " with " << c.critical_patterns << " critical patterns";
-        function_report_free(function);
     }
     config->threshold = COMPLEXITY_O_N_SQUARED;
     // Without a result the findings are not looked at.
-    FunctionReport *bare = rated_function(COMPLEXITY_O_1, 1, 0, 0);
+    varnel::Owned<FunctionReport, function_report_free> bare(rated_function(COMPLEXITY_O_1, 1, 0, 0));
     complexity_result_free(bare->complexity_result);
     bare->complexity_result = nullptr;
-    EXPECT_EQ(determine_severity(bare, config), SEVERITY_INFO);
-    function_report_free(bare);
-    EXPECT_EQ(determine_severity(nullptr, config), SEVERITY_INFO);
+    EXPECT_EQ(determine_severity(bare.get(), config.get()), SEVERITY_INFO);
+    EXPECT_EQ(determine_severity(nullptr, config.get()), SEVERITY_INFO);
     // Dead code and data-structure findings weigh nothing.
     FunctionReport *dead = rated_function(COMPLEXITY_O_1, 0, 0, 0);
     dead->dead_code = dead_code_analysis_create();
     dead_code_analysis_add(dead->dead_code, "unreachable", 2, 2, "", "m", "s");
     dead->data_structures = ds_analysis_create("f");
     ds_analysis_add(dead->data_structures, "a", "b", "c", 1, "d", "e", "f");
-    EXPECT_EQ(determine_severity(dead, config), SEVERITY_INFO);
+    EXPECT_EQ(determine_severity(dead, config.get()), SEVERITY_INFO);
 
-    AnalysisReport *report = analysis_report_create();
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
     FileReport *file = file_report_create("x.c", 10);
     file_report_add_function(file, dead);
     file_report_add_function(file, rated_function(COMPLEXITY_O_N_FACTORIAL, 1, 1, 2));
     file_report_add_function(file, rated_function(COMPLEXITY_UNKNOWN, 0, 0, 0));
-    analysis_report_add_file(report, file);
-    EXPECT_EQ(analysis_total_issues(report), 1 + 2 + 2);
-    EXPECT_EQ(analysis_total_functions(report), 3);
-    EXPECT_EQ(analysis_worst_complexity(report), COMPLEXITY_UNKNOWN);
-    analysis_report_free(report);
-    config_free(config);
+    analysis_report_add_file(report.get(), file);
+    EXPECT_EQ(analysis_total_issues(report.get()), 1 + 2 + 2);
+    EXPECT_EQ(analysis_total_functions(report.get()), 3);
+    EXPECT_EQ(analysis_worst_complexity(report.get()), COMPLEXITY_UNKNOWN);
 }
 
 TEST(ReportModel, RecordsAndGrowth) {
-    AnalysisReport *report = analysis_report_create();
-    ASSERT_NE(report, nullptr);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    ASSERT_NE(report.get(), nullptr);
     EXPECT_EQ(report->file_count, 0u);
     EXPECT_STREQ(report->version, "0.1.0");
     EXPECT_EQ(std::string(report->timestamp).size(), 19u);
     EXPECT_EQ(report->duration_ms, 0.0);
-    EXPECT_EQ(analysis_worst_complexity(report), COMPLEXITY_O_1);
+    EXPECT_EQ(analysis_worst_complexity(report.get()), COMPLEXITY_O_1);
     EXPECT_EQ(analysis_total_issues(nullptr), 0);
     EXPECT_EQ(analysis_total_functions(nullptr), 0);
     FileReport *file = file_report_create("a.c", 3);
@@ -128,19 +131,17 @@ TEST(ReportModel, RecordsAndGrowth) {
     EXPECT_EQ(file->error_count, 0u);
     EXPECT_EQ(file_report_add_error(file, "boom"), 0);
     EXPECT_EQ(file_report_add_function(file, nullptr), -1);
-    EXPECT_EQ(analysis_report_add_file(report, nullptr), -1);
-    EXPECT_EQ(analysis_report_add_file(report, file), 0);
-    EXPECT_EQ(analysis_worst_complexity(report), COMPLEXITY_O_1);
-    analysis_report_free(report);
+    EXPECT_EQ(analysis_report_add_file(report.get(), nullptr), -1);
+    EXPECT_EQ(analysis_report_add_file(report.get(), file), 0);
+    EXPECT_EQ(analysis_worst_complexity(report.get()), COMPLEXITY_O_1);
     analysis_report_free(nullptr);
 }
 
 AnalysisReport *fixture_report(bool all_analyzers = true) {
-    Config *config = config_create_default();
+    varnel::Owned<Config, config_free> config(config_create_default());
     config->enable_patterns = config->enable_dead_code = config->enable_data_structures = all_analyzers;
     std::string path = std::string(VARNEL_TEST_DATA) + "/fixture.c";
-    AnalysisReport *report = varnel_analyze(path.c_str(), config);
-    config_free(config);
+    AnalysisReport *report = varnel_analyze(path.c_str(), config.get());
     // Show the path as a user would have typed it.
     std::free(report->files[0]->path);
     report->files[0]->path = strdup("tests/data/fixture.c");
@@ -159,19 +160,17 @@ std::string terminal_text(const AnalysisReport *report, bool verbose) {
 }
 
 TEST(TerminalReport, FixtureMatchesGoldenFiles) {
-    AnalysisReport *report = fixture_report();
-    expect_golden("fixture.terminal", terminal_text(report, false));
-    expect_golden("fixture.verbose.terminal", terminal_text(report, true));
-    analysis_report_free(report);
-    AnalysisReport *plain = fixture_report(false);
-    expect_golden("fixture.complexity-only.terminal", terminal_text(plain, true));
-    analysis_report_free(plain);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(fixture_report());
+    expect_golden("fixture.terminal", terminal_text(report.get(), false));
+    expect_golden("fixture.verbose.terminal", terminal_text(report.get(), true));
+    varnel::Owned<AnalysisReport, analysis_report_free> plain(fixture_report(false));
+    expect_golden("fixture.complexity-only.terminal", terminal_text(plain.get(), true));
 }
 
 TEST(TerminalReport, EdgeCases) {
-    AnalysisReport *report = analysis_report_create();
-    testing_support::fix_report_clock(report);
-    std::string empty = terminal_text(report, true);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    testing_support::fix_report_clock(report.get());
+    std::string empty = terminal_text(report.get(), true);
     EXPECT_TRUE(ends_with(empty, "  Analysis time      : 12.3 ms\n\033[1m\033[36m"
                                  "---------------------------------------------------------------\033[0m\n\n"));
     FileReport *file = file_report_create("e.c", 2);
@@ -181,17 +180,16 @@ TEST(TerminalReport, EdgeCases) {
     odd->dead_code = dead_code_analysis_create();
     dead_code_analysis_add(odd->dead_code, "unreachable", 2, 2, "", "Unreachable code after jump statement", "s");
     file_report_add_function(file, odd);
-    analysis_report_add_file(report, file);
-    std::string text = terminal_text(report, true);
+    analysis_report_add_file(report.get(), file);
+    std::string text = terminal_text(report.get(), true);
     EXPECT_NE(text.find("  Worst complexity   : \033[32mO(1)\033[0m\n"), std::string::npos);
     EXPECT_NE(text.find("  \033[31m[ERROR] Failed to parse file with Tree-sitter\033[0m\n"), std::string::npos);
     EXPECT_NE(text.find("  \033[0m[?       ]\033[0m \033[1modd\033[0m (L1-2) -> \033[0mUnknown\033[0m\n"),
               std::string::npos);
     // Dead code alone: the heading stands with no entries under it.
     EXPECT_TRUE(ends_with(text, "jump statement\n\n\033[1m\033[33mOptimization Suggestions:\033[0m\n\n")) << text;
-    EXPECT_EQ(render_terminal(report, false, "/nonexistent-folder/out.txt"), -1);
+    EXPECT_EQ(render_terminal(report.get(), false, "/nonexistent-folder/out.txt"), -1);
     EXPECT_EQ(render_terminal(nullptr, false, nullptr), 0);
-    analysis_report_free(report);
 }
 
 // Asks python's JSON parser whether text is one well-formed document.
@@ -211,28 +209,27 @@ std::string json_of(const AnalysisReport *report) {
 }
 
 TEST(JsonReport, FixtureMatchesGoldenFile) {
-    AnalysisReport *report = fixture_report();
-    std::string text = json_of(report);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(fixture_report());
+    std::string text = json_of(report.get());
     expect_golden("fixture.json", text);
     TempDir dir;
     std::string path = dir.file("r.json");
-    EXPECT_EQ(save_json_report(report, path.c_str()), path.c_str());
+    EXPECT_EQ(save_json_report(report.get(), path.c_str()), path.c_str());
     EXPECT_EQ(read_file(path), text);
-    EXPECT_EQ(save_json_report(report, "/nonexistent-folder/r.json"), nullptr);
+    EXPECT_EQ(save_json_report(report.get(), "/nonexistent-folder/r.json"), nullptr);
     EXPECT_EQ(save_json_report(nullptr, path.c_str()), nullptr);
-    analysis_report_free(report);
     EXPECT_EQ(render_json(nullptr), nullptr);
 }
 
 TEST(JsonReport, EdgeCases) {
-    AnalysisReport *report = analysis_report_create();
-    testing_support::fix_report_clock(report);
-    EXPECT_EQ(json_of(report),
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    testing_support::fix_report_clock(report.get());
+    EXPECT_EQ(json_of(report.get()),
               "{\n  \"tool\": \"Varnel\",\n  \"version\": \"0.1.0\",\n  \"timestamp\": \"2026-01-02T03:04:05\",\n"
               "  \"analysis_duration_ms\": 12.3,\n  \"total_files\": 0,\n  \"total_functions\": 0,\n"
               "  \"worst_complexity\": \"O(1)\",\n  \"total_issues\": 0,\n  \"files\": [\n  ]\n}\n");
     FileReport *empty = file_report_create("empty.c", 1);
-    analysis_report_add_file(report, empty);
+    analysis_report_add_file(report.get(), empty);
     FileReport *file = file_report_create("we\"ird\\\tname\x01\xc3\xa9.c", 4);
     FunctionReport *bare = function_report_create("bare", 1, 2);
     bare->severity = static_cast<Severity>(7);
@@ -246,8 +243,8 @@ TEST(JsonReport, EdgeCases) {
     full->complexity_result->warnings[2] = nullptr;
     full->complexity_result->warning_count = 3;
     file_report_add_function(file, full);
-    analysis_report_add_file(report, file);
-    std::string text = json_of(report);
+    analysis_report_add_file(report.get(), file);
+    std::string text = json_of(report.get());
     EXPECT_NE(text.find("    {\n\"empty.c\": {\n      \"line_count\": 1,\n      \"functions\": [\n      ]\n    }},\n"),
               std::string::npos);
     EXPECT_NE(text.find("\"we\\\"ird\\\\\\tname\\u0001\xc3\xa9.c\": {"), std::string::npos);
@@ -257,7 +254,6 @@ TEST(JsonReport, EdgeCases) {
     EXPECT_NE(text.find("          \"confidence\": 1.00,\n          \"explanations\": [\n          ],\n"
                         "          \"warnings\": [\"a\", \"b\", null],\n          \"severity\": \"warning\"\n"),
               std::string::npos);
-    analysis_report_free(report);
 }
 
 std::string html_of(const AnalysisReport *report) {
@@ -268,13 +264,12 @@ std::string html_of(const AnalysisReport *report) {
 }
 
 TEST(HtmlReport, FixtureMatchesGoldenFile) {
-    AnalysisReport *report = fixture_report();
-    expect_golden("fixture.html", html_of(report));
-    EXPECT_EQ(save_html_report(report, "/nonexistent-folder/r.html"), nullptr);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(fixture_report());
+    expect_golden("fixture.html", html_of(report.get()));
+    EXPECT_EQ(save_html_report(report.get(), "/nonexistent-folder/r.html"), nullptr);
     TempDir dir;
-    EXPECT_EQ(save_html_report(report, dir.path().c_str()), nullptr);
+    EXPECT_EQ(save_html_report(report.get(), dir.path().c_str()), nullptr);
     EXPECT_EQ(save_html_report(nullptr, "x.html"), nullptr);
-    analysis_report_free(report);
 }
 
 struct BadgeCase {
@@ -297,7 +292,7 @@ const BadgeCase kBadges[] = {
 
 TEST(HtmlReport, BadgeAndSeverityClasses) {
     for (const BadgeCase &c : kBadges) {
-        AnalysisReport *report = analysis_report_create();
+        varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
         FileReport *file = file_report_create("b.c", 1);
         FunctionReport *function = function_report_create("g", 1, 1);
         function->severity = c.severity;
@@ -307,18 +302,17 @@ TEST(HtmlReport, BadgeAndSeverityClasses) {
         }
         function->patterns = pattern_analysis_create("g");
         file_report_add_function(file, function);
-        analysis_report_add_file(report, file);
-        std::string page = html_of(report);
+        analysis_report_add_file(report.get(), file);
+        std::string page = html_of(report.get());
         EXPECT_NE(page.find(std::string("<div class=\"function ") + c.box + "\">\n"), std::string::npos) << c.box;
         EXPECT_NE(page.find(std::string("<span class=\"complexity ") + c.badge + "</span>\n"), std::string::npos)
             << c.badge;
         EXPECT_EQ(page.find("margin-top:8px"), std::string::npos);
-        analysis_report_free(report);
     }
 }
 
 TEST(HtmlReport, EscapesTextsFromTheInput) {
-    AnalysisReport *report = analysis_report_create();
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
     FileReport *file = file_report_create("<img src=x onerror=alert(1)>.c", 1);
     FunctionReport *function = function_report_create("a&b", 1, 1);
     function->complexity_result = complexity_result_create("a&b", 1);
@@ -326,23 +320,149 @@ TEST(HtmlReport, EscapesTextsFromTheInput) {
     function->complexity_result->warnings[0] = strdup("it's \"<script>\"");
     function->complexity_result->warning_count = 1;
     file_report_add_function(file, function);
-    analysis_report_add_file(report, file);
-    std::string page = html_of(report);
+    analysis_report_add_file(report.get(), file);
+    std::string page = html_of(report.get());
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"file-header\">&lt;img src=x onerror=alert(1)&gt;.c (1 lines)</div>\n"),
               std::string::npos);
     EXPECT_NE(page.find("<span class=\"func-name\">a&amp;b</span>"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"issue\">\u26a0 it&#39;s &quot;&lt;script&gt;&quot;</div>\n"), std::string::npos);
-    analysis_report_free(report);
 }
 
 TEST(HtmlReport, EmptyReport) {
-    AnalysisReport *report = analysis_report_create();
-    std::string page = html_of(report);
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    std::string page = html_of(report.get());
     EXPECT_NE(page.find("</div></div>\n<footer>Varnel v0.1.0</footer>\n</div>\n</body>\n</html>\n"),
               std::string::npos);
-    analysis_report_free(report);
 }
 
 }  // namespace
+
+namespace {
+
+struct FindingRow {
+    std::string rule;
+    Severity severity;
+    int start_line;
+    int end_line;
+    std::string message;
+};
+
+bool operator==(const FindingRow &a, const FindingRow &b) {
+    return a.rule == b.rule && a.severity == b.severity && a.start_line == b.start_line &&
+           a.end_line == b.end_line && a.message == b.message;
+}
+
+void PrintTo(const FindingRow &row, std::ostream *os) {
+    *os << row.rule << " " << row.severity << " L" << row.start_line << "-" << row.end_line << " " << row.message;
+}
+
+std::vector<FindingRow> findings_of(const FunctionReport *function) {
+    std::vector<FindingRow> rows;
+    for (size_t i = 0; i < function_finding_count(function); i++) {
+        Finding f{};
+        EXPECT_EQ(function_finding_at(function, i, &f), 0);
+        EXPECT_NE(f.suggestion, nullptr);
+        rows.push_back({f.rule_id, f.severity, f.start_line, f.end_line, f.message});
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(Findings, OneListPerFunctionInAFixedOrder) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(testing_support::analyze_text(
+        "void build(char *s, char **parts, int n) {\n"
+        "  for (int i = 0; i < n; i++) {\n"
+        "    strcat(s, parts[i]);\n"
+        "    s = realloc(s, n);\n"
+        "  }\n"
+        "  gets(s);\n"
+        "  return;\n"
+        "  done();\n"
+        "}\n"
+        "int fib(int n) { return fib(n - 1) + fib(n - 2); }\n"));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->files[0]->function_count, 2u);
+    const std::vector<FindingRow> build = {
+        {"strcat_in_loop", SEVERITY_CRITICAL, 3, 3, "strcat() inside loop - O(n^2) string concatenation"},
+        {"unsafe_gets", SEVERITY_CRITICAL, 6, 6, "Unsafe gets() call - buffer overflow risk"},
+        {"unreachable", SEVERITY_WARNING, 8, 8, "Unreachable code after jump statement"},
+    };
+    EXPECT_EQ(findings_of(report->files[0]->functions[0]), build);
+    const FunctionReport *fib = report->files[0]->functions[1];
+    const std::vector<FindingRow> recursion = {
+        {"no_base_case", SEVERITY_WARNING, 10, 10, "Function 'fib' at line 10: No clear base case detected."},
+        {"memoizable", SEVERITY_WARNING, 10, 10,
+         "Function 'fib' at line 10: Function has multiple recursive calls with overlapping subproblems. Memoization "
+         "can reduce exponential to polynomial complexity."},
+    };
+    EXPECT_EQ(findings_of(fib), recursion);
+    Finding last{};
+    ASSERT_EQ(function_finding_at(fib, 1, &last), 0);
+    EXPECT_STREQ(last.suggestion, fib->complexity_result->recursion_info->memoization_hint);
+    Finding untouched{"x", SEVERITY_INFO, 1, 1, "m", "s"};
+    EXPECT_EQ(function_finding_at(fib, 2, &untouched), -1);
+    EXPECT_STREQ(untouched.rule_id, "x");
+    EXPECT_EQ(function_finding_at(nullptr, 0, &untouched), -1);
+    EXPECT_EQ(function_finding_count(nullptr), 0u);
+}
+
+TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
+    const std::vector<std::pair<std::string, RuleFamily>> expected = {
+        {"strcat_in_loop", RULE_ANTI_PATTERN}, {"realloc_in_loop", RULE_ANTI_PATTERN},
+        {"unsafe_gets", RULE_ANTI_PATTERN},    {"strlen_in_loop_condition", RULE_ANTI_PATTERN},
+        {"unreachable", RULE_DEAD_CODE},       {"no_base_case", RULE_RECURSION},
+        {"memoizable", RULE_RECURSION},        {"estimate_warning", RULE_ESTIMATE},
+        {"data_structure", RULE_DATA_STRUCTURE},
+    };
+    ASSERT_EQ(varnel_rule_count(), expected.size());
+    for (size_t i = 0; i < expected.size(); i++) {
+        const RuleInfo *rule = varnel_rule_at(i);
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->id, expected[i].first);
+        EXPECT_EQ(rule->family, expected[i].second) << rule->id;
+        EXPECT_GT(std::strlen(rule->summary), 0u) << rule->id;
+        EXPECT_GT(std::strlen(rule->description), 0u) << rule->id;
+        EXPECT_EQ(varnel_rule_find(rule->id), rule);
+    }
+    EXPECT_EQ(varnel_rule_at(expected.size()), nullptr);
+    EXPECT_EQ(varnel_rule_find("strcat"), nullptr);
+    EXPECT_EQ(varnel_rule_find(nullptr), nullptr);
+    EXPECT_EQ(varnel_rule_find("unsafe_gets")->severity, SEVERITY_CRITICAL);
+    EXPECT_EQ(varnel_rule_find("realloc_in_loop")->severity, SEVERITY_WARNING);
+}
+
+TEST(Formats, LookedUpByNameAndWrittenToAStream) {
+    ASSERT_EQ(report_format_count(), 3u);
+    for (const char *name : {"terminal", "html", "json"}) {
+        const ReportFormat *format = report_format_find(name);
+        ASSERT_NE(format, nullptr) << name;
+        EXPECT_EQ(report_format_of(format->format), format);
+    }
+    EXPECT_EQ(report_format_find("HTML"), nullptr);
+    EXPECT_EQ(report_format_find(nullptr), nullptr);
+    EXPECT_EQ(report_format_at(3), nullptr);
+    EXPECT_STREQ(report_format_find("html")->default_path, "varnel_report.html");
+
+    varnel::Owned<AnalysisReport, analysis_report_free> report(
+        testing_support::analyze_text("int f(int n) { int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n"));
+    testing_support::fix_report_clock(report.get());
+    auto written = [&](const char *name) {
+        char *buffer = nullptr;
+        size_t size = 0;
+        std::FILE *stream = open_memstream(&buffer, &size);
+        FormatOptions options{true};
+        EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
+        std::fclose(stream);
+        std::string text(buffer, size);
+        std::free(buffer);
+        return text;
+    };
+    varnel::OwnedText json(render_json(report.get()));
+    EXPECT_EQ(written("json"), json.get());
+    EXPECT_NE(written("terminal").find("For loop at line 1 -> O(n) iterations"), std::string::npos);
+    EXPECT_EQ(written("html").rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(report_format_find("json")->write(nullptr, nullptr, stdout), -1);
+}

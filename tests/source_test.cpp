@@ -12,6 +12,7 @@
 
 #include "input/source_loader.h"
 #include "test_support.h"
+#include "util/growth.h"
 
 using testing_support::TempDir;
 using testing_support::write_file;
@@ -34,12 +35,12 @@ const LineCase kLineCases[] = {
 
 TEST(SourceLoader, CountsLinesAndFetchesThem) {
     for (const LineCase &c : kLineCases) {
-        Source *source = source_from_string(c.text, nullptr);
-        ASSERT_NE(source, nullptr);
+        varnel::Owned<Source, source_free> source(source_from_string(c.text, nullptr));
+        ASSERT_NE(source.get(), nullptr);
         EXPECT_STREQ(source->path, "<string>");
         EXPECT_EQ(source->line_count, c.line_count) << c.text;
         for (size_t i = 0; i < c.lines.size(); i++) {
-            char *line = source_get_line(source, static_cast<int>(i) + 1);
+            char *line = source_get_line(source.get(), static_cast<int>(i) + 1);
             if (c.lines[i] == nullptr) {
                 EXPECT_EQ(line, nullptr) << c.text << " line " << i + 1;
             } else {
@@ -48,10 +49,9 @@ TEST(SourceLoader, CountsLinesAndFetchesThem) {
             }
             std::free(line);
         }
-        EXPECT_EQ(source_get_line(source, 0), nullptr);
-        EXPECT_EQ(source_get_line(source, -1), nullptr);
-        EXPECT_EQ(source_get_line(source, c.line_count + 1), nullptr);
-        source_free(source);
+        EXPECT_EQ(source_get_line(source.get(), 0), nullptr);
+        EXPECT_EQ(source_get_line(source.get(), -1), nullptr);
+        EXPECT_EQ(source_get_line(source.get(), c.line_count + 1), nullptr);
     }
     EXPECT_EQ(source_from_string(nullptr, "x"), nullptr);
     source_free(nullptr);
@@ -62,19 +62,17 @@ TEST(SourceLoader, LoadsRegularFilesByteForByte) {
     std::string binary = std::string("a\0b\r\n", 5);
     write_file(dir.file("x.c"), binary);
     write_file(dir.file("empty.c"), "");
-    Source *source = source_load(dir.file("x.c").c_str());
-    ASSERT_NE(source, nullptr);
+    varnel::Owned<Source, source_free> source(source_load(dir.file("x.c").c_str()));
+    ASSERT_NE(source.get(), nullptr);
     EXPECT_EQ(source->length, 5u);
     EXPECT_EQ(std::string(source->text, 5), binary);
     EXPECT_EQ(source->text[5], '\0');
     EXPECT_EQ(source->line_count, 2);
-    source_free(source);
-    Source *empty = source_load(dir.file("empty.c").c_str());
-    ASSERT_NE(empty, nullptr);
+    varnel::Owned<Source, source_free> empty(source_load(dir.file("empty.c").c_str()));
+    ASSERT_NE(empty.get(), nullptr);
     EXPECT_EQ(empty->length, 0u);
     EXPECT_STREQ(empty->text, "");
     EXPECT_EQ(empty->line_count, 1);
-    source_free(empty);
     // Directories, FIFOs, missing paths and null give nothing, at once.
     ASSERT_EQ(mkfifo(dir.file("pipe.c").c_str(), 0600), 0);
     EXPECT_EQ(source_load(dir.path().c_str()), nullptr);

@@ -11,8 +11,17 @@
 #include "core/api.h"
 #include "report/report.h"
 #include "syntax/ast.h"
+#include "util/hashmap.h"
+#include "util/string_builder.h"
+#include "util/vector.h"
 
 namespace testing_support {
+
+// Releases for the guards of containers whose values the test owns
+// elsewhere (or released before with the container's clear function).
+inline void free_builder(StringBuilder *sb) { sb_free(sb, nullptr); }
+inline void free_vector(Vector *v) { vector_free(v, nullptr); }
+inline void free_map(HashMap *map) { hashmap_free(map, nullptr); }
 
 // A readable, stable test name for a table case: its index and the letters
 // and digits of its code.

@@ -1,8 +1,8 @@
 #ifndef VARNEL_REPORT_REPORT_H
 #define VARNEL_REPORT_REPORT_H
 
-/* The result tree of a run (files, functions, findings), the severity rule
- * and the summary totals. Ownership is strictly downward. */
+/* The result tree of a run (files, functions, findings) and the summary
+ * totals. Ownership is strictly downward. */
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-// The report tree, the severity rule and the summary totals.
+// The report tree and the summary totals.
 #include "report/report.h"
 
 #include <cstdlib>

@@ -22,8 +22,9 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
     symbol_count_ = count;
     for (uint32_t symbol = 0; symbol < count; symbol++) {
         symbol_types_[symbol] = kNoType;
-        const char *name = ts_language_symbol_name(language, static_cast<TSSymbol>(symbol));
-        if (name == nullptr) continue;
+        const char *text = ts_language_symbol_name(language, static_cast<TSSymbol>(symbol));
+        if (text == nullptr) continue;
+        std::string_view name(text);
         for (size_t i = 0; i < type_count && i < kNoType; i++) {
             if (types[i] == name) {
                 symbol_types_[symbol] = static_cast<uint8_t>(i);
