@@ -90,16 +90,6 @@ std::vector<std::string> scan(const std::string &path, std::vector<const char *>
     return paths;
 }
 
-// The entries a scan accepts, in the order the directory lists them.
-std::vector<std::string> listed(const std::string &dir, const std::set<std::string> &accepted) {
-    std::vector<std::string> order;
-    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        if (accepted.count(name) != 0) order.push_back(dir + "/" + name);
-    }
-    return order;
-}
-
 TEST(DirectoryScan, AcceptsRegularFilesWithTheSuffixes) {
     TempDir dir;
     for (const char *name : {"a.c", "b.h", "c.txt", "README", ".c", "main.C", "a.tar.c"}) {
@@ -109,8 +99,13 @@ TEST(DirectoryScan, AcceptsRegularFilesWithTheSuffixes) {
     ASSERT_EQ(symlink(dir.file("a.c").c_str(), dir.file("link.c").c_str()), 0);
     ASSERT_EQ(symlink(dir.file("nowhere.c").c_str(), dir.file("dangling.c").c_str()), 0);
     ASSERT_EQ(mkfifo(dir.file("fifo.c").c_str(), 0600), 0);
-    std::set<std::string> accepted = {"a.c", "b.h", ".c", "a.tar.c", "link.c"};
-    EXPECT_EQ(scan(dir.path(), {".c", ".h"}), listed(dir.path(), accepted));
+    // Sorted by name in byte order, whatever order the file system lists.
+    const std::vector<std::string> accepted = {dir.file(".c"), dir.file("a.c"), dir.file("a.tar.c"), dir.file("b.h"),
+                                               dir.file("link.c")};
+    EXPECT_EQ(scan(dir.path(), {".c", ".h"}), accepted);
+    varnel::Owned<char *, source_list_free> listed(source_list_directory(dir.path().c_str(), nullptr, 0));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed.get()[0], nullptr);
     EXPECT_EQ(scan(dir.path(), {}), std::vector<std::string>{});
     EXPECT_EQ(scan(dir.path(), {".C"}), std::vector<std::string>{dir.file("main.C")});
     // A trailing slash is kept: the joined paths hold "//".

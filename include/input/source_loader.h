@@ -12,7 +12,8 @@ extern "C" {
 #endif
 
 /* One loaded text. path and text are owned; text holds length content bytes
- * followed by one NUL byte. line_count is 1 plus the number of line feeds. */
+ * followed by one NUL byte. line_count is 1 plus the number of line feeds,
+ * or -1 when that is more than a line number can hold (INT_MAX). */
 typedef struct Source {
     char *path;
     char *text;
@@ -24,6 +25,11 @@ typedef struct Source {
  * file, cannot be read, or memory runs out. The caller owns the result. */
 Source *source_load(const char *path);
 
+/* As source_load; on failure *error (when given) receives the reason as an
+ * errno value (EISDIR for a directory, EINVAL for other kinds of file,
+ * ENOMEM when memory runs out), and 0 on success. */
+Source *source_load_checked(const char *path, int *error);
+
 /* Wraps a copy of a NUL-terminated text; the path is name or "<string>".
  * Null for a null text or when memory runs out. */
 Source *source_from_string(const char *text, const char *name);
@@ -34,10 +40,19 @@ void source_free(Source *source);
 /* A malloc'd copy of line n (1-based) without its line ending, or null. */
 char *source_get_line(const Source *source, int line);
 
-/* Loads every regular file of the directory (one level deep) whose name
- * ends in one of the suffixes, in listing order. Returns a null-terminated
- * array owned by the caller (source_scan_free), or null when the directory
- * cannot be read. */
+/* The joined paths ("dir/name") of the regular files of the directory (one
+ * level deep) whose name ends in one of the suffixes, sorted by name in byte
+ * order. A null-terminated array owned by the caller (source_list_free), or
+ * null when the directory cannot be read or memory runs out. */
+char **source_list_directory(const char *dir_path, const char *const *extensions, size_t extension_count);
+
+/* Releases every path of a listing, then the array; null is ignored. */
+void source_list_free(char **paths);
+
+/* Loads every file that source_list_directory lists, in its order; files
+ * that cannot be loaded are left out. Returns a null-terminated array owned
+ * by the caller (source_scan_free), or null when the directory cannot be
+ * read. */
 Source **source_scan_directory(const char *dir_path, const char *const *extensions,
                                size_t extension_count);
 

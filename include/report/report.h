@@ -4,6 +4,7 @@
 /* The result tree of a run (files, functions, findings) and the summary
  * totals. Ownership is strictly downward. */
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -40,6 +41,12 @@ typedef struct FileReport {
     size_t function_capacity;
     char **errors;
     size_t error_count;
+    /* Why the file was not analysed whole (it could not be read, memory ran
+     * out, it is too large), as the user is told it; owned, null when it
+     * was. The same problem is among errors. */
+    char *failure;
+    /* The failure ended the run: no later file was analysed. */
+    bool fatal;
 } FileReport;
 
 /* One run; it owns its file reports and texts. */
@@ -72,6 +79,14 @@ int file_report_add_function(FileReport *file, FunctionReport *function);
 
 /* Appends a copy of message. 0, or -1. */
 int file_report_add_error(FileReport *file, const char *message);
+
+/* Records why the file was not analysed whole (a copy of message) and
+ * whether that ended the run. 0, or -1 for a null argument or exhausted
+ * memory. */
+int file_report_set_failure(FileReport *file, const char *message, bool fatal);
+
+/* The number of files that were not analysed whole. */
+int analysis_failed_files(const AnalysisReport *report);
 
 /* A new function report with a copy of the (non-null) name and severity
  * info. */

@@ -2,7 +2,12 @@
 // rate, collect into the report.
 #include "core/api.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -24,7 +29,28 @@ using OwnedFile = Owned<FileReport, file_report_free>;
 using OwnedFunction = Owned<FunctionReport, function_report_free>;
 using OwnedTree = Owned<VarnelNode, varnel_node_free>;
 
+// Stack used per level of nesting by the deepest walk (the conversion), with
+// room for the analyses' walks; sanitizer builds use several times more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kStackPerLevel = 12 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr rlim_t kStackPerLevel = 12 * 1024;
+#else
+constexpr rlim_t kStackPerLevel = 2 * 1024;
+#endif
+#else
+constexpr rlim_t kStackPerLevel = 2 * 1024;
+#endif
+
 double processor_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
+
+// Whether every analysis the configuration asks for gave its record.
+bool analysed_whole(const FunctionReport &function, const Config &config) {
+    return function.complexity_result != nullptr && (!config.enable_patterns || function.patterns != nullptr) &&
+           (!config.enable_data_structures || function.data_structures != nullptr) &&
+           (!config.enable_dead_code || function.dead_code != nullptr);
+}
 
 FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
     OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
@@ -37,44 +63,132 @@ FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
     return function.release();
 }
 
-FileReport *analyze_file(const Source *source, const Config *config) {
+// Records a problem that kept the file from being analysed whole: error in
+// the file's errors, and the same as its failure, prefixed with the path
+// unless the error names the file itself.
+void fail_file(FileReport *file, const char *error, bool fatal, bool names_file = false) {
+    file_report_add_error(file, error);
+    if (names_file) {
+        file_report_set_failure(file, error, fatal);
+        return;
+    }
+    varnel::OwnedText message(varnel::format_text("%s: %s", file->path != nullptr ? file->path : "", error));
+    file_report_set_failure(file, message ? message.get() : error, fatal);
+}
+
+FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound) {
     if (source == nullptr || config == nullptr) return nullptr;
-    OwnedFile file(file_report_create(source->path, source->line_count));
-    if (!file) return nullptr;
-    int too_deep_line = 0;
-    OwnedTree root(ts_parse_c_bounded(source->text, &too_deep_line));
-    if (!root) {
-        file_report_add_error(file.get(), "Failed to parse file with Tree-sitter");
+    if (source->line_count < 0) {
+        OwnedFile file(file_report_create(source->path, 0));
+        if (file) fail_file(file.get(), "File too large: more than 2147483647 lines", false);
         return file.release();
     }
-    if (too_deep_line > 0) {
+    OwnedFile file(file_report_create(source->path, source->line_count));
+    if (!file) return nullptr;
+    TsParseStatus status{};
+    OwnedTree root(ts_parse_c_checked(source->text, nesting_bound, &status));
+    if (status.parser_out_of_memory) {
+        varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
+        fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);
+        return file.release();
+    }
+    if (!root) {
+        file_report_add_error(file.get(), "Failed to parse file with Tree-sitter");
+        if (status.out_of_memory) fail_file(file.get(), "Out of memory: the file was not analysed", false);
+        return file.release();
+    }
+    if (status.too_deep_line > 0) {
         char message[128];
         std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
-                      too_deep_line);
+                      status.too_deep_line);
         file_report_add_error(file.get(), message);
     }
+    size_t lost = status.damaged_functions;
     const VarnelNodeList &children = root->block.children;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
         FunctionReport *function = analyze_function(child, *config);
-        if (function != nullptr && file_report_add_function(file.get(), function) != 0) function_report_free(function);
+        if (function != nullptr && !analysed_whole(*function, *config)) lost++;
+        if (function == nullptr) {
+            lost++;
+        } else if (file_report_add_function(file.get(), function) != 0) {
+            function_report_free(function);
+            lost++;
+        }
     }
     varnel::resolve_file_call_graph(file.get(), root.get());
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);
     }
+    if (lost > 0 || status.out_of_memory) {
+        char message[128];
+        std::snprintf(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
+        fail_file(file.get(), message, false);
+    }
     return file.release();
 }
 
-void add_file(AnalysisReport *report, const Source *source, const Config *config) {
-    FileReport *file = analyze_file(source, config);
-    if (file != nullptr && analysis_report_add_file(report, file) != 0) file_report_free(file);
+// A file that could not be loaded: listed with the reason.
+FileReport *unreadable_file(const char *path, int error) {
+    OwnedFile file(file_report_create(path, 0));
+    if (!file) return nullptr;
+    varnel::OwnedText message(
+        varnel::format_text("Cannot read '%s': %s", file->path, std::strerror(error != 0 ? error : EIO)));
+    fail_file(file.get(), message ? message.get() : "Cannot read the file", false, message != nullptr);
+    return file.release();
 }
 
-// Runs body(report, config) with the caller's configuration or a default
-// one, timing it in processor milliseconds.
+// The state of one run: the report, the configuration, the nesting bound,
+// and whether the run must end (a fatal failure, or a file that could not
+// even be listed in the report).
+struct Run {
+    AnalysisReport *report;
+    const Config *config;
+    int nesting_bound;
+    bool ended = false;
+    bool lost = false;
+
+    void add(FileReport *file) {
+        if (file == nullptr || analysis_report_add_file(report, file) != 0) {
+            file_report_free(file);
+            lost = true;
+            ended = true;
+            return;
+        }
+        if (file->fatal) ended = true;
+    }
+
+    void add_source(const Source *source) { add(analyze_file(source, config, nesting_bound)); }
+
+    // Loads, analyses and releases one file.
+    void add_path(const char *path) {
+        int error = 0;
+        Owned<Source, source_free> source(source_load_checked(path, &error));
+        if (source) {
+            add_source(source.get());
+        } else {
+            add(unreadable_file(path, error));
+        }
+    }
+};
+
+// How many levels the conversion may enter with this thread's stack: the
+// full bound with the usual 8 MiB, fewer with a small stack, so that a small
+// stack gives the nesting error instead of a crash.
+int nesting_bound_for_stack() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return VARNEL_MAX_NESTING;
+    constexpr rlim_t kReserve = 64 * 1024;
+    if (limit.rlim_cur <= kReserve) return 0;
+    rlim_t levels = (limit.rlim_cur - kReserve) / kStackPerLevel;
+    return levels >= VARNEL_MAX_NESTING ? VARNEL_MAX_NESTING : static_cast<int>(levels);
+}
+
+// Runs body(run) with the caller's configuration or a default one, timing
+// it in processor milliseconds. Null when a file could not be kept in the
+// report.
 template <typename Body>
 AnalysisReport *run_analysis(const Config *config, Body body) {
     OwnedConfig fallback;
@@ -86,7 +200,9 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     double started = processor_seconds();
     OwnedReport report(analysis_report_create());
     if (!report) return nullptr;
-    body(report.get(), config);
+    Run run{report.get(), config, nesting_bound_for_stack()};
+    body(run);
+    if (run.lost) return nullptr;
     double elapsed = (processor_seconds() - started) * 1000.0;
     report->duration_ms = elapsed > 0 ? elapsed : 0.0;
     return report.release();
@@ -118,23 +234,32 @@ extern "C" {
 
 AnalysisReport *varnel_analyze(const char *path, const Config *config) {
     if (path == nullptr) return nullptr;
-    return run_analysis(config, [path](AnalysisReport *report, const Config *cfg) {
-        if (Owned<Source, source_free> source{source_load(path)}) {
-            add_file(report, source.get(), cfg);
+    return run_analysis(config, [path](Run &run) {
+        struct stat status {};
+        if (stat(path, &status) != 0) return;  // nothing there: an empty report
+        if (!S_ISDIR(status.st_mode)) {
+            // A regular file is analysed or listed as unreadable; other kinds
+            // (devices, pipes) are not read.
+            if (S_ISREG(status.st_mode)) run.add_path(path);
             return;
         }
-        Owned<Source *, source_scan_free> sources(
-            source_scan_directory(path, const_cast<const char *const *>(cfg->extensions), cfg->extension_count));
-        if (!sources) return;
-        for (Source **p = sources.get(); *p != nullptr; p++) add_file(report, *p, cfg);
+        const Config &cfg = *run.config;
+        Owned<char *, source_list_free> paths(
+            source_list_directory(path, const_cast<const char *const *>(cfg.extensions), cfg.extension_count));
+        if (!paths) return;
+        for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
     });
 }
 
 AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config) {
     if (source == nullptr) return nullptr;
-    return run_analysis(config, [source, name](AnalysisReport *report, const Config *cfg) {
+    return run_analysis(config, [source, name](Run &run) {
         Owned<Source, source_free> loaded(source_from_string(source, name));
-        if (loaded) add_file(report, loaded.get(), cfg);
+        if (loaded) {
+            run.add_source(loaded.get());
+        } else {
+            run.lost = true;
+        }
     });
 }
 

@@ -4,6 +4,10 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +18,16 @@ namespace {
 
 using varnel::Owned;
 
+// 1 plus the line feeds; -1 when that is beyond the range of a line number.
 int count_lines(const char *text, size_t length) {
-    int lines = 1;
+    uint64_t lines = 1;
     const char *end = text + length;
     for (const char *p = text; p < end; p++) {
         p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (p == nullptr) break;
         lines++;
     }
-    return lines;
+    return lines > static_cast<uint64_t>(INT_MAX) ? -1 : static_cast<int>(lines);
 }
 
 void close_file(std::FILE *file) { std::fclose(file); }
@@ -70,22 +75,56 @@ char *accepted_path(const char *dir, const char *name, const char *const *extens
 
 extern "C" {
 
-Source *source_load(const char *path) {
-    if (path == nullptr) return nullptr;
+Source *source_load(const char *path) { return source_load_checked(path, nullptr); }
+
+Source *source_load_checked(const char *path, int *error) {
+    int ignored = 0;
+    int &reason = error != nullptr ? *error : ignored;
+    reason = 0;
+    if (path == nullptr) {
+        reason = EINVAL;
+        return nullptr;
+    }
     // Only regular files: a FIFO without a writer would block the open.
     struct stat status {};
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return nullptr;
+    if (stat(path, &status) != 0) {
+        reason = errno;
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        reason = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
     Owned<std::FILE, close_file> file(std::fopen(path, "rb"));
-    if (!file) return nullptr;
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) return nullptr;
+    if (!file) {
+        reason = errno;
+        return nullptr;
+    }
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        reason = errno;
+        return nullptr;
+    }
     long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return nullptr;
+    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
+        reason = size < 0 ? errno : EIO;
+        return nullptr;
+    }
     OwnedSource source(static_cast<Source *>(std::calloc(1, sizeof(Source))));
-    if (!source) return nullptr;
+    if (!source) {
+        reason = ENOMEM;
+        return nullptr;
+    }
     source->path = varnel::copy_text(path);
     source->text = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
-    if (source->path == nullptr || source->text == nullptr) return nullptr;
+    if (source->path == nullptr || source->text == nullptr) {
+        reason = ENOMEM;
+        return nullptr;
+    }
     size_t read = std::fread(source->text, 1, static_cast<size_t>(size), file.get());
+    if (std::ferror(file.get()) != 0) {
+        reason = EIO;
+        return nullptr;
+    }
     source->text[read] = '\0';
     source->length = read;
     source->line_count = count_lines(source->text, read);
@@ -128,33 +167,54 @@ char *source_get_line(const Source *source, int line) {
     return varnel::copy_bytes(p, length);
 }
 
-Source **source_scan_directory(const char *dir_path, const char *const *extensions,
-                               size_t extension_count) {
+char **source_list_directory(const char *dir_path, const char *const *extensions, size_t extension_count) {
     if (dir_path == nullptr) return nullptr;
+    Owned<DIR, close_dir> dir(opendir(dir_path));
+    if (!dir) return nullptr;
+    char **paths = nullptr;
     size_t count = 0;
-    {
-        Owned<DIR, close_dir> dir(opendir(dir_path));
-        if (!dir) return nullptr;
-        while (const dirent *entry = readdir(dir.get())) {
-            char *joined = accepted_path(dir_path, entry->d_name, extensions, extension_count);
-            if (joined != nullptr) count++;
+    size_t capacity = 0;
+    auto release = [&] {
+        for (size_t i = 0; i < count; i++) std::free(paths[i]);
+        std::free(paths);
+    };
+    while (const dirent *entry = readdir(dir.get())) {
+        char *joined = accepted_path(dir_path, entry->d_name, extensions, extension_count);
+        if (joined == nullptr) continue;
+        if (!varnel::append_grow(paths, count, capacity, size_t{16}, joined)) {
             std::free(joined);
+            release();
+            return nullptr;
         }
     }
-    Source **sources = static_cast<Source **>(std::calloc(count + 1, sizeof(Source *)));
-    if (sources == nullptr) return nullptr;
-    Owned<DIR, close_dir> dir(opendir(dir_path));
-    if (!dir) {
-        std::free(sources);
+    // The null entry; an empty listing still gets an array.
+    if (!varnel::append_grow(paths, count, capacity, size_t{16}, static_cast<char *>(nullptr))) {
+        release();
         return nullptr;
     }
+    // Byte order of the names, so that every file system gives the same
+    // report (all paths share the directory prefix).
+    std::sort(paths, paths + count - 1, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    return paths;
+}
+
+void source_list_free(char **paths) {
+    if (paths == nullptr) return;
+    for (char **p = paths; *p != nullptr; p++) std::free(*p);
+    std::free(paths);
+}
+
+Source **source_scan_directory(const char *dir_path, const char *const *extensions,
+                               size_t extension_count) {
+    Owned<char *, source_list_free> paths(source_list_directory(dir_path, extensions, extension_count));
+    if (!paths) return nullptr;
+    size_t count = 0;
+    while (paths.get()[count] != nullptr) count++;
+    Source **sources = static_cast<Source **>(std::calloc(count + 1, sizeof(Source *)));
+    if (sources == nullptr) return nullptr;
     size_t held = 0;
-    while (held < count) {
-        const dirent *entry = readdir(dir.get());
-        if (entry == nullptr) break;
-        varnel::OwnedText joined(accepted_path(dir_path, entry->d_name, extensions, extension_count));
-        if (!joined) continue;
-        Source *source = source_load(joined.get());
+    for (size_t i = 0; i < count; i++) {
+        Source *source = source_load(paths.get()[i]);
         if (source != nullptr) sources[held++] = source;
     }
     sources[held] = nullptr;

@@ -80,6 +80,7 @@ void file_report_free(FileReport *file) {
     std::free(file->functions);
     for (size_t i = 0; i < file->error_count; i++) std::free(file->errors[i]);
     std::free(file->errors);
+    std::free(file->failure);
     std::free(file->path);
     std::free(file);
 }
@@ -101,6 +102,25 @@ int file_report_add_error(FileReport *file, const char *message) {
         return -1;
     }
     return 0;
+}
+
+int file_report_set_failure(FileReport *file, const char *message, bool fatal) {
+    if (file == nullptr || message == nullptr) return -1;
+    char *copy = varnel::copy_text(message);
+    if (copy == nullptr) return -1;
+    std::free(file->failure);
+    file->failure = copy;
+    file->fatal = fatal;
+    return 0;
+}
+
+int analysis_failed_files(const AnalysisReport *report) {
+    int failed = 0;
+    if (report == nullptr) return 0;
+    for (size_t f = 0; f < report->file_count; f++) {
+        if (report->files[f] != nullptr && report->files[f]->failure != nullptr) failed++;
+    }
+    return failed;
 }
 
 FunctionReport *function_report_create(const char *name, int start_line, int end_line) {

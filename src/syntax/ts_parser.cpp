@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "syntax/ts_memory.h"
 #include "syntax/ts_tree.h"
 #include "util/growth.h"
 
@@ -50,8 +51,16 @@ static_assert(std::size(kFields) == label_ + 1);
 
 struct Converter {
     TreeReader tree;
-    explicit Converter(const char *text)
-        : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)) {}
+    size_t bound;
+    Converter(const char *text, size_t nesting_bound)
+        : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)), bound(nesting_bound) {}
+
+    // A copy of a fixed text; a failed copy is noted.
+    char *copy(const char *text) const {
+        char *result = varnel::copy_text(text);
+        if (result == nullptr) tree.note_out_of_memory();
+        return result;
+    }
 };
 
 VarnelNode *walk(Converter &cv, TSNode node, size_t depth);
@@ -65,7 +74,10 @@ VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
 void walk_children_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
         VarnelNode *converted = walk(cv, child, depth + 1);
-        if (converted != nullptr && varnel_node_list_add(&list, converted) != 0) varnel_node_free(converted);
+        if (converted != nullptr && varnel_node_list_add(&list, converted) != 0) {
+            varnel_node_free(converted);
+            cv.tree.note_out_of_memory();
+        }
         return false;
     });
 }
@@ -80,9 +92,13 @@ VarnelNode *first_converted_child(Converter &cv, TSNode node, size_t depth) {
     return result;
 }
 
-VarnelNode *make(NodeType type, TSNode node) {
+VarnelNode *make(const Converter &cv, NodeType type, TSNode node) {
     VarnelNode *result = varnel_node_create(type, TreeReader::start_line(node));
-    if (result != nullptr) result->end_line = TreeReader::end_line(node);
+    if (result == nullptr) {
+        cv.tree.note_out_of_memory();
+        return nullptr;
+    }
+    result->end_line = TreeReader::end_line(node);
     return result;
 }
 
@@ -103,11 +119,11 @@ char *function_name(const Converter &cv, TSNode definition) {
         if (!ts_node_is_null(inner)) name = declared_name(cv, inner);
         if (name == nullptr && cv.tree.is(declarator, identifier)) name = cv.tree.text(declarator);
     }
-    return name != nullptr ? name : varnel::copy_text("<anonymous>");
+    return name != nullptr ? name : cv.copy("<anonymous>");
 }
 
 VarnelNode *convert_init_declarator(Converter &cv, TSNode node, size_t depth) {
-    VarnelNode *result = make(NODE_VARIABLE_DECL, node);
+    VarnelNode *result = make(cv, NODE_VARIABLE_DECL, node);
     if (result == nullptr) return nullptr;
     result->decl.name = declared_name(cv, cv.tree.field(node, declarator_));
     result->decl.init = walk_field(cv, node, value_, depth);
@@ -132,15 +148,15 @@ VarnelNode *convert_declaration(Converter &cv, TSNode node, size_t depth) {
     });
     if (!ts_node_is_null(matched)) {
         if (cv.tree.is(matched, init_declarator)) return walk(cv, matched, depth + 1);
-        VarnelNode *result = make(NODE_FUNCTION_DECL, node);
+        VarnelNode *result = make(cv, NODE_FUNCTION_DECL, node);
         if (result == nullptr) return nullptr;
         TSNode id = cv.tree.first_named_of_type(matched, identifier);
         if (!ts_node_is_null(id)) result->decl.name = cv.tree.text(id);
-        if (result->decl.name == nullptr) result->decl.name = varnel::copy_text("<unknown>");
+        if (result->decl.name == nullptr) result->decl.name = cv.copy("<unknown>");
         return result;
     }
     if (!have_identifier) return nullptr;
-    VarnelNode *result = make(NODE_VARIABLE_DECL, node);
+    VarnelNode *result = make(cv, NODE_VARIABLE_DECL, node);
     if (result != nullptr) result->decl.name = cv.tree.text(first_identifier);
     return result;
 }
@@ -148,13 +164,13 @@ VarnelNode *convert_declaration(Converter &cv, TSNode node, size_t depth) {
 VarnelNode *convert_number(const Converter &cv, TSNode node) {
     varnel::OwnedText digits(cv.tree.text(node));
     if (!digits) return nullptr;
-    VarnelNode *result = make(NODE_INT_LITERAL, node);
+    VarnelNode *result = make(cv, NODE_INT_LITERAL, node);
     if (result != nullptr) result->int_literal.value = std::strtoll(digits.get(), nullptr, 0);
     return result;
 }
 
 VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
-    VarnelNode *result = make(NODE_UNARY_OP, node);
+    VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
     TSNode argument = cv.tree.field(node, argument_);
     if (!ts_node_is_null(argument)) {
@@ -171,12 +187,12 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
             break;
         }
     }
-    result->unary.op = varnel::copy_text(op);
+    result->unary.op = cv.copy(op);
     return result;
 }
 
 VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t depth) {
-    VarnelNode *result = make(type, node);
+    VarnelNode *result = make(cv, type, node);
     if (result == nullptr) return nullptr;
     result->binary.left = walk_field(cv, node, left_, depth);
     result->binary.right = walk_field(cv, node, right_, depth);
@@ -186,7 +202,7 @@ VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t dep
 }
 
 VarnelNode *convert_return(Converter &cv, TSNode node, size_t depth) {
-    VarnelNode *result = make(NODE_RETURN, node);
+    VarnelNode *result = make(cv, NODE_RETURN, node);
     if (result == nullptr) return nullptr;
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
         uint8_t type = cv.tree.type(child);
@@ -201,21 +217,21 @@ VarnelNode *convert_return(Converter &cv, TSNode node, size_t depth) {
 }
 
 VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth) {
-    VarnelNode *result = make(NODE_UNARY_OP, node);
+    VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
     if (ts_node_is_null(argument) && ts_node_named_child_count(node) > 0) argument = ts_node_named_child(node, 0);
     if (!ts_node_is_null(argument)) result->unary.operand = walk(cv, argument, depth + 1);
-    if (pointer) result->unary.op = varnel::copy_text("*");
+    if (pointer) result->unary.op = cv.copy("*");
     return result;
 }
 
 VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
-    if (!cv.tree.within_bound(node, depth, VARNEL_MAX_NESTING)) return nullptr;
+    if (!cv.tree.within_bound(node, depth, cv.bound)) return nullptr;
     VarnelNode *result = nullptr;
     switch (cv.tree.type(node)) {
         case function_definition:
-            if ((result = make(NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
             result->function.name = function_name(cv, node);
             result->function.body = walk_field(cv, node, body_, depth);
             return result;
@@ -224,20 +240,20 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         case init_declarator:
             return convert_init_declarator(cv, node, depth);
         case compound_statement:
-            if ((result = make(NODE_BLOCK, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_BLOCK, node)) == nullptr) return nullptr;
             walk_children_into(cv, node, depth, result->block.children);
             return result;
         case else_clause:
         case parenthesized_expression:
             return first_converted_child(cv, node, depth);
         case if_statement:
-            if ((result = make(NODE_IF, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_IF, node)) == nullptr) return nullptr;
             result->if_stmt.condition = walk_field(cv, node, condition_, depth);
             result->if_stmt.then_branch = walk_field(cv, node, consequence_, depth);
             result->if_stmt.else_branch = walk_field(cv, node, alternative_, depth);
             return result;
         case for_statement:
-            if ((result = make(NODE_FOR, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_FOR, node)) == nullptr) return nullptr;
             result->for_stmt.init = walk_field(cv, node, initializer_, depth);
             result->for_stmt.condition = walk_field(cv, node, condition_, depth);
             result->for_stmt.update = walk_field(cv, node, update_, depth);
@@ -245,7 +261,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             return result;
         case while_statement:
         case do_statement:
-            if ((result = make(cv.tree.is(node, while_statement) ? NODE_WHILE : NODE_DO_WHILE, node)) == nullptr) {
+            if ((result = make(cv, cv.tree.is(node, while_statement) ? NODE_WHILE : NODE_DO_WHILE, node)) == nullptr) {
                 return nullptr;
             }
             result->while_stmt.condition = walk_field(cv, node, condition_, depth);
@@ -254,23 +270,23 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         case return_statement:
             return convert_return(cv, node, depth);
         case break_statement:
-            return make(NODE_BREAK, node);
+            return make(cv, NODE_BREAK, node);
         case continue_statement:
-            return make(NODE_CONTINUE, node);
+            return make(cv, NODE_CONTINUE, node);
         case expression_statement:
-            if ((result = make(NODE_EXPR_STMT, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_EXPR_STMT, node)) == nullptr) return nullptr;
             result->expr_stmt.expr = first_converted_child(cv, node, depth);
             return result;
         case labeled_statement: {
             // The label stays in its block so that code after it counts as
             // reachable; the statement it labels is left out.
-            if ((result = make(NODE_LABEL, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_LABEL, node)) == nullptr) return nullptr;
             TSNode label = cv.tree.field(node, label_);
             if (!ts_node_is_null(label)) result->label.name = cv.tree.text(label);
             return result;
         }
         case call_expression: {
-            if ((result = make(NODE_CALL, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
             TSNode callee = cv.tree.field(node, function_);
             if (!ts_node_is_null(callee)) result->call.name = cv.tree.text(callee);
             TSNode arguments = cv.tree.field(node, arguments_);
@@ -278,13 +294,13 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             return result;
         }
         case identifier:
-            if ((result = make(NODE_IDENTIFIER, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_IDENTIFIER, node)) == nullptr) return nullptr;
             result->identifier.name = cv.tree.text(node);
             return result;
         case number_literal:
             return convert_number(cv, node);
         case string_literal:
-            if ((result = make(NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
             result->string_literal.value = cv.tree.text(node);
             return result;
         case binary_expression:
@@ -298,12 +314,12 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         case pointer_expression:
             return convert_unary(cv, node, true, depth);
         case subscript_expression:
-            if ((result = make(NODE_SUBSCRIPT, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_SUBSCRIPT, node)) == nullptr) return nullptr;
             result->subscript.array = walk_field(cv, node, argument_, depth);
             result->subscript.index = walk_field(cv, node, index_, depth);
             return result;
         case field_expression: {
-            if ((result = make(NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
+            if ((result = make(cv, NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
             result->member.object = walk_field(cv, node, argument_, depth);
             TSNode name = cv.tree.field(node, field_);
             if (!ts_node_is_null(name)) result->member.field = cv.tree.text(name);
@@ -314,7 +330,6 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
     }
 }
 
-void delete_parser(TSParser *parser) { ts_parser_delete(parser); }
 void delete_tree(TSTree *tree) { ts_tree_delete(tree); }
 
 }  // namespace
@@ -323,26 +338,48 @@ extern "C" {
 
 const TSLanguage *ts_c_language(void) { return tree_sitter_c(); }
 
-VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
-    if (too_deep_line != nullptr) *too_deep_line = 0;
+VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatus *status) {
+    TsParseStatus ignored{};
+    TsParseStatus &result = status != nullptr ? *status : ignored;
+    result = TsParseStatus{};
     if (text == nullptr) return nullptr;
-    Owned<TSParser, delete_parser> parser(ts_parser_new());
-    if (!parser) return nullptr;
-    ts_parser_set_language(parser.get(), tree_sitter_c());
     size_t length = std::strlen(text);
     if (length > UINT32_MAX) length = UINT32_MAX;
-    Owned<TSTree, delete_tree> tree(
-        ts_parser_parse_string(parser.get(), nullptr, text, static_cast<uint32_t>(length)));
-    if (!tree) return nullptr;
-    // The tree stands on its own: releasing the parser's working memory now
-    // keeps it from adding to the conversion's peak.
-    parser.reset();
+    TSTree *parsed = nullptr;
+    varnel::ParseResult outcome =
+        varnel::parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed);
+    if (outcome == varnel::ParseResult::out_of_memory) result.parser_out_of_memory = true;
+    if (outcome != varnel::ParseResult::parsed) return nullptr;
+    Owned<TSTree, delete_tree> tree(parsed);
     TSNode root = ts_tree_root_node(tree.get());
     VarnelNode *program = varnel_node_create(NODE_PROGRAM, 1);
-    if (program == nullptr) return nullptr;
-    Converter cv(text);
-    walk_children_into(cv, root, 0, program->block.children);
-    if (too_deep_line != nullptr) *too_deep_line = cv.tree.too_deep_line();
+    if (program == nullptr) {
+        result.out_of_memory = true;
+        return nullptr;
+    }
+    size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
+    Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING);
+    // The top level by hand, to tell which function definitions lost
+    // something when memory ran out.
+    cv.tree.for_each_named(root, 0, [&](TSNode child) {
+        size_t failures = cv.tree.failures();
+        VarnelNode *converted = walk(cv, child, 1);
+        if (converted != nullptr && varnel_node_list_add(&program->block.children, converted) != 0) {
+            varnel_node_free(converted);
+            cv.tree.note_out_of_memory();
+        }
+        if (cv.tree.failures() != failures && cv.tree.is(child, function_definition)) result.damaged_functions++;
+        return false;
+    });
+    result.too_deep_line = cv.tree.too_deep_line();
+    result.out_of_memory = cv.tree.failures() > 0;
+    return program;
+}
+
+VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
+    TsParseStatus status{};
+    VarnelNode *program = ts_parse_c_checked(text, VARNEL_MAX_NESTING, &status);
+    if (too_deep_line != nullptr) *too_deep_line = status.too_deep_line;
     return program;
 }
 

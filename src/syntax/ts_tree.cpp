@@ -18,7 +18,10 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
     // dispatch agrees with comparing type names.
     uint32_t count = ts_language_symbol_count(language);
     symbol_types_ = static_cast<uint8_t *>(std::malloc(count > 0 ? count : 1));
-    if (symbol_types_ == nullptr) return;
+    if (symbol_types_ == nullptr) {
+        note_out_of_memory();
+        return;
+    }
     symbol_count_ = count;
     for (uint32_t symbol = 0; symbol < count; symbol++) {
         symbol_types_[symbol] = kNoType;
@@ -56,17 +59,23 @@ char *TreeReader::text(TSNode node) const {
     uint32_t start = ts_node_start_byte(node);
     uint32_t end = ts_node_end_byte(node);
     if (end < start) end = start;
-    return copy_bytes(text_ + start, end - start);
+    char *copy = copy_bytes(text_ + start, end - start);
+    if (copy == nullptr) note_out_of_memory();
+    return copy;
 }
 
 TSTreeCursor *TreeReader::cursor_at(size_t depth, TSNode node) {
     while (cursor_count_ <= depth) {
         auto *fresh = static_cast<TSTreeCursor *>(std::malloc(sizeof(TSTreeCursor)));
-        if (fresh == nullptr) return nullptr;
+        if (fresh == nullptr) {
+            note_out_of_memory();
+            return nullptr;
+        }
         *fresh = ts_tree_cursor_new(node);
         if (!append_grow(cursors_, cursor_count_, cursor_capacity_, size_t{16}, fresh)) {
             ts_tree_cursor_delete(fresh);
             std::free(fresh);
+            note_out_of_memory();
             return nullptr;
         }
     }

@@ -44,8 +44,13 @@ class TreeReader {
     // node when there is none.
     TSNode first_named_of_type(TSNode node, uint8_t type_index) const;
 
-    // A malloc'd copy of the node's source bytes; null when memory runs out.
+    // A malloc'd copy of the node's source bytes; null when memory runs out
+    // (which is noted).
     char *text(TSNode node) const;
+
+    // Notes that memory ran out; failures() counts the notes.
+    void note_out_of_memory() const { failures_++; }
+    size_t failures() const { return failures_; }
 
     static int start_line(TSNode node) { return static_cast<int>(ts_node_start_point(node).row) + 1; }
     static int end_line(TSNode node) { return static_cast<int>(ts_node_end_point(node).row) + 1; }
@@ -85,6 +90,7 @@ class TreeReader {
     uint32_t symbol_count_ = 0;
     TSFieldId field_ids_[kMaxNames] = {};
     int too_deep_line_ = 0;
+    mutable size_t failures_ = 0;
 };
 
 }  // namespace varnel

@@ -3,7 +3,9 @@
 #ifndef VARNEL_UTIL_GROWTH_H
 #define VARNEL_UTIL_GROWTH_H
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -81,6 +83,23 @@ bool in_table(const Table &table, const char *name) {
 
 inline bool text_equals(const char *a, const char *b) {
     return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+// A malloc'd text formatted like printf; null when memory runs out.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+inline char *format_text(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    char *text = length < 0 ? nullptr : static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
+    if (text != nullptr) std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again);
+    va_end(again);
+    return text;
 }
 
 template <auto Fn>
