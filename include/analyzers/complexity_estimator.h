@@ -59,8 +59,9 @@ void complexity_result_add_explanation(ComplexityResult *result, const char *sou
                                        ComplexityClass complexity, int line,
                                        const char *description, const char *suggestion);
 
-/* The rule id (analyzers/rules.h) of one of a result's warning texts. */
-const char *complexity_warning_rule(const char *warning);
+/* The rule id (analyzers/rules.h) of the result's warning at index; null
+ * outside the warnings. */
+const char *complexity_warning_rule(const ComplexityResult *result, size_t index);
 
 /* The class of a known C library function; COMPLEXITY_UNKNOWN otherwise. */
 ComplexityClass get_known_function_complexity(const char *name);

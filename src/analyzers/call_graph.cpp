@@ -1,25 +1,64 @@
 // The call graph pass: recursion depth times the work of the helpers.
 #include "analyzers/call_graph.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "syntax/node_table.h"
 #include "util/growth.h"
-#include "util/hashmap.h"
 
 namespace {
 
 using varnel::CallGraphFunction;
-using varnel::Owned;
 
-void free_map(HashMap *map) { hashmap_free(map, nullptr); }
-using OwnedMap = Owned<HashMap, free_map>;
+// A lookup by name that costs the same whatever names the file holds: the
+// entries sorted by name (then by their order in the file), searched by
+// halving, so the first entry of a name is found first.
+struct NameIndex {
+    struct Entry {
+        const char *name;
+        size_t order;
+        const void *value;
+    };
+    Entry *entries = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    bool complete = true;
+
+    NameIndex() = default;
+    NameIndex(const NameIndex &) = delete;
+    NameIndex &operator=(const NameIndex &) = delete;
+    ~NameIndex() { std::free(entries); }
+
+    void add(const char *name, const void *value) {
+        if (!varnel::append_grow(entries, count, capacity, size_t{64}, Entry{name, count, value})) complete = false;
+    }
+
+    void sort() {
+        std::sort(entries, entries + count, [](const Entry &a, const Entry &b) {
+            int order = std::strcmp(a.name, b.name);
+            return order != 0 ? order < 0 : a.order < b.order;
+        });
+    }
+
+    // The value of the first entry named name; null when there is none.
+    const void *find(const char *name) const {
+        const Entry *begin = entries;
+        const Entry *end = entries + count;
+        const Entry *at = std::lower_bound(begin, end, name, [](const Entry &entry, const char *key) {
+            return std::strcmp(entry.name, key) < 0;
+        });
+        return at != end && std::strcmp(at->name, name) == 0 ? at->value : nullptr;
+    }
+};
 
 // Name lookups of one file, built once: the first definition of each name
 // and the first function of each name that has a result.
 struct CallGraphIndex {
-    OwnedMap definitions{hashmap_create(64)};
-    OwnedMap functions{hashmap_create(64)};
+    NameIndex definitions;
+    NameIndex functions;
 };
 
 // The helper walk enters every child slot; calls to the function's own
@@ -28,7 +67,7 @@ void find_max_helper_complexity(const VarnelNode *node, const CallGraphIndex &in
                                 ComplexityClass &maximum) {
     if (node == nullptr) return;
     if (node->type == NODE_CALL && node->call.name != nullptr && !varnel::text_equals(node->call.name, self)) {
-        auto *helper = static_cast<const CallGraphFunction *>(hashmap_get(index.functions.get(), node->call.name));
+        auto *helper = static_cast<const CallGraphFunction *>(index.functions.find(node->call.name));
         if (helper != nullptr) {
             ComplexityClass c = helper->result->complexity;
             if (complexity_class_rank(c) > complexity_class_rank(maximum)) maximum = c;
@@ -55,27 +94,24 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
     for (size_t i = 0; i < count && !any_recursive; i++) any_recursive = is_recursive(functions[i]);
     if (!any_recursive) return;  // the lookups are built only for files that need them
     CallGraphIndex index;
-    if (!index.definitions || !index.functions) return;
     const VarnelNodeList &children = root->block.children;
     for (size_t i = 0; i < children.count; i++) {
         const VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF || child->function.name == nullptr) continue;
-        if (!hashmap_contains(index.definitions.get(), child->function.name)) {
-            hashmap_put(index.definitions.get(), child->function.name, const_cast<VarnelNode *>(child));
-        }
+        index.definitions.add(child->function.name, child);
     }
     for (size_t i = 0; i < count; i++) {
         const CallGraphFunction &function = functions[i];
-        if (function.result != nullptr && function.name != nullptr &&
-            !hashmap_contains(index.functions.get(), function.name)) {
-            hashmap_put(index.functions.get(), function.name, const_cast<CallGraphFunction *>(&function));
-        }
+        if (function.result != nullptr && function.name != nullptr) index.functions.add(function.name, &function);
     }
+    if (!index.definitions.complete || !index.functions.complete) return;
+    index.definitions.sort();
+    index.functions.sort();
     for (size_t i = 0; i < count; i++) {
         const CallGraphFunction &function = functions[i];
         if (!is_recursive(function)) continue;
         ComplexityResult *result = function.result;
-        auto *definition = static_cast<const VarnelNode *>(hashmap_get(index.definitions.get(), function.name));
+        auto *definition = static_cast<const VarnelNode *>(index.definitions.find(function.name));
         if (definition == nullptr || definition->function.body == nullptr) continue;
         ComplexityClass helper = COMPLEXITY_O_1;
         find_max_helper_complexity(definition->function.body, index, function.name, helper);

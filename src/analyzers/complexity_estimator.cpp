@@ -12,6 +12,7 @@
 #include "analyzers/rules.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -119,12 +120,12 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     const char *name = info->function_name != nullptr ? info->function_name : "(null)";
     char warning[256];
     if (!info->has_base_case) {
-        std::snprintf(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
+        varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
                       kNoBaseCase.data());
         add_warning(result, warning);
     }
     if (info->is_memoizable) {
-        std::snprintf(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
+        varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
                       info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
         add_warning(result, warning);
     }
@@ -154,7 +155,7 @@ void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, Comple
         if (c != COMPLEXITY_UNKNOWN) {
             if (complexity_class_rank(c) > complexity_class_rank(call_class)) call_class = c;
             char description[256];
-            std::snprintf(description, sizeof description, "Call to '%s' has %s complexity", at->call.name,
+            varnel::format_cut(description, sizeof description, "Call to '%s' has %s complexity", at->call.name,
                           complexity_class_to_string(c));
             complexity_result_add_explanation(result, "call", c, at->start_line, description, "");
         }
@@ -193,11 +194,20 @@ void pick_bottleneck(ComplexityResult *result) {
 
 extern "C" {
 
-const char *complexity_warning_rule(const char *warning) {
+const char *complexity_warning_rule(const ComplexityResult *result, size_t index) {
+    if (result == nullptr || index >= result->warning_count) return nullptr;
+    // The recursion warnings come first, in this order; their texts may be
+    // cut, so their place tells them apart.
+    const RecursionInfo *info = result->recursion_info;
+    const char *recursion[2] = {};
+    size_t count = 0;
+    if (info != nullptr && info->is_recursive && !info->has_base_case) recursion[count++] = VARNEL_RULE_NO_BASE_CASE;
+    if (info != nullptr && info->is_recursive && info->is_memoizable) recursion[count++] = VARNEL_RULE_MEMOIZABLE;
+    if (result->warning_count >= count && index < count) return recursion[index];
     auto ends_with = [](std::string_view text, std::string_view end) {
         return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
     };
-    std::string_view text = warning != nullptr ? warning : "";
+    std::string_view text = result->warnings[index] != nullptr ? result->warnings[index] : "";
     if (ends_with(text, kNoBaseCase)) return VARNEL_RULE_NO_BASE_CASE;
     if (ends_with(text, kMemoizationHint) || ends_with(text, kMemoizationFallback)) return VARNEL_RULE_MEMOIZABLE;
     return VARNEL_RULE_ESTIMATE_WARNING;

@@ -11,6 +11,7 @@
 #include "analyzers/c_library.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void find_expensive_calls_in_loop(const VarnelNode *body, LoopDetail *detail) {
             return Step::enter;
         }
         char note[128];
-        std::snprintf(note, sizeof note, "%s() at line %d", node->call.name, node->start_line);
+        varnel::format_cut(note, sizeof note, "%s() at line %d", node->call.name, node->start_line);
         char *copy = varnel::copy_text(note);
         if (copy == nullptr || !varnel::append_grow(detail->expensive_calls, detail->expensive_call_count,
                                                     detail->expensive_call_capacity, size_t{4}, copy)) {

@@ -50,7 +50,7 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
     if (index < warning_count(function)) {
         const ComplexityResult *result = function->complexity_result;
         const char *warning = text_or_empty(result->warnings[index]);
-        const char *rule = complexity_warning_rule(warning);
+        const char *rule = complexity_warning_rule(result, index);
         const char *suggestion = "";
         if (result->recursion_info != nullptr && std::strcmp(rule, VARNEL_RULE_MEMOIZABLE) == 0) {
             suggestion = text_or_empty(result->recursion_info->memoization_hint);

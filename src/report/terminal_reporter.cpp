@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "model/version.h"
+#include "report/display.h"
 #include "report/findings.h"
 
 namespace {
@@ -56,17 +57,20 @@ void write_header(std::FILE *out, const AnalysisReport *report) {
 void write_function(std::FILE *out, const FunctionReport *function, bool verbose) {
     SeverityStyle style = style_of(function->severity);
     const ComplexityResult *result = function->complexity_result;
-    std::fprintf(out, "  %s[%-8s]%s \033[1m%s\033[0m (L%d-%d) -> %s%s\033[0m\n", style.colour, style.label, kReset,
-                 function->name, function->start_line, function->end_line, style.colour,
+    std::fprintf(out, "  %s[%-8s]%s \033[1m", style.colour, style.label, kReset);
+    display_write(out, function->name);
+    std::fprintf(out, "\033[0m (L%d-%d) -> %s%s\033[0m\n", function->start_line, function->end_line, style.colour,
                  result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
     if (verbose && result != nullptr) {
         for (size_t i = 0; i < result->explanation_count; i++) {
-            std::fprintf(out, "    \033[2m- %s\033[0m -> %s\n",
-                         complexity_class_to_string(result->explanations[i].complexity),
-                         result->explanations[i].description);
+            std::fprintf(out, "    \033[2m- %s\033[0m -> ", complexity_class_to_string(result->explanations[i].complexity));
+            display_write(out, result->explanations[i].description);
+            std::fputc('\n', out);
         }
         for (size_t i = 0; i < result->warning_count; i++) {
-            std::fprintf(out, "    \033[33m[!] Warning: %s\033[0m\n", result->warnings[i]);
+            std::fputs("    \033[33m[!] Warning: ", out);
+            display_write(out, result->warnings[i]);
+            std::fputs("\033[0m\n", out);
         }
     }
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
@@ -74,13 +78,20 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
         if (function_finding_at(function, i, &finding) != 0) continue;
         switch (family_of(finding)) {
             case RULE_ANTI_PATTERN:
-                std::fprintf(out, "    \033[31m[!] Anti-Pattern: %s\033[0m (L%d): %s\n", finding.rule_id,
-                             finding.start_line, finding.message);
-                std::fprintf(out, "        Suggestion: %s\n", finding.suggestion);
+                std::fputs("    \033[31m[!] Anti-Pattern: ", out);
+                display_write(out, finding.rule_id);
+                std::fprintf(out, "\033[0m (L%d): ", finding.start_line);
+                display_write(out, finding.message);
+                std::fputs("\n        Suggestion: ", out);
+                display_write(out, finding.suggestion);
+                std::fputc('\n', out);
                 break;
             case RULE_DEAD_CODE:
-                std::fprintf(out, "    \033[2m[dead code] %s\033[0m (L%d): %s\n", finding.rule_id,
-                             finding.start_line, finding.message);
+                std::fputs("    \033[2m[dead code] ", out);
+                display_write(out, finding.rule_id);
+                std::fprintf(out, "\033[0m (L%d): ", finding.start_line);
+                display_write(out, finding.message);
+                std::fputc('\n', out);
                 break;
             default:
                 break;  // warnings are shown with the explanations
@@ -98,12 +109,19 @@ void write_suggestions(std::FILE *out, const AnalysisReport *report) {
                 Finding finding{};
                 if (function_finding_at(function, k, &finding) != 0) continue;
                 RuleFamily family = family_of(finding);
+                if (family != RULE_ANTI_PATTERN && family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
+                std::fputs("  \033[33m-\033[0m ", out);
+                display_write(out, file->path);
+                std::fputc(':', out);
+                display_write(out, function->name);
                 if (family == RULE_ANTI_PATTERN) {
-                    std::fprintf(out, "  \033[33m-\033[0m %s:%s (L%d): %s\n", file->path, function->name,
-                                 finding.start_line, finding.suggestion);
-                } else if (family == RULE_RECURSION || family == RULE_ESTIMATE) {
-                    std::fprintf(out, "  \033[33m-\033[0m %s:%s: %s\n", file->path, function->name, finding.message);
+                    std::fprintf(out, " (L%d): ", finding.start_line);
+                    display_write(out, finding.suggestion);
+                } else {
+                    std::fputs(": ", out);
+                    display_write(out, finding.message);
                 }
+                std::fputc('\n', out);
             }
         }
     }
@@ -114,9 +132,13 @@ void write_report(std::FILE *out, const AnalysisReport *report, bool verbose) {
     write_header(out, report);
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
-        std::fprintf(out, "\033[1m\033[35m[File]\033[0m \033[1m%s\033[0m (%d lines)\n", file->path, file->line_count);
+        std::fputs("\033[1m\033[35m[File]\033[0m \033[1m", out);
+        display_write(out, file->path);
+        std::fprintf(out, "\033[0m (%d lines)\n", file->line_count);
         for (size_t e = 0; e < file->error_count; e++) {
-            std::fprintf(out, "  \033[31m[ERROR] %s\033[0m\n", file->errors[e]);
+            std::fputs("  \033[31m[ERROR] ", out);
+            display_write(out, file->errors[e]);
+            std::fputs("\033[0m\n", out);
         }
         for (size_t i = 0; i < file->function_count; i++) write_function(out, file->functions[i], verbose);
         std::fprintf(out, "\n");

@@ -1,0 +1,67 @@
+// UTF-8 checks shared by the writers and the formatted messages.
+#ifndef VARNEL_UTIL_UTF8_H
+#define VARNEL_UTIL_UTF8_H
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+namespace varnel {
+
+// The length (1 to 4) of the well-formed UTF-8 sequence that starts at
+// text (at most available bytes), or 0 when the bytes there are not one:
+// stray continuation bytes, overlong forms, surrogates, values above
+// U+10FFFF and cut sequences all give 0.
+inline size_t utf8_sequence_length(const unsigned char *text, size_t available) {
+    if (available == 0) return 0;
+    unsigned char lead = text[0];
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (available < length || text[1] < low || text[1] > high) return 0;
+    for (size_t i = 2; i < length; i++) {
+        if (text[i] < 0x80 || text[i] > 0xbf) return 0;
+    }
+    return length;
+}
+
+// Formats into buffer like snprintf; a text that does not fit is cut after
+// its last whole UTF-8 character rather than inside one.
+#if defined(__GNUC__)
+__attribute__((format(printf, 3, 4)))
+#endif
+inline void format_cut(char *buffer, size_t size, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    int written = std::vsnprintf(buffer, size, format, args);
+    va_end(args);
+    if (written < 0 || static_cast<size_t>(written) < size || size == 0) return;
+    // Cut: drop the lead byte and continuation bytes of a character that
+    // lost its end.
+    size_t end = size - 1;
+    size_t start = end;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(buffer[start - 1]) & 0xc0) == 0x80) start--;
+    if (start > 0 && end - start < 4) {
+        auto lead = static_cast<unsigned char>(buffer[start - 1]);
+        size_t need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (lead >= 0xc0 && end - (start - 1) < need) buffer[start - 1] = '\0';
+    }
+}
+
+}  // namespace varnel
+
+#endif
