@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Benchmark: varnel analyze against a bare tree-sitter parse of the same
-inputs, and varnel at input size N against 2N.
+inputs, varnel at input size N against 2N, and the cost of function names
+crafted to collide in a hash table.
 
 For every input, each program runs several times under /usr/bin/time; the
 median CPU time (user + system) and peak memory are compared. Prints one
@@ -13,6 +14,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
+
+import collide
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
@@ -122,6 +125,22 @@ def main():
             parse = instructions([baseline, path])
             analyze = instructions([varnel, "analyze", path, "-o", os.devnull])
             print("%-28s %14d %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1)))
+    # Names that all collide in a power-of-two hash table keyed by FNV-1a:
+    # the call graph pass's lookups must not care.
+    print()
+    print("%-28s %14s %14s %10s" % ("colliding names", "2^14", "2^16", "growth"))
+    costs = []
+    for bits in (14, 16):
+        path = os.path.join(work, "colliding-%d.c" % bits)
+        with open(path, "w") as out:
+            out.write(collide.source(collide.colliding_names(1 << bits)))
+        if CALLGRIND:
+            costs.append(instructions([varnel, "analyze", path, "-o", os.devnull]))
+        else:
+            costs.append(statistics.median(run_timed([varnel, "analyze", path, "-o", os.devnull])[0]
+                                           for _ in range(3)))
+    print("%-28s %14s %14s %10.3f  (target: at most 4.4)" % (
+        "instructions" if CALLGRIND else "CPU seconds", costs[0], costs[1], costs[1] / max(costs[0], 1e-9)))
     print()
     print("%-28s %10s" % ("input", "2N/N time"))
     for (name, size), cpu in sorted(timings.items()):

@@ -1,7 +1,7 @@
-// libFuzzer target: analyses arbitrary bytes as C text and renders the
-// report in all three formats.
-#include <unistd.h>
-
+// libFuzzer target: analyses arbitrary bytes as C text under a file name
+// taken from the input, and writes the report in every format into memory.
+// The first line of the input (up to 255 bytes) is the file name; the rest
+// is the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,35 +9,42 @@
 #include <string>
 
 #include "core/api.h"
-#include "report/html_reporter.h"
-#include "report/json_reporter.h"
+#include "report/display.h"
+#include "report/formats.h"
 #include "report/report.h"
-#include "report/terminal_reporter.h"
 
 namespace {
 
-// One scratch file per fuzzing process for the file-writing reporters.
-const std::string &scratch_path() {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/varnel-fuzz-XXXXXX";
-        int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        return std::string(pattern);
-    }();
-    return path;
+// Writes the report with every format into one memory stream.
+void render_all(const AnalysisReport *report) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return;
+    for (size_t i = 0; i < report_format_count(); i++) {
+        const ReportFormat *format = report_format_at(i);
+        FormatOptions options{true};
+        format->write(report, &options, stream);
+        for (size_t f = 0; f < report->file_count; f++) {
+            if (report->files[f]->failure != nullptr) display_write(stream, report->files[f]->failure);
+        }
+    }
+    std::fclose(stream);
+    std::free(buffer);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    std::string text(reinterpret_cast<const char *>(data), size);
-    AnalysisReport *report = varnel_analyze_source(text.c_str(), "fuzz.c", nullptr);
+    const char *bytes = reinterpret_cast<const char *>(data);
+    const void *feed = std::memchr(bytes, '\n', size < 256 ? size : 256);
+    size_t name_length = feed != nullptr ? static_cast<size_t>(static_cast<const char *>(feed) - bytes) : 0;
+    std::string name(bytes, name_length);
+    size_t skip = feed != nullptr ? name_length + 1 : 0;
+    std::string text(bytes + skip, size - skip);
+    AnalysisReport *report = varnel_analyze_source(text.c_str(), name.empty() ? "fuzz.c" : name.c_str(), nullptr);
     if (report == nullptr) return 0;
-    const std::string &path = scratch_path();
-    render_terminal(report, true, path.c_str());
-    char *json = render_json(report);
-    std::free(json);
-    save_html_report(report, path.c_str());
+    render_all(report);
     analysis_report_free(report);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,3 +213,213 @@ TEST(CommandLine, BadInputs) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::RunOptions;
+
+const std::string kLinearSource = "int f(int n) { int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n";
+
+// Whether every byte sequence of text is well-formed UTF-8.
+bool valid_utf8(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
+                                                                           : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                                                                         : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; k++) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A run that could not do all of its work never ends with status 0.
+TEST(CommandLine, IncompleteRunsFail) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    std::string tree = dir.file("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
+    write_file(tree + "/a.c", kLinearSource);
+    write_file(tree + "/b.c", kLinearSource);
+    ASSERT_EQ(chmod((tree + "/b.c").c_str(), 0), 0);
+    std::string big = dir.file("big.c");
+    write_file(big, std::string(96u << 20, ' ') + kLinearSource);
+    ASSERT_EQ(chmod(big.c_str(), 0644), 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        RunOptions options;
+        std::string err;
+        std::string out_contains;
+    };
+    RunOptions full;
+    full.stdout_path = "/dev/full";
+    RunOptions closed;
+    closed.stdout_path = "-";
+    RunOptions nobody;
+    nobody.unprivileged = true;
+    RunOptions small;
+    small.memory_limit = 64ul << 20;
+    std::vector<Case> cases = {
+        {{"analyze", tree + "/a.c"}, full, "Error: Cannot write the report: No space left on device\n", ""},
+        {{"analyze", tree + "/a.c", "-f", "json"}, full, "Error: Cannot write the report: No space left on device\n",
+         ""},
+        {{"analyze", tree + "/a.c"}, closed, "Error: Cannot write the report: Bad file descriptor\n", ""},
+        {{"analyze", tree + "/a.c", "-f", "json"}, closed, "Error: Cannot write the report: Bad file descriptor\n", ""},
+    };
+    if (getuid() == 0 || access((tree + "/b.c").c_str(), R_OK) != 0) {
+        cases.push_back({{"analyze", tree}, nobody, "Warning: Cannot read '" + tree + "/b.c': Permission denied\n",
+                         "  Files analyzed     : 2\n"});
+    }
+    if (!testing_support::built_with_sanitizers()) {
+        cases.push_back({{"analyze", big}, small, "Warning: Cannot read '" + big + "': Cannot allocate memory\n",
+                         "  Files analyzed     : 1\n"});
+    }
+    for (const Case &c : cases) {
+        RunResult r = run_varnel(c.args, c.options);
+        EXPECT_EQ(r.status, 1) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << c.err << r.out;
+    }
+}
+
+// Under any memory limit the run gives the whole report, or says what it
+// left out and fails; it never crashes or passes with a smaller report.
+TEST(CommandLine, RunningOutOfMemoryIsNeverASmallerReport) {
+    if (testing_support::built_with_sanitizers()) {
+        GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit; the plain build runs this case";
+    }
+    TempDir dir;
+    std::string source;
+    for (int i = 0; i < 8000; i++) {
+        source += "int f" + std::to_string(i) + "(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) { for "
+                  "(int j = 0; j < n; j++) s += a[i] * a[j]; } return s; }\n";
+    }
+    std::string path = dir.file("many.c");
+    write_file(path, source);
+    std::set<std::string> seen;
+    for (unsigned long megabytes = 120; megabytes >= 24; megabytes -= 8) {
+        RunOptions limited;
+        limited.memory_limit = megabytes << 20;
+        RunResult r = run_varnel({"analyze", path, "-f", "json"}, limited);
+        std::string shown = std::to_string(megabytes) + " MiB: " + r.err;
+        if (r.err.empty()) {
+            EXPECT_EQ(r.status, 0) << shown;
+            EXPECT_NE(r.out.find("\"total_functions\": 8000,"), std::string::npos) << shown;
+            seen.insert("whole");
+        } else if (r.err.find(": Out of memory: ") != std::string::npos) {
+            EXPECT_EQ(r.status, 1) << shown;
+            EXPECT_EQ(r.err.rfind("Warning: " + path + ": Out of memory: ", 0), 0u) << shown;
+            EXPECT_NE(r.err.find(" functions were not analysed\n"), std::string::npos) << shown;
+            seen.insert("functions");
+        } else {
+            EXPECT_EQ(r.status, 1) << shown;
+            EXPECT_EQ(r.err, "Error: Out of memory while parsing '" + path + "'\n") << shown;
+            seen.insert("parse");
+        }
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"whole", "functions", "parse"}));
+}
+
+TEST(CommandLine, NeverWritesOverAnInput) {
+    TempDir dir;
+    std::string source = dir.file("victim.c");
+    write_file(source, kLinearSource);
+    std::string link = dir.file("link.txt");
+    ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"analyze", source, "-o", source},
+        {"analyze", source, "-f", "json", "-o", link},
+        {"analyze", dir.path(), "-f", "html", "-o", source},
+    };
+    for (const auto &args : cases) {
+        RunResult r = run_varnel(args);
+        EXPECT_EQ(r.status, 1) << args.back();
+        EXPECT_EQ(r.err, "Error: Output file '" + args.back() + "' is one of the inputs\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_file(source), kLinearSource);
+    }
+}
+
+// A report replaces the previous one whole, or leaves it untouched.
+TEST(CommandLine, ReportsAreReplacedWhole) {
+    TempDir dir;
+    std::string source = dir.file("a.c");
+    write_file(source, kLinearSource);
+    std::string target = dir.file("report.json");
+    write_file(target, "previous");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    RunOptions tiny;
+    tiny.file_limit = 100;
+    RunResult failed = run_varnel({"analyze", source, "-f", "json", "-o", target}, tiny);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.err, "Error: Failed to save JSON report\n");
+    EXPECT_EQ(read_file(target), "previous");
+    RunResult written = run_varnel({"analyze", source, "-f", "json", "-o", target});
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(read_file(target).rfind("{\n  \"tool\": \"Varnel\"", 0), 0u);
+    struct stat status {};
+    ASSERT_EQ(stat(target.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    // Through a symbolic link the link's target is replaced; no temporary
+    // file stays behind.
+    std::string link = dir.file("latest.json");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    write_file(source, kLinearSource + "int g(void) { return 0; }\n");
+    EXPECT_EQ(run_varnel({"analyze", source, "-f", "json", "-o", link}).status, 0);
+    EXPECT_NE(read_file(target).find("\"g\": {"), std::string::npos);
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"a.c", "latest.json", "report.json"}));
+}
+
+TEST(CommandLine, BytesFromTheInputAreShownSafely) {
+    TempDir dir;
+    std::string tree = dir.file("tree");
+    ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
+    write_file(tree + "/\x1b[2J\n.c", kLinearSource);
+    write_file(tree + "/bad\xff\xfe.c", kLinearSource);
+    std::string name(400, 'x');
+    for (int i = 0; i < 150; i++) name.replace(static_cast<size_t>(i) * 2, 2, "\xc3\xa9");
+    write_file(tree + "/long.c", "int " + name + "(int n) { return " + name + "(n - 1); }\n");
+
+    RunResult terminal = run_varnel({"analyze", tree, "-v"});
+    EXPECT_NE(terminal.out.find(tree + "/\\x1b[2J\\n.c"), std::string::npos);
+    EXPECT_EQ(terminal.out.find("\x1b[2J"), std::string::npos);
+    // Cut texts end on a whole character in every format.
+    EXPECT_TRUE(valid_utf8(terminal.out.substr(terminal.out.find("long.c"))));
+    std::string missing = dir.file("gone\r\x07.c");
+    RunResult error = run_varnel({"analyze", missing});
+    EXPECT_EQ(error.err, "Error: Cannot read '" + dir.file("gone\\r\\x07.c") + "': No such file or directory\n");
+
+    RunResult json = run_varnel({"analyze", tree, "-f", "json"});
+    EXPECT_TRUE(valid_utf8(json.out));
+    EXPECT_NE(json.out.find("bad\\ufffd\\ufffd.c"), std::string::npos);
+    EXPECT_NE(json.out.find("\\u001b[2J\\n.c"), std::string::npos);
+    std::string page = dir.file("page.html");
+    EXPECT_EQ(run_varnel({"analyze", tree + "/long.c", "-f", "html", "-o", page}).status, 0);
+    EXPECT_TRUE(valid_utf8(read_file(page)));
+    // The warning about the long name was cut (after a whole character).
+    size_t warning = json.out.find("\"warnings\": [\"Function '\xc3\xa9");
+    ASSERT_NE(warning, std::string::npos);
+    EXPECT_EQ(json.out.find("No clear base case"), std::string::npos);
+}
+
+TEST(CommandLine, ASmallStackGivesTheNestingError) {
+    TempDir dir;
+    std::string deep = dir.file("deep.c");
+    write_file(deep, "void deep(void) " + std::string(5000, '{') + std::string(5000, '}') + "\n");
+    for (unsigned long kib : {256ul, 128ul}) {
+        RunOptions small;
+        small.stack_limit = kib << 10;
+        RunResult r = run_varnel({"analyze", deep}, small);
+        EXPECT_EQ(r.status, 0) << kib;
+        EXPECT_NE(r.out.find("[ERROR] Nesting too deep at line 1"), std::string::npos) << kib;
+    }
+}

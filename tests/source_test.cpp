@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api.h"
 #include "input/source_loader.h"
+#include "report/report.h"
 #include "test_support.h"
 #include "util/growth.h"
 
@@ -128,3 +130,20 @@ TEST(DirectoryScan, JoinsLongPathsWhole) {
 }
 
 }  // namespace
+
+// A file of more lines than a line number holds is listed with the error,
+// not analysed (its line numbers would overflow).
+TEST(SourceLoader, MoreLinesThanALineNumberHolds) {
+    const size_t lines = size_t{1} << 31;  // one line feed short of 2^31 + 1 lines
+    std::string text(lines, '\n');
+    varnel::Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_source(text.c_str(), "huge.c", nullptr));
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->file_count, 1u);
+    const FileReport *file = report->files[0];
+    EXPECT_EQ(file->function_count, 0u);
+    ASSERT_EQ(file->error_count, 1u);
+    EXPECT_STREQ(file->errors[0], "File too large: more than 2147483647 lines");
+    EXPECT_STREQ(file->failure, "huge.c: File too large: more than 2147483647 lines");
+    EXPECT_FALSE(file->fatal);
+    EXPECT_EQ(analysis_failed_files(report.get()), 1);
+}

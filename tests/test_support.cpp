@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,18 +124,44 @@ TempDir::~TempDir() {
 }
 
 RunResult run_varnel(const std::vector<std::string> &args, const std::string &cwd) {
+    RunOptions options;
+    options.cwd = cwd;
+    return run_varnel(args, options);
+}
+
+RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &options) {
     TempDir capture;
     std::string out_path = capture.file("stdout");
     std::string err_path = capture.file("stderr");
     pid_t pid = fork();
     if (pid == 0) {
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = -1;
+        if (options.stdout_path.empty()) {
+            out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        } else if (options.stdout_path != "-") {
+            out = open(options.stdout_path.c_str(), O_WRONLY);
+        }
         int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(in, 0);
-        dup2(out, 1);
+        if (out >= 0) {
+            dup2(out, 1);
+        } else {
+            close(1);
+        }
         dup2(err, 2);
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
+        auto limit = [](int resource, unsigned long bytes) {
+            struct rlimit value {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+            if (bytes != 0 && setrlimit(resource, &value) != 0) _exit(126);
+        };
+        limit(RLIMIT_AS, options.memory_limit);
+        limit(RLIMIT_STACK, options.stack_limit);
+        limit(RLIMIT_FSIZE, options.file_limit);
+        if (options.file_limit != 0) signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        if (options.unprivileged && getuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+        }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>("varnel"));
         for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
@@ -148,6 +176,20 @@ RunResult run_varnel(const std::vector<std::string> &args, const std::string &cw
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     return result;
+}
+
+bool built_with_sanitizers() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
 }
 
 AnalysisReport *analyze_text(const std::string &text) { return varnel_analyze_source(text.c_str(), "t.c", nullptr); }

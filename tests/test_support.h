@@ -62,9 +62,25 @@ struct RunResult {
     std::string err;
 };
 
+// How to run the program: where, as whom, with which limits, and where its
+// standard output goes.
+struct RunOptions {
+    std::string cwd;            // the working folder ("" = the current one)
+    bool unprivileged = false;  // as the user nobody when the tests run as root
+    unsigned long memory_limit = 0;  // address space in bytes (0 = none)
+    unsigned long stack_limit = 0;   // stack in bytes (0 = as inherited)
+    unsigned long file_limit = 0;    // largest file it may write, in bytes (0 = none)
+    std::string stdout_path;    // "" = captured; "-" = closed; else that file
+};
+
 // Runs the built varnel with the arguments, in the given working folder
 // (the current one when empty), with standard input closed.
 RunResult run_varnel(const std::vector<std::string> &args, const std::string &cwd = "");
+RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &options);
+
+// Whether the program was built with AddressSanitizer, which cannot run
+// under an address-space limit.
+bool built_with_sanitizers();
 
 // The report of one in-memory text, analysed with the default configuration.
 AnalysisReport *analyze_text(const std::string &text);

@@ -1,3 +1,4 @@
+src/deadcode.c
 int d(int x) {
     while (x) { break; x++; }
     if (x) { return 1; dead(); } else { continue; more(); }

@@ -1,3 +1,4 @@
+src/loops.c
 int f(int n) {
     for (int i = 0; i < n; i++) for (int j = 0; j < 10; j++) s++;
     for (i = n; i > 0; i /= 2) s++;

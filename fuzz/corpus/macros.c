@@ -1,3 +1,4 @@
+src/macros.c
 #include <stdio.h>
 #define LOOP(n) for (int i = 0; i < (n); i++)
 #ifdef FEATURE

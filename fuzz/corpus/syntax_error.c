@@ -1,3 +1,4 @@
+src/syntax_error.c
 int ok(void) { return 1; }
 int broken(int x { for (;; ) { if ( } return
 struct { int a; } b = { .a = 1 };

@@ -19,14 +19,21 @@ namespace {
 using varnel::Owned;
 
 // 1 plus the line feeds; -1 when that is beyond the range of a line number.
+// Eight bytes at a time: the cost does not depend on how dense the line
+// feeds are.
 int count_lines(const char *text, size_t length) {
+    constexpr uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aull;
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
     uint64_t lines = 1;
-    const char *end = text + length;
-    for (const char *p = text; p < end; p++) {
-        p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (p == nullptr) break;
-        lines++;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, 8);
+        uint64_t x = word ^ kFeeds;  // a zero byte where a line feed was
+        uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+        lines += static_cast<uint64_t>(__builtin_popcountll(zero));
     }
+    for (; i < length; i++) lines += text[i] == '\n' ? 1 : 0;
     return lines > static_cast<uint64_t>(INT_MAX) ? -1 : static_cast<int>(lines);
 }
 

@@ -64,9 +64,37 @@ varnel::ParseResult parse_with_recovery(const TSLanguage *language, const char *
     return parsed != nullptr ? varnel::ParseResult::parsed : varnel::ParseResult::no_tree;
 }
 
+void delete_with_recovery(TSTree *tree) {
+    std::jmp_buf recovery;
+    if (setjmp(recovery) != 0) {
+        t_recovery = nullptr;
+        return;
+    }
+    t_recovery = &recovery;
+    ts_tree_delete(tree);
+    t_recovery = nullptr;
+}
+
+constexpr size_t kReserve = 64u << 10;
+
 }  // namespace
 
 namespace varnel {
+
+void delete_tree_recoverable(TSTree *tree) {
+    if (tree == nullptr) return;
+    install_allocator();
+    delete_with_recovery(tree);
+}
+
+MemoryReserve::MemoryReserve() : block_(std::malloc(kReserve)) {}
+
+MemoryReserve::~MemoryReserve() { release(); }
+
+void MemoryReserve::release() {
+    std::free(block_);
+    block_ = nullptr;
+}
 
 ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree) {
     install_allocator();

@@ -17,6 +17,24 @@ enum class ParseResult { parsed, no_tree, out_of_memory };
 // returned.
 ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree);
 
+// Deletes tree; when the runtime runs out of memory doing so, the rest of
+// the tree is given up instead of aborting.
+void delete_tree_recoverable(TSTree *tree);
+
+// Memory held back while a parse runs and given back when it runs out, so
+// that the failure can still be recorded and reported.
+class MemoryReserve {
+  public:
+    MemoryReserve();
+    ~MemoryReserve();
+    MemoryReserve(const MemoryReserve &) = delete;
+    MemoryReserve &operator=(const MemoryReserve &) = delete;
+    void release();
+
+  private:
+    void *block_;
+};
+
 }  // namespace varnel
 
 #endif

@@ -330,8 +330,6 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
     }
 }
 
-void delete_tree(TSTree *tree) { ts_tree_delete(tree); }
-
 }  // namespace
 
 extern "C" {
@@ -345,13 +343,23 @@ VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatu
     if (text == nullptr) return nullptr;
     size_t length = std::strlen(text);
     if (length > UINT32_MAX) length = UINT32_MAX;
+    // Held back so that a parse that runs out of memory leaves room to say
+    // so; given back before the tree is deleted, which needs a little.
+    varnel::MemoryReserve reserve;
     TSTree *parsed = nullptr;
     varnel::ParseResult outcome =
         varnel::parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed);
     if (outcome == varnel::ParseResult::out_of_memory) result.parser_out_of_memory = true;
     if (outcome != varnel::ParseResult::parsed) return nullptr;
-    Owned<TSTree, delete_tree> tree(parsed);
-    TSNode root = ts_tree_root_node(tree.get());
+    struct TreeGuard {
+        varnel::MemoryReserve &reserve;
+        TSTree *tree;
+        ~TreeGuard() {
+            reserve.release();
+            varnel::delete_tree_recoverable(tree);
+        }
+    } tree{reserve, parsed};
+    TSNode root = ts_tree_root_node(tree.tree);
     VarnelNode *program = varnel_node_create(NODE_PROGRAM, 1);
     if (program == nullptr) {
         result.out_of_memory = true;
