@@ -12,6 +12,7 @@ cmake --build build-fuzz --target varnel-fuzz
 work="build-fuzz/corpus"
 mkdir -p "$work"
 cd build-fuzz
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:max_malloc_fill_size=0:quarantine_size_mb=64 \
     ./varnel-fuzz -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 corpus ../fuzz/corpus
