@@ -29,6 +29,11 @@ enum G : uint8_t {
     break_statement, continue_statement, expression_statement, labeled_statement, call_expression, identifier,
     number_literal, string_literal, binary_expression, assignment_expression, update_expression, unary_expression,
     pointer_expression, subscript_expression, field_expression, increment, decrement,
+    // Known to the complete conversion only.
+    preproc_if, preproc_ifdef, preproc_else, preproc_elif, preproc_elifdef, switch_statement, case_statement,
+    goto_statement, cast_expression, conditional_expression, comma_expression, sizeof_expression,
+    compound_literal_expression, initializer_list, initializer_pair, char_literal, concatenated_string,
+    attributed_statement, parenthesized_declarator, statement_identifier, comment,
 };
 constexpr std::string_view kTypes[] = {
     "function_definition", "declaration", "init_declarator", "function_declarator", "compound_statement",
@@ -36,24 +41,33 @@ constexpr std::string_view kTypes[] = {
     "return_statement", "break_statement", "continue_statement", "expression_statement", "labeled_statement",
     "call_expression", "identifier", "number_literal", "string_literal", "binary_expression",
     "assignment_expression", "update_expression", "unary_expression", "pointer_expression",
-    "subscript_expression", "field_expression", "++", "--"};
-static_assert(std::size(kTypes) == decrement + 1);
+    "subscript_expression", "field_expression", "++", "--", "preproc_if", "preproc_ifdef", "preproc_else",
+    "preproc_elif", "preproc_elifdef", "switch_statement", "case_statement", "goto_statement", "cast_expression",
+    "conditional_expression", "comma_expression", "sizeof_expression", "compound_literal_expression",
+    "initializer_list", "initializer_pair", "char_literal", "concatenated_string", "attributed_statement",
+    "parenthesized_declarator", "statement_identifier", "comment"};
+static_assert(std::size(kTypes) == comment + 1);
 
 // The grammar fields the conversion reads, by index.
 enum F : uint8_t {
     declarator_, body_, value_, condition_, consequence_, alternative_, initializer_, update_, function_,
-    arguments_, argument_, operator_, left_, right_, field_, index_, label_,
+    arguments_, argument_, operator_, left_, right_, field_, index_, label_, name_,
 };
 constexpr std::string_view kFields[] = {"declarator", "body", "value", "condition", "consequence", "alternative",
                                         "initializer", "update", "function", "arguments", "argument", "operator",
-                                        "left", "right", "field", "index", "label"};
-static_assert(std::size(kFields) == label_ + 1);
+                                        "left", "right", "field", "index", "label", "name"};
+static_assert(std::size(kFields) == name_ + 1);
 
 struct Converter {
     TreeReader tree;
     size_t bound;
-    Converter(const char *text, size_t nesting_bound)
-        : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)), bound(nesting_bound) {}
+    // The complete conversion: every construct, every branch of a
+    // preprocessor conditional.
+    bool precise;
+    Converter(const char *text, size_t nesting_bound, bool complete)
+        : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)),
+          bound(nesting_bound),
+          precise(complete) {}
 
     // A copy of a fixed text; a failed copy is noted.
     char *copy(const char *text) const {
@@ -70,13 +84,22 @@ VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
     return ts_node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
 }
 
+void add_to(Converter &cv, VarnelNodeList &list, VarnelNode *converted) {
+    if (converted != nullptr && varnel_node_list_add(&list, converted) != 0) {
+        varnel_node_free(converted);
+        cv.tree.note_out_of_memory();
+    }
+}
+
+void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list);
+
 // Appends the conversion of every named child of node to list.
 void walk_children_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
-        VarnelNode *converted = walk(cv, child, depth + 1);
-        if (converted != nullptr && varnel_node_list_add(&list, converted) != 0) {
-            varnel_node_free(converted);
-            cv.tree.note_out_of_memory();
+        if (cv.precise) {
+            convert_into(cv, child, depth + 1, list);
+        } else {
+            add_to(cv, list, walk(cv, child, depth + 1));
         }
         return false;
     });
@@ -206,8 +229,9 @@ VarnelNode *convert_return(Converter &cv, TSNode node, size_t depth) {
     if (result == nullptr) return nullptr;
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
         uint8_t type = cv.tree.type(child);
-        if (type == identifier || type == call_expression || type == number_literal || type == string_literal ||
-            type == binary_expression) {
+        if (cv.precise ? type != comment
+                       : (type == identifier || type == call_expression || type == number_literal ||
+                          type == string_literal || type == binary_expression)) {
             result->return_stmt.value = walk(cv, child, depth + 1);
             return true;
         }
@@ -226,16 +250,199 @@ VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth
     return result;
 }
 
+// ---- The complete conversion -------------------------------------------
+
+// The name a declarator declares, behind any number of pointer levels,
+// parentheses, arrays and function declarators; null when there is none.
+char *deep_declared_name(const Converter &cv, TSNode declarator) {
+    for (int steps = 0; steps < 64 && !ts_node_is_null(declarator); steps++) {
+        uint8_t type = cv.tree.type(declarator);
+        if (type == identifier) return cv.tree.text(declarator);
+        TSNode inner = cv.tree.field(declarator, declarator_);
+        if (ts_node_is_null(inner) && type == parenthesized_declarator && ts_node_named_child_count(declarator) > 0) {
+            inner = ts_node_named_child(declarator, 0);
+        }
+        declarator = inner;
+    }
+    return nullptr;
+}
+
+// A node with both lines of node and the statements of node's named
+// children outside the skipped fields, converted in order.
+VarnelNode *statements_block(Converter &cv, TSNode node, size_t depth, std::initializer_list<F> skipped) {
+    VarnelNode *block = make(cv, NODE_BLOCK, node);
+    if (block == nullptr) return nullptr;
+    cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+        for (F skip : skipped) {
+            if (field != 0 && field == cv.tree.field_id(skip)) return false;
+        }
+        convert_into(cv, child, depth + 1, block->block.children);
+        return false;
+    });
+    return block;
+}
+
+// Every declarator of a declaration, each as its own declaration node.
+void declarators_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
+    cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+        if (field != cv.tree.field_id(declarator_)) return false;
+        uint8_t type = cv.tree.type(child);
+        if (type == init_declarator) {
+            VarnelNode *decl = make(cv, NODE_VARIABLE_DECL, child);
+            if (decl != nullptr) {
+                decl->decl.name = deep_declared_name(cv, cv.tree.field(child, declarator_));
+                decl->decl.init = walk_field(cv, child, value_, depth + 1);
+            }
+            add_to(cv, list, decl);
+        } else {
+            bool function = type == function_declarator;
+            VarnelNode *decl = make(cv, function ? NODE_FUNCTION_DECL : NODE_VARIABLE_DECL, child);
+            if (decl != nullptr) decl->decl.name = deep_declared_name(cv, child);
+            if (decl != nullptr && function && decl->decl.name == nullptr) decl->decl.name = cv.copy("<unknown>");
+            add_to(cv, list, decl);
+        }
+        return false;
+    });
+}
+
+// A preprocessor conditional inside a body: an if without a condition
+// whose branches are the conditional's branches, every one of them code.
+VarnelNode *preprocessor_branches(Converter &cv, TSNode node, size_t depth) {
+    if (cv.tree.is(node, preproc_else)) return statements_block(cv, node, depth, {});
+    VarnelNode *branches = make(cv, NODE_IF, node);
+    if (branches == nullptr) return nullptr;
+    branches->if_stmt.then_branch = statements_block(cv, node, depth, {condition_, name_, alternative_});
+    branches->if_stmt.else_branch = walk_field(cv, node, alternative_, depth);
+    return branches;
+}
+
+bool is_preprocessor_conditional(uint8_t type) {
+    return type == preproc_if || type == preproc_ifdef || type == preproc_elif || type == preproc_elifdef ||
+           type == preproc_else;
+}
+
+// Converts a node that stands in a list of statements (or of top-level
+// constructs) into list: a declaration gives one node per declarator, a
+// label is followed by the statement it labels, and a preprocessor
+// conditional at the top level gives the constructs of all its branches.
+void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
+    if (!cv.tree.within_bound(node, depth, cv.bound)) return;
+    uint8_t type = cv.tree.type(node);
+    if (type == declaration) {
+        declarators_into(cv, node, depth, list);
+    } else if (type == labeled_statement) {
+        VarnelNode *label = make(cv, NODE_LABEL, node);
+        if (label != nullptr) {
+            TSNode name = cv.tree.field(node, label_);
+            if (!ts_node_is_null(name)) label->label.name = cv.tree.text(name);
+        }
+        add_to(cv, list, label);
+        cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+            if (field != cv.tree.field_id(label_)) convert_into(cv, child, depth + 1, list);
+            return false;
+        });
+    } else if (is_preprocessor_conditional(type) && depth <= 1) {
+        cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+            if (field == cv.tree.field_id(condition_) || field == cv.tree.field_id(name_)) return false;
+            // The branches stay at the top level.
+            convert_into(cv, child, depth, list);
+            return false;
+        });
+    } else {
+        add_to(cv, list, walk(cv, node, depth));
+    }
+}
+
+// The constructs only the complete conversion knows; null for the others.
+VarnelNode *walk_complete(Converter &cv, TSNode node, uint8_t type, size_t depth) {
+    VarnelNode *result = nullptr;
+    switch (type) {
+        case preproc_if:
+        case preproc_ifdef:
+        case preproc_elif:
+        case preproc_elifdef:
+        case preproc_else:
+            return preprocessor_branches(cv, node, depth);
+        case declaration:
+        case labeled_statement: {
+            // Outside a list of statements: the nodes they give, in a block.
+            if ((result = make(cv, NODE_BLOCK, node)) == nullptr) return nullptr;
+            convert_into(cv, node, depth, result->block.children);
+            if (type == declaration && result->block.children.count == 1) {
+                VarnelNode *only = result->block.children.items[0];
+                result->block.children.count = 0;
+                varnel_node_free(result);
+                return only;
+            }
+            if (type == declaration) result->type = NODE_COMMA;
+            return result;
+        }
+        case switch_statement:
+            if ((result = make(cv, NODE_SWITCH, node)) == nullptr) return nullptr;
+            result->pair.first = walk_field(cv, node, condition_, depth);
+            result->pair.second = walk_field(cv, node, body_, depth);
+            return result;
+        case case_statement:
+            if ((result = make(cv, NODE_CASE, node)) == nullptr) return nullptr;
+            result->pair.first = walk_field(cv, node, value_, depth);
+            result->pair.second = statements_block(cv, node, depth, {value_});
+            return result;
+        case goto_statement: {
+            if ((result = make(cv, NODE_GOTO, node)) == nullptr) return nullptr;
+            TSNode label = cv.tree.field(node, label_);
+            if (!ts_node_is_null(label)) result->label.name = cv.tree.text(label);
+            return result;
+        }
+        case cast_expression:
+            if ((result = make(cv, NODE_CAST, node)) == nullptr) return nullptr;
+            result->pair.second = walk_field(cv, node, value_, depth);
+            return result;
+        case conditional_expression:
+            if ((result = make(cv, NODE_TERNARY, node)) == nullptr) return nullptr;
+            result->ternary.first = walk_field(cv, node, condition_, depth);
+            result->ternary.second = walk_field(cv, node, consequence_, depth);
+            result->ternary.third = walk_field(cv, node, alternative_, depth);
+            return result;
+        case comma_expression:
+            if ((result = make(cv, NODE_COMMA, node)) == nullptr) return nullptr;
+            add_to(cv, result->block.children, walk_field(cv, node, left_, depth));
+            add_to(cv, result->block.children, walk_field(cv, node, right_, depth));
+            return result;
+        case initializer_list:
+            if ((result = make(cv, NODE_COMMA, node)) == nullptr) return nullptr;
+            walk_children_into(cv, node, depth, result->block.children);
+            return result;
+        case sizeof_expression:
+            // Its operand is not evaluated.
+            return make(cv, NODE_SIZEOF, node);
+        case compound_literal_expression:
+        case initializer_pair:
+            return walk_field(cv, node, value_, depth);
+        case char_literal:
+            return make(cv, NODE_CHAR_LITERAL, node);
+        case concatenated_string:
+            if ((result = make(cv, NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
+            result->string_literal.value = cv.tree.text(node);
+            return result;
+        case attributed_statement:
+            return first_converted_child(cv, node, depth);
+        default:
+            return nullptr;
+    }
+}
+
 VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
     if (!cv.tree.within_bound(node, depth, cv.bound)) return nullptr;
     VarnelNode *result = nullptr;
     switch (cv.tree.type(node)) {
         case function_definition:
             if ((result = make(cv, NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
-            result->function.name = function_name(cv, node);
+            if (cv.precise) result->function.name = deep_declared_name(cv, cv.tree.field(node, declarator_));
+            if (result->function.name == nullptr) result->function.name = function_name(cv, node);
             result->function.body = walk_field(cv, node, body_, depth);
             return result;
         case declaration:
+            if (cv.precise) return walk_complete(cv, node, declaration, depth);
             return convert_declaration(cv, node, depth);
         case init_declarator:
             return convert_init_declarator(cv, node, depth);
@@ -278,6 +485,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             result->expr_stmt.expr = first_converted_child(cv, node, depth);
             return result;
         case labeled_statement: {
+            if (cv.precise) return walk_complete(cv, node, labeled_statement, depth);
             // The label stays in its block so that code after it counts as
             // reachable; the statement it labels is left out.
             if ((result = make(cv, NODE_LABEL, node)) == nullptr) return nullptr;
@@ -326,7 +534,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             return result;
         }
         default:
-            return nullptr;
+            return cv.precise ? walk_complete(cv, node, cv.tree.type(node), depth) : nullptr;
     }
 }
 
@@ -336,7 +544,11 @@ extern "C" {
 
 const TSLanguage *ts_c_language(void) { return tree_sitter_c(); }
 
-VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatus *status) {
+}  // extern "C"
+
+namespace {
+
+VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise, TsParseStatus *status) {
     TsParseStatus ignored{};
     TsParseStatus &result = status != nullptr ? *status : ignored;
     result = TsParseStatus{};
@@ -366,15 +578,15 @@ VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatu
         return nullptr;
     }
     size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
-    Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING);
+    Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);
     // The top level by hand, to tell which function definitions lost
     // something when memory ran out.
     cv.tree.for_each_named(root, 0, [&](TSNode child) {
         size_t failures = cv.tree.failures();
-        VarnelNode *converted = walk(cv, child, 1);
-        if (converted != nullptr && varnel_node_list_add(&program->block.children, converted) != 0) {
-            varnel_node_free(converted);
-            cv.tree.note_out_of_memory();
+        if (precise) {
+            convert_into(cv, child, 1, program->block.children);
+        } else {
+            add_to(cv, program->block.children, walk(cv, child, 1));
         }
         if (cv.tree.failures() != failures && cv.tree.is(child, function_definition)) result.damaged_functions++;
         return false;
@@ -382,6 +594,18 @@ VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatu
     result.too_deep_line = cv.tree.too_deep_line();
     result.out_of_memory = cv.tree.failures() > 0;
     return program;
+}
+
+}  // namespace
+
+extern "C" {
+
+VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatus *status) {
+    return parse_and_convert(text, nesting_bound, false, status);
+}
+
+VarnelNode *ts_parse_c_precise(const char *text, int nesting_bound, TsParseStatus *status) {
+    return parse_and_convert(text, nesting_bound, true, status);
 }
 
 VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {

@@ -77,6 +77,21 @@ class TreeReader {
         } while (ts_tree_cursor_goto_next_sibling(cursor));
     }
 
+    // As for_each_named, also telling visit(child, field) the grammar field
+    // the child stands in (0 for none).
+    template <typename Visit>
+    void for_each_named_in_field(TSNode node, size_t depth, Visit &&visit) {
+        TSTreeCursor *cursor = cursor_at(depth, node);
+        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
+        do {
+            TSNode child = ts_tree_cursor_current_node(cursor);
+            if (ts_node_is_named(child) && visit(child, ts_tree_cursor_current_field_id(cursor))) return;
+        } while (ts_tree_cursor_goto_next_sibling(cursor));
+    }
+
+    // The grammar's id of the field with the given index.
+    TSFieldId field_id(size_t field_index) const { return field_ids_[field_index]; }
+
   private:
     TSTreeCursor *cursor_at(size_t depth, TSNode node);
 
