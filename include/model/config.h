@@ -42,6 +42,9 @@ typedef struct Config {
     char **extensions;
     size_t exclude_dir_count;
     char **exclude_dirs;
+    /* Precise mode: the complete tree and the analyses that see all of it
+     * (false by default). */
+    bool precise;
 } Config;
 
 /* A new record with the built-in defaults, or null when it cannot be

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analyzers/c_library.h"
+#include "analyzers/precise.h"
 #include "analyzers/rules.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
@@ -148,8 +149,9 @@ constexpr WalkTable kBodyCallWalk = make_walk({
     {NODE_ASSIGNMENT, {Slot::right}},
 });
 
-void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, ComplexityClass &call_class) {
-    walk(kBodyCallWalk, node, [&](const VarnelNode *at) {
+void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, ComplexityClass &call_class,
+                        const WalkTable &table) {
+    walk(table, node, [&](const VarnelNode *at) {
         if (at->type != NODE_CALL || at->call.name == nullptr) return Step::enter;
         ComplexityClass c = get_known_function_complexity(at->call.name);
         if (c != COMPLEXITY_UNKNOWN) {
@@ -189,6 +191,8 @@ void pick_bottleneck(ComplexityResult *result) {
     }
     result->bottleneck = varnel::copy_text(best->description);
 }
+
+ComplexityResult *estimate(VarnelNode *node, bool precise);
 
 }  // namespace
 
@@ -264,17 +268,29 @@ void complexity_result_add_explanation(ComplexityResult *result, const char *sou
     }
 }
 
-ComplexityResult *estimate_complexity(VarnelNode *node) {
+ComplexityResult *estimate_complexity(VarnelNode *node) { return estimate(node, false); }
+
+}  // extern "C"
+
+namespace varnel {
+
+ComplexityResult *estimate_complexity_precise(VarnelNode *node) { return estimate(node, true); }
+
+}  // namespace varnel
+
+namespace {
+
+ComplexityResult *estimate(VarnelNode *node, bool precise) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     ComplexityResult *result = complexity_result_create(node->function.name, node->start_line);
     if (result == nullptr) return nullptr;
     result->end_line = node->end_line;
-    result->loop_analysis = detect_loops(node);
+    result->loop_analysis = precise ? varnel::detect_loops_precise(node) : detect_loops(node);
     ComplexityClass loop_class = estimate_loop_complexity(result->loop_analysis, result);
-    result->recursion_info = detect_recursion(node);
+    result->recursion_info = precise ? varnel::detect_recursion_precise(node) : detect_recursion(node);
     ComplexityClass recursion_class = estimate_recursion_complexity(result->recursion_info, result);
     ComplexityClass call_class = COMPLEXITY_O_1;
-    analyze_body_calls(node->function.body, result, call_class);
+    analyze_body_calls(node->function.body, result, call_class, precise ? varnel::kEveryChild : kBodyCallWalk);
     result->complexity =
         combine_complexities(combine_complexities(loop_class, recursion_class, "max"), call_class, "max");
     result->confidence = confidence_of(result);
@@ -282,4 +298,4 @@ ComplexityResult *estimate_complexity(VarnelNode *node) {
     return result;
 }
 
-}  // extern "C"
+}  // namespace

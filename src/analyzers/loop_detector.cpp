@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "analyzers/c_library.h"
+#include "analyzers/precise.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
 #include "util/utf8.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using varnel::in_table;
+using varnel::kEveryChild;
 using varnel::loop_body;
 using varnel::Slot;
 using varnel::Step;
@@ -241,10 +243,11 @@ constexpr varnel::WalkTable kLoopWalk = varnel::make_walk({
 struct LoopVisitor {
     LoopWalk &state;
     size_t depth;
+    const varnel::WalkTable &table;
     Step operator()(const VarnelNode *node);
 };
 
-void record_loop(VarnelNode *node, LoopWalk &state, size_t depth) {
+void record_loop(VarnelNode *node, LoopWalk &state, size_t depth, const varnel::WalkTable &table) {
     LoopAnalysis *analysis = state.analysis;
     LoopDetail *loop = loop_detail_create(kind_of(node->type), node->start_line);
     if (loop == nullptr) return;  // a loop that cannot be recorded is left out with its subtree
@@ -262,14 +265,14 @@ void record_loop(VarnelNode *node, LoopWalk &state, size_t depth) {
     if (!state.set_level(depth, loop)) return;
     const VarnelNode *body = loop_body(node);
     if (body == nullptr) return;
-    walk(kLoopWalk, body, LoopVisitor{state, depth + 1});
+    walk(table, body, LoopVisitor{state, depth + 1, table});
     find_expensive_calls_in_loop(body, loop);
 }
 
 Step LoopVisitor::operator()(const VarnelNode *node) {
     if (!varnel_node_is_loop(node->type)) return Step::enter;
     // The tree is the caller's; the loop record only borrows the node.
-    record_loop(const_cast<VarnelNode *>(node), state, depth);
+    record_loop(const_cast<VarnelNode *>(node), state, depth, table);
     return Step::skip;
 }
 
@@ -285,7 +288,7 @@ LoopAnalysis *detect_loops(VarnelNode *node) {
     LoopAnalysis *analysis = loop_analysis_create(name);
     if (analysis == nullptr) return nullptr;
     LoopWalk state{analysis};
-    walk(kLoopWalk, node, LoopVisitor{state, 0});
+    walk(kLoopWalk, node, LoopVisitor{state, 0, kLoopWalk});
     return analysis;
 }
 
@@ -376,3 +379,17 @@ bool check_doubling_pattern(const VarnelNode *node) {
 }
 
 }  // extern "C"
+
+namespace varnel {
+
+LoopAnalysis *detect_loops_precise(VarnelNode *node) {
+    if (node == nullptr) return nullptr;
+    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
+    LoopAnalysis *analysis = loop_analysis_create(name);
+    if (analysis == nullptr) return nullptr;
+    LoopWalk state{analysis};
+    walk(kEveryChild, node, LoopVisitor{state, 0, kEveryChild});
+    return analysis;
+}
+
+}  // namespace varnel

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "analyzers/pattern_rule.h"
+#include "analyzers/precise.h"
 #include "syntax/walk.h"
 
 #include "util/growth.h"
@@ -55,9 +56,50 @@ struct PatternVisitor {
     }
 };
 
+// Precise mode: every node is looked at. A loop's condition and update run
+// once per iteration, so they count as inside it; a for loop's init runs
+// once.
+struct PrecisePatternVisitor {
+    PatternAnalysis *analysis;
+    int loop_depth;
+
+    Step operator()(const VarnelNode *node) const {
+        if (node->type != NODE_CALL || node->call.name != nullptr) {
+            for (const PatternRule *rule : kRules) {
+                bool match = rule->matches_precise != nullptr
+                                 ? rule->matches_precise(node, loop_depth)
+                                 : rule->at == node->type && rule->matches(node, loop_depth);
+                if (!match) continue;
+                pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line,
+                                     node->end_line, rule->message, rule->suggestion, rule->improvement);
+                break;
+            }
+        }
+        if (!varnel_node_is_loop(node->type)) return Step::enter;
+        PrecisePatternVisitor inside{analysis, loop_depth + 1};
+        if (node->type == NODE_FOR) {
+            PrecisePatternVisitor outside{analysis, loop_depth};
+            varnel::walk(varnel::kEveryChild, node->for_stmt.init, outside);
+            for (const VarnelNode *part : {node->for_stmt.condition, node->for_stmt.update, node->for_stmt.body}) {
+                varnel::walk(varnel::kEveryChild, part, inside);
+            }
+        } else {
+            varnel::walk_children(varnel::kEveryChild, node, inside);
+        }
+        return Step::skip;
+    }
+};
+
 }  // namespace
 
 namespace varnel {
+
+PatternAnalysis *detect_patterns_precise(const VarnelNode *node) {
+    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
+    PatternAnalysis *analysis = pattern_analysis_create(node->function.name);
+    if (analysis != nullptr) walk(kEveryChild, node->function.body, PrecisePatternVisitor{analysis, 0});
+    return analysis;
+}
 
 const PatternRule *const *pattern_rules(size_t *count) {
     *count = std::size(kRules);

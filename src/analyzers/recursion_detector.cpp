@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "analyzers/precise.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
 
@@ -33,9 +34,19 @@ constexpr WalkTable kCountWalk = make_walk({
     {NODE_BINARY_OP, {Slot::left, Slot::right}},
 });
 
-int count_recursive_calls(const VarnelNode *node, const char *name) {
+// Where each step of the detector looks.
+struct Tables {
+    const WalkTable &count;
+    const WalkTable &base_cases;
+    const WalkTable &tail_calls;
+    const WalkTable &division;
+    const WalkTable &depth;
+    bool precise;
+};
+
+int count_recursive_calls(const VarnelNode *node, const char *name, const WalkTable &table = kCountWalk) {
     int count = 0;
-    walk(kCountWalk, node, [&](const VarnelNode *at) {
+    walk(table, node, [&](const VarnelNode *at) {
         if (at->type == NODE_CALL && text_equals(at->call.name, name)) count++;
         return Step::enter;
     });
@@ -52,11 +63,14 @@ constexpr WalkTable kBaseCaseWalk = make_walk({
     {NODE_IF, {Slot::then_branch, Slot::else_branch}},
 });
 
-void check_base_cases(const VarnelNode *node, const char *name, RecursionInfo *info) {
-    walk(kBaseCaseWalk, node, [&](const VarnelNode *at) {
+void check_base_cases(const VarnelNode *node, const char *name, RecursionInfo *info, const Tables &tables) {
+    walk(tables.base_cases, node, [&](const VarnelNode *at) {
         if (at->type != NODE_IF) return Step::enter;
+        // A preprocessor alternative (no condition) decides nothing at run
+        // time.
+        if (tables.precise && at->if_stmt.condition == nullptr) return Step::enter;
         for (const VarnelNode *branch : {at->if_stmt.then_branch, at->if_stmt.else_branch}) {
-            if (branch != nullptr && count_recursive_calls(branch, name) <= 0) {
+            if (branch != nullptr && count_recursive_calls(branch, name, tables.count) <= 0) {
                 info->has_base_case = true;
                 add_line(info->base_case_lines, info->base_case_count, at->start_line);
             }
@@ -71,8 +85,8 @@ constexpr WalkTable kTailWalk = make_walk({
     {NODE_BLOCK, {Slot::children}},
 });
 
-void check_tail_recursion(const VarnelNode *node, const char *name, RecursionInfo *info) {
-    walk(kTailWalk, node, [&](const VarnelNode *at) {
+void check_tail_recursion(const VarnelNode *node, const char *name, RecursionInfo *info, const Tables &tables) {
+    walk(tables.tail_calls, node, [&](const VarnelNode *at) {
         if (at->type == NODE_RETURN) {
             const VarnelNode *value = at->return_stmt.value;
             if (value != nullptr && value->type == NODE_CALL && text_equals(value->call.name, name)) {
@@ -99,8 +113,8 @@ constexpr WalkTable kDivisionWalk = make_walk({
     {NODE_ASSIGNMENT, {Slot::right}},
 });
 
-bool has_division_by_constant(const VarnelNode *node) {
-    return walk(kDivisionWalk, node, [](const VarnelNode *at) {
+bool has_division_by_constant(const VarnelNode *node, const WalkTable &table = kDivisionWalk) {
+    return walk(table, node, [](const VarnelNode *at) {
         if (at->type != NODE_BINARY_OP || !text_equals(at->binary.op, "/")) return Step::enter;
         // A division decides its own subtree: neither operand is searched.
         const VarnelNode *right = at->binary.right;
@@ -120,10 +134,10 @@ constexpr WalkTable kDepthWalk = make_walk({
 
 void set_depth(RecursionInfo *info, const char *pattern);
 
-void analyze_depth_pattern(const VarnelNode *node, RecursionInfo *info) {
-    walk(kDepthWalk, node, [info](const VarnelNode *at) {
+void analyze_depth_pattern(const VarnelNode *node, RecursionInfo *info, const Tables &tables) {
+    walk(tables.depth, node, [&](const VarnelNode *at) {
         if (at->type == NODE_FUNCTION_DEF) return Step::enter;  // the definition itself is not tested
-        if (info->is_recursive && has_division_by_constant(at)) {
+        if (info->is_recursive && has_division_by_constant(at, tables.division)) {
             set_depth(info, "logarithmic");
             info->halves_input = true;
             return Step::stop;
@@ -138,6 +152,34 @@ void set_depth(RecursionInfo *info, const char *pattern) {
     std::free(info->depth_pattern);
     info->depth_pattern = copy;
 }
+
+constexpr Tables kDefaultTables{kCountWalk, kBaseCaseWalk, kTailWalk, kDivisionWalk, kDepthWalk, false};
+
+// Precise mode: the statements of every statement list, outside loops.
+constexpr WalkTable kPreciseStatements = make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_SWITCH, {Slot::second}},
+    {NODE_CASE, {Slot::second}},
+});
+
+// Tail calls may stand in any return of the body, loops included.
+constexpr WalkTable kPreciseReturns = make_walk({
+    {NODE_FUNCTION_DEF, {Slot::body}},
+    {NODE_BLOCK, {Slot::children}},
+    {NODE_IF, {Slot::then_branch, Slot::else_branch}},
+    {NODE_SWITCH, {Slot::second}},
+    {NODE_CASE, {Slot::second}},
+    {NODE_FOR, {Slot::body}},
+    {NODE_WHILE, {Slot::body}},
+    {NODE_DO_WHILE, {Slot::body}},
+});
+
+constexpr Tables kPreciseTables{varnel::kEveryChild, kPreciseStatements, kPreciseReturns, varnel::kEveryChild,
+                                kPreciseStatements, true};
+
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables);
 
 }  // namespace
 
@@ -156,34 +198,7 @@ RecursionInfo *recursion_info_create(const char *function_name, int line) {
     return info;
 }
 
-RecursionInfo *detect_recursion(const VarnelNode *node) {
-    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
-    const char *name = node->function.name;
-    RecursionInfo *info = recursion_info_create(name, node->start_line);
-    if (info == nullptr) return nullptr;
-    info->end_line = node->end_line;
-    int count = count_recursive_calls(node, name);
-    if (count <= 0) return info;
-    info->is_recursive = true;
-    info->recursion_lines = static_cast<int *>(std::malloc(sizeof(int)));
-    if (info->recursion_lines != nullptr) {
-        info->recursion_lines[0] = info->start_line;
-        info->recursion_line_count = 1;
-    }
-    info->recursive_call_count = count;
-    check_base_cases(node, name, info);
-    check_tail_recursion(node, name, info);
-    if (node->function.body != nullptr && has_division_by_constant(node->function.body)) {
-        set_depth(info, "logarithmic");
-    } else if (count != 1) {
-        set_depth(info, "exponential");
-        info->is_memoizable = true;
-        info->has_overlapping_subproblems = true;
-        info->memoization_hint = varnel::copy_text(kMemoizationHint);
-    }
-    analyze_depth_pattern(node, info);
-    return info;
-}
+RecursionInfo *detect_recursion(const VarnelNode *node) { return detect_with(node, kDefaultTables); }
 
 void recursion_info_free(RecursionInfo *info) {
     if (info == nullptr) return;
@@ -197,3 +212,42 @@ void recursion_info_free(RecursionInfo *info) {
 }
 
 }  // extern "C"
+
+namespace {
+
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables) {
+    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
+    const char *name = node->function.name;
+    RecursionInfo *info = recursion_info_create(name, node->start_line);
+    if (info == nullptr) return nullptr;
+    info->end_line = node->end_line;
+    int count = count_recursive_calls(node, name, tables.count);
+    if (count <= 0) return info;
+    info->is_recursive = true;
+    info->recursion_lines = static_cast<int *>(std::malloc(sizeof(int)));
+    if (info->recursion_lines != nullptr) {
+        info->recursion_lines[0] = info->start_line;
+        info->recursion_line_count = 1;
+    }
+    info->recursive_call_count = count;
+    check_base_cases(node, name, info, tables);
+    check_tail_recursion(node, name, info, tables);
+    if (node->function.body != nullptr && has_division_by_constant(node->function.body, tables.division)) {
+        set_depth(info, "logarithmic");
+    } else if (count != 1) {
+        set_depth(info, "exponential");
+        info->is_memoizable = true;
+        info->has_overlapping_subproblems = true;
+        info->memoization_hint = varnel::copy_text(kMemoizationHint);
+    }
+    analyze_depth_pattern(node, info, tables);
+    return info;
+}
+
+}  // namespace
+
+namespace varnel {
+
+RecursionInfo *detect_recursion_precise(const VarnelNode *node) { return detect_with(node, kPreciseTables); }
+
+}  // namespace varnel

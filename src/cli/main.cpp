@@ -48,6 +48,7 @@ struct Options {
     const char *output = nullptr;
     bool verbose = false;
     ComplexityClass threshold = COMPLEXITY_O_N_SQUARED;
+    bool precise = false;
 };
 
 Options parse_options(int argc, char **argv) {
@@ -56,6 +57,10 @@ Options parse_options(int argc, char **argv) {
         std::string_view arg = argv[i];
         if (arg == "--verbose" || arg == "-v") {
             options.verbose = true;
+            continue;
+        }
+        if (arg == "--precise") {
+            options.precise = true;
             continue;
         }
         bool is_format = arg == "--format" || arg == "-f";
@@ -251,6 +256,7 @@ int run_analyze(int argc, char **argv) {
     config->output_format = options.format;
     config->verbose = options.verbose;
     config->threshold = options.threshold;
+    config->precise = options.precise;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
     if (!check_path(path)) return 1;
     const ReportFormat *format = report_format_of(options.format);

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "analyzers/call_graph.h"
+#include "analyzers/precise.h"
 #include "core/pipeline.h"
 #include "input/source_loader.h"
 #include "model/config.h"
@@ -56,10 +57,15 @@ FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
     OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
                                                   node->start_line, node->end_line));
     if (!function) return nullptr;
-    function->complexity_result = estimate_complexity(node);
-    if (config.enable_patterns) function->patterns = detect_patterns(node);
+    bool precise = config.precise;
+    function->complexity_result = precise ? varnel::estimate_complexity_precise(node) : estimate_complexity(node);
+    if (config.enable_patterns) {
+        function->patterns = precise ? varnel::detect_patterns_precise(node) : detect_patterns(node);
+    }
     if (config.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
-    if (config.enable_dead_code) function->dead_code = detect_dead_code(node);
+    if (config.enable_dead_code) {
+        function->dead_code = precise ? varnel::detect_dead_code_precise(node) : detect_dead_code(node);
+    }
     return function.release();
 }
 
@@ -86,7 +92,8 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     OwnedFile file(file_report_create(source->path, source->line_count));
     if (!file) return nullptr;
     TsParseStatus status{};
-    OwnedTree root(ts_parse_c_checked(source->text, nesting_bound, &status));
+    OwnedTree root(config->precise ? ts_parse_c_precise(source->text, nesting_bound, &status)
+                                   : ts_parse_c_checked(source->text, nesting_bound, &status));
     if (status.parser_out_of_memory) {
         varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
         fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);

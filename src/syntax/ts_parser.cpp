@@ -33,7 +33,8 @@ enum G : uint8_t {
     preproc_if, preproc_ifdef, preproc_else, preproc_elif, preproc_elifdef, switch_statement, case_statement,
     goto_statement, cast_expression, conditional_expression, comma_expression, sizeof_expression,
     compound_literal_expression, initializer_list, initializer_pair, char_literal, concatenated_string,
-    attributed_statement, parenthesized_declarator, statement_identifier, comment,
+    attributed_statement, parenthesized_declarator, statement_identifier, comment, linkage_specification,
+    declaration_list, error,
 };
 constexpr std::string_view kTypes[] = {
     "function_definition", "declaration", "init_declarator", "function_declarator", "compound_statement",
@@ -45,8 +46,8 @@ constexpr std::string_view kTypes[] = {
     "preproc_elif", "preproc_elifdef", "switch_statement", "case_statement", "goto_statement", "cast_expression",
     "conditional_expression", "comma_expression", "sizeof_expression", "compound_literal_expression",
     "initializer_list", "initializer_pair", "char_literal", "concatenated_string", "attributed_statement",
-    "parenthesized_declarator", "statement_identifier", "comment"};
-static_assert(std::size(kTypes) == comment + 1);
+    "parenthesized_declarator", "statement_identifier", "comment", "linkage_specification", "declaration_list", "ERROR"};
+static_assert(std::size(kTypes) == error + 1);
 
 // The grammar fields the conversion reads, by index.
 enum F : uint8_t {
@@ -91,7 +92,7 @@ void add_to(Converter &cv, VarnelNodeList &list, VarnelNode *converted) {
     }
 }
 
-void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list);
+void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list, bool top_level = false);
 
 // Appends the conversion of every named child of node to list.
 void walk_children_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
@@ -325,7 +326,7 @@ bool is_preprocessor_conditional(uint8_t type) {
 // constructs) into list: a declaration gives one node per declarator, a
 // label is followed by the statement it labels, and a preprocessor
 // conditional at the top level gives the constructs of all its branches.
-void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
+void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list, bool top_level) {
     if (!cv.tree.within_bound(node, depth, cv.bound)) return;
     uint8_t type = cv.tree.type(node);
     if (type == declaration) {
@@ -341,11 +342,19 @@ void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list
             if (field != cv.tree.field_id(label_)) convert_into(cv, child, depth + 1, list);
             return false;
         });
-    } else if (is_preprocessor_conditional(type) && depth <= 1) {
+    } else if ((type == linkage_specification || type == declaration_list || type == error) && top_level) {
+        // extern "C" { ... }: its declarations stand at the top level; so do
+        // the definitions the parser could place only inside an error.
+        cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+            if (type == linkage_specification && field != cv.tree.field_id(body_)) return false;
+            convert_into(cv, child, depth + 1, list, true);
+            return false;
+        });
+    } else if (is_preprocessor_conditional(type) && top_level) {
         cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
             if (field == cv.tree.field_id(condition_) || field == cv.tree.field_id(name_)) return false;
             // The branches stay at the top level.
-            convert_into(cv, child, depth, list);
+            convert_into(cv, child, depth + 1, list, true);
             return false;
         });
     } else {
@@ -584,7 +593,7 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     cv.tree.for_each_named(root, 0, [&](TSNode child) {
         size_t failures = cv.tree.failures();
         if (precise) {
-            convert_into(cv, child, 1, program->block.children);
+            convert_into(cv, child, 1, program->block.children, true);
         } else {
             add_to(cv, program->block.children, walk(cv, child, 1));
         }

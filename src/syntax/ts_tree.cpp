@@ -11,6 +11,9 @@ namespace varnel {
 TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::string_view *types,
                        size_t type_count, const std::string_view *fields, size_t field_count)
     : text_(text) {
+    for (size_t i = 0; i < type_count && i < kNoType; i++) {
+        if (types[i] == "ERROR") error_type_ = static_cast<uint8_t>(i);
+    }
     for (size_t i = 0; i < field_count && i < kMaxNames; i++) {
         field_ids_[i] = ts_language_field_id_for_name(language, fields[i].data(), static_cast<uint32_t>(fields[i].size()));
     }

@@ -31,7 +31,8 @@ class TreeReader {
     uint8_t type(TSNode node) const {
         if (ts_node_is_null(node)) return kNoType;
         TSSymbol symbol = ts_node_symbol(node);
-        return symbol < symbol_count_ ? symbol_types_[symbol] : kNoType;
+        if (symbol < symbol_count_) return symbol_types_[symbol];
+        return symbol == kErrorSymbol ? error_type_ : kNoType;
     }
     bool is(TSNode node, uint8_t type_index) const { return type(node) == type_index; }
 
@@ -93,6 +94,9 @@ class TreeReader {
     TSFieldId field_id(size_t field_index) const { return field_ids_[field_index]; }
 
   private:
+    // The runtime's own symbol for error nodes, outside the grammar's.
+    static constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
+
     TSTreeCursor *cursor_at(size_t depth, TSNode node);
 
     const char *text_;
@@ -103,6 +107,7 @@ class TreeReader {
     size_t cursor_capacity_ = 0;
     uint8_t *symbol_types_ = nullptr;
     uint32_t symbol_count_ = 0;
+    uint8_t error_type_ = kNoType;
     TSFieldId field_ids_[kMaxNames] = {};
     int too_deep_line_ = 0;
     mutable size_t failures_ = 0;

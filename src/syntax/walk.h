@@ -66,6 +66,19 @@ consteval WalkTable make_walk(const WalkRule (&rules)[N]) {
     return table;
 }
 
+// Every child slot of every kind, in order: for walks that must see all of
+// a function.
+inline constexpr WalkTable kEveryChild = [] {
+    WalkTable table{};
+    for (size_t kind = 0; kind < kKindCount; kind++) {
+        const KindInfo &info = kKinds[kind];
+        for (uint8_t i = 0; i < info.slot_count; i++) {
+            if (info.slots[i].shape != SlotShape::text) table[kind].slots[table[kind].count++] = info.slots[i];
+        }
+    }
+    return table;
+}();
+
 template <typename Visit>
 bool walk(const WalkTable &table, const VarnelNode *node, Visit &visit);
 

@@ -1,0 +1,39 @@
+// The analyses of precise mode, over the complete tree: they see every
+// construct where the default analyses see only their own few kinds.
+#ifndef VARNEL_ANALYZERS_PRECISE_H
+#define VARNEL_ANALYZERS_PRECISE_H
+
+#include "analyzers/complexity_estimator.h"
+#include "analyzers/dead_code_detector.h"
+#include "analyzers/loop_detector.h"
+#include "analyzers/pattern_matcher.h"
+#include "analyzers/recursion_detector.h"
+
+namespace varnel {
+
+// Loops wherever they stand (switch cases, preprocessor branches,
+// statement expressions), with the default iteration recognisers.
+LoopAnalysis *detect_loops_precise(VarnelNode *node);
+
+// Self-calls wherever they stand (initial values, conditions, arguments,
+// ?:); base cases in the if statements of every statement list outside
+// loops (a preprocessor alternative is not a condition); tail calls in
+// every return; halving anywhere, call arguments included.
+RecursionInfo *detect_recursion_precise(const VarnelNode *node);
+
+// The estimate with the two detectors above; the rest as by default.
+ComplexityResult *estimate_complexity_precise(VarnelNode *node);
+
+// Anti-patterns in every position: loop conditions and updates count as
+// inside the loop, assignments, declarations and either side of any
+// operator are searched, and strlen is looked for anywhere in the
+// condition of any loop kind.
+PatternAnalysis *detect_patterns_precise(const VarnelNode *node);
+
+// Unreachable code that knows goto, labels, switch cases and loops that
+// never exit.
+DeadCodeAnalysis *detect_dead_code_precise(const VarnelNode *node);
+
+}  // namespace varnel
+
+#endif
