@@ -95,17 +95,18 @@ def main():
                 out.write(make(size))
             inputs.append(("%s N=%d" % (name, size), path, (name, size)))
 
-    print("%-28s %10s %10s %8s %10s %10s %8s" % ("input", "parse s", "varnel s", "cpu x", "parse KiB",
-                                                  "varnel KiB", "mem x"))
+    print("%-28s %10s %10s %8s %10s %10s %8s %10s %8s" % ("input", "parse s", "varnel s", "cpu x", "parse KiB",
+                                                            "varnel KiB", "mem x", "precise KiB", "mem x"))
     timings = {}
     for label, path, key in inputs:
         (parse_cpu, parse_rss), (varnel_cpu, varnel_rss) = measure_pair(
             [baseline, path], [varnel, "analyze", path, "-o", os.devnull])
+        precise_rss = run_timed([varnel, "analyze", path, "--precise", "-o", os.devnull])[1]
         if key is not None:
             timings[key] = varnel_cpu
-        print("%-28s %10.3f %10.3f %8.3f %10d %10d %8.3f" % (
+        print("%-28s %10.3f %10.3f %8.3f %10d %10d %8.3f %10d %8.3f" % (
             label, parse_cpu, varnel_cpu, varnel_cpu / max(parse_cpu, 1e-9), parse_rss, varnel_rss,
-            varnel_rss / parse_rss))
+            varnel_rss / parse_rss, precise_rss, precise_rss / parse_rss))
     if CALLGRIND:
         print()
         print("%-28s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N"))
@@ -120,11 +121,29 @@ def main():
             print("%-28s %14d %14d %10.3f" % ("%s N=%d" % (name, n), counts[0], counts[1],
                                                counts[1] / max(counts[0], 1)))
         print()
-        print("%-28s %14s %14s %8s" % ("input", "parse instr", "varnel instr", "ratio"))
+        print("%-28s %14s %14s %8s %14s %8s" % ("input", "parse instr", "varnel instr", "ratio", "--precise",
+                                               "ratio"))
         for label, path, key in inputs[:2]:
             parse = instructions([baseline, path])
             analyze = instructions([varnel, "analyze", path, "-o", os.devnull])
-            print("%-28s %14d %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1)))
+            precise = instructions([varnel, "analyze", path, "--precise", "-o", os.devnull])
+            print("%-28s %14d %14d %8.3f %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1), precise,
+                                                       precise / max(parse, 1)))
+    # Precise mode reports every function definition that the raw
+    # tree-sitter tree holds (an independent count).
+    print()
+    print("%-28s %10s %10s %10s" % ("function definitions", "raw tree", "precise", "default"))
+    counter = os.path.join(BUILD, "varnel-count-functions")
+    for label, path, key in inputs[:2]:
+        files = ([os.path.join(path, name) for name in sorted(os.listdir(path)) if name.endswith((".c", ".h"))]
+                 if os.path.isdir(path) else [path])
+        raw = int(subprocess.run([counter] + files, capture_output=True, text=True).stdout.split()[-1])
+        counts = []
+        for extra in (["--precise"], []):
+            out = subprocess.run([varnel, "analyze", path, "-f", "json"] + extra, capture_output=True,
+                                 text=True).stdout
+            counts.append(int(out.split('"total_functions": ')[1].split(",")[0]))
+        print("%-28s %10d %10d %10d%s" % (label, raw, counts[0], counts[1], "" if counts[0] == raw else "  MISSING"))
     # Names that all collide in a power-of-two hash table keyed by FNV-1a:
     # the call graph pass's lookups must not care.
     print()

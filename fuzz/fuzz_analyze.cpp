@@ -1,7 +1,7 @@
 // libFuzzer target: analyses arbitrary bytes as C text under a file name
 // taken from the input, and writes the report in every format into memory.
 // The first line of the input (up to 255 bytes) is the file name; the rest
-// is the text.
+// is the text. A name of odd length runs precise mode.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::string name(bytes, name_length);
     size_t skip = feed != nullptr ? name_length + 1 : 0;
     std::string text(bytes + skip, size - skip);
-    AnalysisReport *report = varnel_analyze_source(text.c_str(), name.empty() ? "fuzz.c" : name.c_str(), nullptr);
+    Config *config = config_create_default();
+    if (config == nullptr) return 0;
+    config->precise = name.size() % 2 == 1;
+    AnalysisReport *report = varnel_analyze_source(text.c_str(), name.empty() ? "fuzz.c" : name.c_str(), config);
+    config_free(config);
     if (report == nullptr) return 0;
     render_all(report);
     analysis_report_free(report);

@@ -36,6 +36,7 @@ for target in examples "$work/bad" "$work/bad/nul.c" "$work/bad/binary.c" "$work
     check analyze "$target" -f json
     check analyze "$target" -f json -o "$work/out.json"
     check analyze "$target" -f html -o "$work/out.html"
+    check analyze "$target" --precise -v
 done
 check analyze examples -o "$work/missing/out.txt"
 check analyze examples -f html -o "$work/missing/out.html"

@@ -849,3 +849,69 @@ TEST(DataStructures, EmptyRecordAndGrowth) {
 }
 
 }  // namespace
+
+// ---- Precise mode ----------------------------------------------------------
+
+namespace {
+
+struct FindingsOf {
+    std::vector<std::string> patterns;  // rule ids in order
+    std::vector<int> dead_lines;        // start lines of unreachable statements
+    int self_calls;
+};
+
+struct PreciseCase {
+    const char *body;  // of "int f(int n, char *s, char **p)", one statement a line from line 2
+    FindingsOf precise;
+    FindingsOf plain;
+};
+
+const PreciseCase kPreciseCases[] = {
+    {"while (gets(s)) n++;", {{"unsafe_gets"}, {}, 0}, {{}, {}, 0}},
+    {"for (int i = 0; i < n; i++) {\nchar *t = strcat(s, p[i]);\n*p = realloc(*p, n);\n}",
+     {{"strcat_in_loop", "realloc_in_loop"}, {}, 0}, {{}, {}, 0}},
+    {"for (int i = 0; i < strlen(s); i++) n++;", {{"strlen_in_loop_condition"}, {}, 0}, {{}, {}, 0}},
+    {"while (n < strlen(s)) n++;", {{"strlen_in_loop_condition"}, {}, 0}, {{}, {}, 0}},
+    {"for (int i = 0; i < n; i++)\nfor (int j = 0; j < n; j++)\nwhile (n)\nstrcat(s, s);",
+     {{"strcat_in_loop"}, {}, 0}, {{"strcat_in_loop"}, {}, 0}},
+    {"switch (n) {\ncase 1:\nreturn 1;\nn++;\ncase 2:\nbreak;\n}\nreturn 0;", {{}, {5}, 0}, {{}, {}, 0}},
+    {"switch (n) {\nn--;\ncase 1:\nn++;\n}\nreturn 0;", {{}, {3}, 0}, {{}, {}, 0}},
+    {"goto done;\nn++;\ndone:\nreturn n;", {{}, {3}, 0}, {{}, {}, 0}},
+    {"for (;;) {\nn++;\n}\nreturn n;", {{}, {5}, 0}, {{}, {}, 0}},
+    {"for (;;) {\nif (n) break;\n}\nreturn n;", {{}, {}, 0}, {{}, {}, 0}},
+    {"while (1) {\nfor (;;) break;\n}\nreturn n;", {{}, {5}, 0}, {{}, {}, 0}},
+    {"int r = f(n - 1, s, p) + f(n - 2, s, p);\nreturn r;", {{}, {}, 2}, {{}, {}, 0}},
+    {"if (f(n - 1, s, p) > 0) return 1;\nreturn n ? f(n - 1, s, p) : 0;", {{}, {}, 2}, {{}, {}, 0}},
+};
+
+FindingsOf findings(const std::string &body, bool precise) {
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->precise = precise;
+    std::string code = "int f(int n, char *s, char **p) {\n" + body + "\n}\n";
+    varnel::Owned<AnalysisReport, analysis_report_free> report(
+        varnel_analyze_source(code.c_str(), "t.c", config.get()));
+    FindingsOf result{};
+    const FunctionReport *function = testing_support::first_function(report.get());
+    if (function == nullptr) return result;
+    for (size_t i = 0; i < function->patterns->pattern_count; i++) result.patterns.push_back(function->patterns->patterns[i].name);
+    for (size_t i = 0; i < function->dead_code->finding_count; i++) {
+        result.dead_lines.push_back(function->dead_code->findings[i].start_line);
+    }
+    result.self_calls = function->complexity_result->recursion_info->recursive_call_count;
+    return result;
+}
+
+}  // namespace
+
+TEST(PreciseMode, FindingsSeeTheWholeFunction) {
+    for (const PreciseCase &c : kPreciseCases) {
+        for (bool precise : {true, false}) {
+            FindingsOf got = findings(c.body, precise);
+            const FindingsOf &want = precise ? c.precise : c.plain;
+            const char *mode = precise ? "precise: " : "default: ";
+            EXPECT_EQ(got.patterns, want.patterns) << mode << c.body;
+            EXPECT_EQ(got.dead_lines, want.dead_lines) << mode << c.body;
+            EXPECT_EQ(got.self_calls, want.self_calls) << mode << c.body;
+        }
+    }
+}

@@ -423,3 +423,20 @@ TEST(CommandLine, ASmallStackGivesTheNestingError) {
         EXPECT_NE(r.out.find("[ERROR] Nesting too deep at line 1"), std::string::npos) << kib;
     }
 }
+
+TEST(CommandLine, PreciseModeInEveryFormat) {
+    TempDir dir;
+    std::string path = dir.file("guarded.c");
+    write_file(path, "#ifndef G\n#define G\nint f(int n) { int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n"
+                     "#endif\n");
+    RunResult terminal = run_varnel({"analyze", path, "--precise"});
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_NE(terminal.out.find("\033[1mf\033[0m (L3-3) -> \033[32mO(n)"), std::string::npos) << terminal.out;
+    RunResult json = run_varnel({"analyze", path, "-f", "json", "--precise"});
+    EXPECT_NE(json.out.find("\"total_functions\": 1,"), std::string::npos);
+    std::string page = dir.file("page.html");
+    EXPECT_EQ(run_varnel({"analyze", path, "--precise", "-f", "html", "-o", page}).status, 0);
+    EXPECT_NE(read_file(page).find("<span class=\"func-name\">f</span>"), std::string::npos);
+    // Without it the guarded function is not seen.
+    EXPECT_NE(run_varnel({"analyze", path, "-f", "json"}).out.find("\"total_functions\": 0,"), std::string::npos);
+}

@@ -207,3 +207,82 @@ TEST(FrontEnd, DeepNestingIsCutWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The complete tree of precise mode beside the default tree of the same
+// code, which must not change.
+struct Complete {
+    const char *code;
+    const char *complete;
+    const char *plain;
+};
+
+const Complete kCompleteBodies[] = {
+    {"switch (x) { case 1: a(); break; b(); case 2: default: c(); }",
+     "(block (switch x (block (case 1 (block (expr_stmt (call a)) (break) (expr_stmt (call b)))) (case 2 (block)) "
+     "(case _ (block (expr_stmt (call c)))))))",
+     "(block)"},
+    {"L: x(); goto L;", "(block (label L) (expr_stmt (call x)) (goto L))", "(block (label L))"},
+    {"if (x) L: y();", "(block (if x (block (label L) (expr_stmt (call y))) _))", "(block (if x (label L) _))"},
+    {"(int)strlen(s); c ? a() : b(); sizeof(f(x)); a, b; 'c';",
+     "(block (expr_stmt (cast _ (call strlen s))) (expr_stmt (ternary c (call a) (call b))) (expr_stmt (sizeof)) "
+     "(expr_stmt (comma a b)) (expr_stmt (char_literal)))",
+     "(block (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _))"},
+    {"int p = 1, q = g(); struct S s = {f(1), .y = g(2)}; int *r, v[4];",
+     "(block (variable_decl p 1) (variable_decl q (call g)) (variable_decl s (comma (call f 1) (call g 2))) "
+     "(variable_decl r _) (variable_decl v _))",
+     "(block (variable_decl p 1) (variable_decl s _))"},
+    {"int v = ({ int t = f(); t; });", "(block (variable_decl v (block (variable_decl t (call f)) (expr_stmt t))))",
+     "(block (variable_decl v (block (variable_decl t (call f)) (expr_stmt t))))"},
+    {"return !r(n - 1);", "(block (return (unary_op _ (call r (binary_op - n 1)))))", "(block (return _))"},
+    {"for (int i = 0, j = 0; i < n; i++) ;",
+     "(block (for (comma (variable_decl i 0) (variable_decl j 0)) (binary_op < i n) (unary_op ++ i) (expr_stmt _)))",
+     "(block (for (variable_decl i 0) (binary_op < i n) (unary_op ++ i) (expr_stmt _)))"},
+    {"#ifdef A\n  x();\n#elif B\n  y();\n#else\n  z();\n#endif",
+     "(block (if _ (block (expr_stmt (call x))) (if _ (block (expr_stmt (call y))) (block (expr_stmt (call z))))))",
+     "(block)"},
+};
+
+class CompleteBody : public ::testing::TestWithParam<Complete> {};
+
+void PrintTo(const Complete &c, std::ostream *os) { *os << '"' << c.code << '"'; }
+
+std::string complete_sexpr(const std::string &text) {
+    varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c_precise(text.c_str(), VARNEL_MAX_NESTING, nullptr));
+    return testing_support::sexpr(root.get());
+}
+
+TEST_P(CompleteBody, ConvertsEveryConstruct) {
+    std::string code = std::string("void f(void) {\n") + GetParam().code + "\n}\n";
+    EXPECT_EQ(complete_sexpr(code), std::string("(program (function_def f ") + GetParam().complete + "))");
+    EXPECT_EQ(parse_to_sexpr(code), std::string("(program (function_def f ") + GetParam().plain + "))");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompleteBody, ::testing::ValuesIn(kCompleteBodies),
+                         testing_support::CaseName<Complete>);
+
+const Complete kCompleteUnits[] = {
+    {"#ifdef X\nint f(void) { return 1; }\n#else\nint f(void) { return 2; }\n#endif\n",
+     "(program (function_def f (block (return 1))) (function_def f (block (return 2))))", "(program)"},
+    {"#ifndef G\n#define G\n#ifdef __cplusplus\nextern \"C\" {\n#endif\nint a(void) { return 0; }\n"
+     "#ifdef __cplusplus\n}\n#endif\n#endif\n",
+     "(program (function_def a (block (return 0))))", "(program)"},
+    {"char **f(void) { return 0; } int (*g(void))[3] { return 0; }",
+     "(program (function_def f (block (return 0))) (function_def g (block (return 0))))",
+     "(program (function_def <anonymous> (block (return 0))) (function_def <anonymous> (block (return 0))))"},
+    {"int f(a, b) int a; int b; { return a + b; }", "(program (function_def f (block (return (binary_op + a b)))))",
+     "(program (function_def f (block (return (binary_op + a b)))))"},
+};
+
+class CompleteUnit : public ::testing::TestWithParam<Complete> {};
+
+TEST_P(CompleteUnit, ConvertsEveryConstruct) {
+    EXPECT_EQ(complete_sexpr(GetParam().code), GetParam().complete);
+    EXPECT_EQ(parse_to_sexpr(GetParam().code), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits),
+                         testing_support::CaseName<Complete>);
+
+}  // namespace

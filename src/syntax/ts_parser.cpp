@@ -283,8 +283,10 @@ VarnelNode *statements_block(Converter &cv, TSNode node, size_t depth, std::init
     return block;
 }
 
-// Every declarator of a declaration, each as its own declaration node.
-void declarators_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list) {
+// Every declarator of a declaration, each as its own declaration node. At
+// file scope a braced initializer is a constant table that costs nothing
+// at run time, and is left out.
+void declarators_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list, bool top_level) {
     cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
         if (field != cv.tree.field_id(declarator_)) return false;
         uint8_t type = cv.tree.type(child);
@@ -292,7 +294,9 @@ void declarators_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &
             VarnelNode *decl = make(cv, NODE_VARIABLE_DECL, child);
             if (decl != nullptr) {
                 decl->decl.name = deep_declared_name(cv, cv.tree.field(child, declarator_));
-                decl->decl.init = walk_field(cv, child, value_, depth + 1);
+                if (!top_level || !cv.tree.is(cv.tree.field(child, value_), initializer_list)) {
+                    decl->decl.init = walk_field(cv, child, value_, depth + 1);
+                }
             }
             add_to(cv, list, decl);
         } else {
@@ -330,7 +334,7 @@ void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list
     if (!cv.tree.within_bound(node, depth, cv.bound)) return;
     uint8_t type = cv.tree.type(node);
     if (type == declaration) {
-        declarators_into(cv, node, depth, list);
+        declarators_into(cv, node, depth, list, top_level);
     } else if (type == labeled_statement) {
         VarnelNode *label = make(cv, NODE_LABEL, node);
         if (label != nullptr) {

@@ -18,7 +18,17 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
         field_ids_[i] = ts_language_field_id_for_name(language, fields[i].data(), static_cast<uint32_t>(fields[i].size()));
     }
     // Every symbol whose name is one of the types maps to it, so that the
-    // dispatch agrees with comparing type names.
+    // dispatch agrees with comparing type names. The types are chained by
+    // name length, so each symbol is compared with a few only.
+    constexpr size_t kLengths = 40;
+    uint8_t first_of_length[kLengths];
+    uint8_t next_of_same_length[kNoType];
+    for (uint8_t &entry : first_of_length) entry = kNoType;
+    for (size_t i = type_count < kNoType ? type_count : kNoType; i-- > 0;) {
+        size_t length = types[i].size() < kLengths ? types[i].size() : kLengths - 1;
+        next_of_same_length[i] = first_of_length[length];
+        first_of_length[length] = static_cast<uint8_t>(i);
+    }
     uint32_t count = ts_language_symbol_count(language);
     symbol_types_ = static_cast<uint8_t *>(std::malloc(count > 0 ? count : 1));
     if (symbol_types_ == nullptr) {
@@ -31,9 +41,10 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
         const char *text = ts_language_symbol_name(language, static_cast<TSSymbol>(symbol));
         if (text == nullptr) continue;
         std::string_view name(text);
-        for (size_t i = 0; i < type_count && i < kNoType; i++) {
+        size_t length = name.size() < kLengths ? name.size() : kLengths - 1;
+        for (uint8_t i = first_of_length[length]; i != kNoType; i = next_of_same_length[i]) {
             if (types[i] == name) {
-                symbol_types_[symbol] = static_cast<uint8_t>(i);
+                symbol_types_[symbol] = i;
                 break;
             }
         }
