@@ -269,6 +269,17 @@ void record_loop(VarnelNode *node, LoopWalk &state, size_t depth, const varnel::
     find_expensive_calls_in_loop(body, loop);
 }
 
+// The loops below node, looked for where table says.
+LoopAnalysis *detect_loops_with(VarnelNode *node, const varnel::WalkTable &table) {
+    if (node == nullptr) return nullptr;
+    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
+    LoopAnalysis *analysis = loop_analysis_create(name);
+    if (analysis == nullptr) return nullptr;
+    LoopWalk state{analysis};
+    walk(table, node, LoopVisitor{state, 0, table});
+    return analysis;
+}
+
 Step LoopVisitor::operator()(const VarnelNode *node) {
     if (!varnel_node_is_loop(node->type)) return Step::enter;
     // The tree is the caller's; the loop record only borrows the node.
@@ -282,15 +293,7 @@ extern "C" {
 
 LoopAnalysis *loop_analysis_create(const char *function_name) { return varnel::create_named<LoopAnalysis>(function_name); }
 
-LoopAnalysis *detect_loops(VarnelNode *node) {
-    if (node == nullptr) return nullptr;
-    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
-    LoopAnalysis *analysis = loop_analysis_create(name);
-    if (analysis == nullptr) return nullptr;
-    LoopWalk state{analysis};
-    walk(kLoopWalk, node, LoopVisitor{state, 0, kLoopWalk});
-    return analysis;
-}
+LoopAnalysis *detect_loops(VarnelNode *node) { return detect_loops_with(node, kLoopWalk); }
 
 void loop_analysis_free(LoopAnalysis *analysis) {
     if (analysis == nullptr) return;
@@ -382,14 +385,6 @@ bool check_doubling_pattern(const VarnelNode *node) {
 
 namespace varnel {
 
-LoopAnalysis *detect_loops_precise(VarnelNode *node) {
-    if (node == nullptr) return nullptr;
-    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
-    LoopAnalysis *analysis = loop_analysis_create(name);
-    if (analysis == nullptr) return nullptr;
-    LoopWalk state{analysis};
-    walk(kEveryChild, node, LoopVisitor{state, 0, kEveryChild});
-    return analysis;
-}
+LoopAnalysis *detect_loops_precise(VarnelNode *node) { return detect_loops_with(node, kEveryChild); }
 
 }  // namespace varnel

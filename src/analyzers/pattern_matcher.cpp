@@ -34,21 +34,27 @@ constexpr varnel::WalkTable kPatternWalk = varnel::make_walk({
     {NODE_EXPR_STMT, {Slot::expr}},
 });
 
+// Records the finding of the first rule that matches node. A call without
+// a name matches no rule.
+void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth, bool precise) {
+    if (node->type == NODE_CALL && node->call.name == nullptr) return;
+    for (const PatternRule *rule : kRules) {
+        bool match = precise && rule->matches_precise != nullptr
+                         ? rule->matches_precise(node, loop_depth)
+                         : rule->at == node->type && rule->matches(node, loop_depth);
+        if (!match) continue;
+        pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line, node->end_line,
+                             rule->message, rule->suggestion, rule->improvement);
+        return;
+    }
+}
+
 struct PatternVisitor {
     PatternAnalysis *analysis;
     int loop_depth;
 
     Step operator()(const VarnelNode *node) const {
-        // A call without a name matches no rule; its arguments are still
-        // walked.
-        if (node->type != NODE_CALL || node->call.name != nullptr) {
-            for (const PatternRule *rule : kRules) {
-                if (rule->at != node->type || !rule->matches(node, loop_depth)) continue;
-                pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line,
-                                     node->end_line, rule->message, rule->suggestion, rule->improvement);
-                break;
-            }
-        }
+        apply_rules(analysis, node, loop_depth, false);
         if (!varnel_node_is_loop(node->type)) return Step::enter;
         PatternVisitor inner{analysis, loop_depth + 1};
         varnel::walk_children(kPatternWalk, node, inner);
@@ -64,17 +70,7 @@ struct PrecisePatternVisitor {
     int loop_depth;
 
     Step operator()(const VarnelNode *node) const {
-        if (node->type != NODE_CALL || node->call.name != nullptr) {
-            for (const PatternRule *rule : kRules) {
-                bool match = rule->matches_precise != nullptr
-                                 ? rule->matches_precise(node, loop_depth)
-                                 : rule->at == node->type && rule->matches(node, loop_depth);
-                if (!match) continue;
-                pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line,
-                                     node->end_line, rule->message, rule->suggestion, rule->improvement);
-                break;
-            }
-        }
+        apply_rules(analysis, node, loop_depth, true);
         if (!varnel_node_is_loop(node->type)) return Step::enter;
         PrecisePatternVisitor inside{analysis, loop_depth + 1};
         if (node->type == NODE_FOR) {

@@ -70,12 +70,7 @@ class TreeReader {
     // one level never disturbs the listing one level up.
     template <typename Visit>
     void for_each_named(TSNode node, size_t depth, Visit &&visit) {
-        TSTreeCursor *cursor = cursor_at(depth, node);
-        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
-        do {
-            TSNode child = ts_tree_cursor_current_node(cursor);
-            if (ts_node_is_named(child) && visit(child)) return;
-        } while (ts_tree_cursor_goto_next_sibling(cursor));
+        for_each_named_in_field(node, depth, [&visit](TSNode child, TSFieldId) { return visit(child); });
     }
 
     // As for_each_named, also telling visit(child, field) the grammar field
