@@ -915,3 +915,26 @@ TEST(PreciseMode, FindingsSeeTheWholeFunction) {
         }
     }
 }
+
+// In precise mode each definition of a name (one per preprocessor branch)
+// is raised by the helpers its own body calls.
+TEST(PreciseMode, EachDefinitionHasItsOwnCallGraph) {
+    const std::string code =
+        "void h(int n) { for (int i = 0; i < n; i++) s++; }\n"
+        "#ifdef FAST\n"
+        "int r(int n) { if (n == 0) return 0; return r(n - 1); }\n"
+        "#else\n"
+        "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n"
+        "#endif\n";
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->precise = true;
+    varnel::Owned<AnalysisReport, analysis_report_free> report(
+        varnel_analyze_source(code.c_str(), "t.c", config.get()));
+    ASSERT_EQ(report->files[0]->function_count, 3u);
+    const FunctionReport *fast = report->files[0]->functions[1];
+    const FunctionReport *slow = report->files[0]->functions[2];
+    EXPECT_EQ(fast->start_line, 3);
+    EXPECT_EQ(fast->complexity_result->complexity, COMPLEXITY_O_N);
+    EXPECT_EQ(slow->start_line, 5);
+    EXPECT_EQ(slow->complexity_result->complexity, COMPLEXITY_O_N_SQUARED);
+}

@@ -11,15 +11,18 @@
 namespace varnel {
 
 // One function of the file, in report order; the pass may change result.
+// definition, when given, is the function's own definition; otherwise the
+// first same-named definition under the root stands for it.
 struct CallGraphFunction {
     const char *name;
     int start_line;
     ComplexityResult *result;
+    const VarnelNode *definition = nullptr;
 };
 
 // Raises each recursive function by the worst class among the same-file
-// functions that the body of its first same-named definition under root
-// calls (recursion depth times work per level), with an explanation.
+// functions that the body of its definition calls (recursion depth times
+// work per level), with an explanation.
 void resolve_call_graph(const CallGraphFunction *functions, size_t count, const VarnelNode *root);
 
 }  // namespace varnel

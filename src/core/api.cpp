@@ -112,6 +112,11 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     size_t lost = status.damaged_functions;
     const VarnelNodeList &children = root->block.children;
+    // In precise mode each report keeps its own definition for the call
+    // graph pass (definitions of one name in several preprocessor branches).
+    const VarnelNode **definitions = nullptr;
+    size_t definition_count = 0;
+    size_t definition_capacity = 0;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
@@ -122,9 +127,14 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         } else if (file_report_add_function(file.get(), function) != 0) {
             function_report_free(function);
             lost++;
+        } else if (config->precise && !varnel::append_grow(definitions, definition_count, definition_capacity,
+                                                           size_t{16}, static_cast<const VarnelNode *>(child))) {
+            lost++;
         }
     }
-    varnel::resolve_file_call_graph(file.get(), root.get());
+    bool paired = config->precise && definition_count == file->function_count;
+    varnel::resolve_file_call_graph(file.get(), root.get(), paired ? definitions : nullptr);
+    std::free(definitions);
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);
@@ -219,7 +229,7 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
 
 namespace varnel {
 
-void resolve_file_call_graph(FileReport *file, const VarnelNode *root) {
+void resolve_file_call_graph(FileReport *file, const VarnelNode *root, const VarnelNode *const *definitions) {
     if (file == nullptr) return;
     CallGraphFunction *functions = nullptr;
     size_t count = 0;
@@ -227,7 +237,8 @@ void resolve_file_call_graph(FileReport *file, const VarnelNode *root) {
     for (size_t i = 0; i < file->function_count; i++) {
         const FunctionReport *function = file->functions[i];
         if (!append_grow(functions, count, capacity, size_t{16},
-                         CallGraphFunction{function->name, function->start_line, function->complexity_result})) {
+                         CallGraphFunction{function->name, function->start_line, function->complexity_result,
+                                           definitions != nullptr ? definitions[i] : nullptr})) {
             break;
         }
     }
