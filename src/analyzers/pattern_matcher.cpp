@@ -37,6 +37,8 @@ constexpr varnel::WalkTable kPatternWalk = varnel::make_walk({
 // Records the finding of the first rule that matches node. A call without
 // a name matches no rule.
 void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth, bool precise) {
+    // Rules look at calls and loops only.
+    if (node->type != NODE_CALL && !varnel_node_is_loop(node->type)) return;
     if (node->type == NODE_CALL && node->call.name == nullptr) return;
     for (const PatternRule *rule : kRules) {
         bool match = precise && rule->matches_precise != nullptr

@@ -17,7 +17,7 @@ struct PatternRule {
     const char *suggestion;
     const char *improvement;
     const char *description;  // what the rule finds and why it matters
-    NodeType at;              // the kind of node the rule looks at
+    NodeType at;              // the kind of node the rule looks at: a call or a loop
     // Whether the rule matches node, found inside loop_depth loop bodies.
     bool (*matches)(const VarnelNode *node, int loop_depth);
     // In precise mode, where the walk reaches every node: whether the rule

@@ -17,7 +17,7 @@
 #include "input/source_loader.h"
 #include "model/config.h"
 #include "report/report.h"
-#include "syntax/ts_parser.h"
+#include "syntax/front_end.h"
 #include "util/growth.h"
 
 namespace {
@@ -28,7 +28,6 @@ using OwnedConfig = Owned<Config, config_free>;
 using OwnedReport = Owned<AnalysisReport, analysis_report_free>;
 using OwnedFile = Owned<FileReport, file_report_free>;
 using OwnedFunction = Owned<FunctionReport, function_report_free>;
-using OwnedTree = Owned<VarnelNode, varnel_node_free>;
 
 // Stack used per level of nesting by the deepest walk (the conversion), with
 // room for the analyses' walks; sanitizer builds use several times more.
@@ -92,8 +91,9 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     OwnedFile file(file_report_create(source->path, source->line_count));
     if (!file) return nullptr;
     TsParseStatus status{};
-    OwnedTree root(config->precise ? ts_parse_c_precise(source->text, nesting_bound, &status)
-                                   : ts_parse_c_checked(source->text, nesting_bound, &status));
+    // The tree lives in an arena released with it at the end of the file.
+    varnel::Arena arena;
+    const VarnelNode *root = varnel::parse_c_in_arena(source->text, nesting_bound, config->precise, &status, arena);
     if (status.parser_out_of_memory) {
         varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
         fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);
@@ -133,7 +133,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         }
     }
     bool paired = config->precise && definition_count == file->function_count;
-    varnel::resolve_file_call_graph(file.get(), root.get(), paired ? definitions : nullptr);
+    varnel::resolve_file_call_graph(file.get(), root, paired ? definitions : nullptr);
     std::free(definitions);
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {

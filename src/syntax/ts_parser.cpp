@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
 #include "syntax/ts_tree.h"
 #include "util/growth.h"
@@ -19,6 +20,7 @@ extern "C" const TSLanguage *tree_sitter_c(void);
 
 namespace {
 
+using varnel::Arena;
 using varnel::Owned;
 using varnel::TreeReader;
 
@@ -72,9 +74,50 @@ struct Converter {
 
     // A copy of a fixed text; a failed copy is noted.
     char *copy(const char *text) const {
-        char *result = varnel::copy_text(text);
+        char *result = nullptr;
+        if (Arena *arena = tree.arena()) {
+            size_t length = std::strlen(text);
+            result = static_cast<char *>(arena->allocate(length + 1));
+            if (result != nullptr) std::memcpy(result, text, length + 1);
+        } else {
+            result = varnel::copy_text(text);
+        }
         if (result == nullptr) tree.note_out_of_memory();
         return result;
+    }
+
+    // A new zero-filled node; from the arena when one is in use.
+    VarnelNode *create(NodeType type, int line) const {
+        Arena *arena = tree.arena();
+        if (arena == nullptr) return varnel_node_create(type, line);
+        auto *node = static_cast<VarnelNode *>(arena->allocate(sizeof(VarnelNode)));
+        if (node != nullptr) {
+            node->type = type;
+            node->start_line = line;
+            node->end_line = line;
+        }
+        return node;
+    }
+
+    // Appends node to list (growing 0, 8, 16, ...); false when it cannot grow.
+    bool list_add(VarnelNodeList &list, VarnelNode *node) const {
+        Arena *arena = tree.arena();
+        if (arena == nullptr) return varnel_node_list_add(&list, node) == 0;
+        if (list.count == list.capacity) {
+            size_t capacity = list.capacity == 0 ? 8 : list.capacity * 2;
+            auto *items = static_cast<VarnelNode **>(arena->allocate(capacity * sizeof(VarnelNode *)));
+            if (items == nullptr) return false;
+            if (list.count > 0) std::memcpy(items, list.items, list.count * sizeof(VarnelNode *));
+            list.items = items;
+            list.capacity = capacity;
+        }
+        list.items[list.count++] = node;
+        return true;
+    }
+
+    // Gives up a converted node that has no place in the tree.
+    void discard(VarnelNode *node) const {
+        if (tree.arena() == nullptr) varnel_node_free(node);
     }
 };
 
@@ -85,9 +128,10 @@ VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
     return ts_node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
 }
 
+
 void add_to(Converter &cv, VarnelNodeList &list, VarnelNode *converted) {
-    if (converted != nullptr && varnel_node_list_add(&list, converted) != 0) {
-        varnel_node_free(converted);
+    if (converted != nullptr && !cv.list_add(list, converted)) {
+        cv.discard(converted);
         cv.tree.note_out_of_memory();
     }
 }
@@ -117,7 +161,7 @@ VarnelNode *first_converted_child(Converter &cv, TSNode node, size_t depth) {
 }
 
 VarnelNode *make(const Converter &cv, NodeType type, TSNode node) {
-    VarnelNode *result = varnel_node_create(type, TreeReader::start_line(node));
+    VarnelNode *result = cv.create(type, TreeReader::start_line(node));
     if (result == nullptr) {
         cv.tree.note_out_of_memory();
         return nullptr;
@@ -186,10 +230,25 @@ VarnelNode *convert_declaration(Converter &cv, TSNode node, size_t depth) {
 }
 
 VarnelNode *convert_number(const Converter &cv, TSNode node) {
-    varnel::OwnedText digits(cv.tree.text(node));
-    if (!digits) return nullptr;
+    // The digits need an end for strtoll: a short literal is copied on the
+    // stack, a long one to the heap.
+    std::string_view text = cv.tree.source(node);
+    char small[64];
+    varnel::OwnedText large;
+    char *digits = small;
+    if (text.size() >= sizeof small) {
+        large.reset(varnel::copy_bytes(text.data(), text.size()));
+        if (!large) {
+            cv.tree.note_out_of_memory();
+            return nullptr;
+        }
+        digits = large.get();
+    } else {
+        std::memcpy(small, text.data(), text.size());
+        small[text.size()] = '\0';
+    }
     VarnelNode *result = make(cv, NODE_INT_LITERAL, node);
-    if (result != nullptr) result->int_literal.value = std::strtoll(digits.get(), nullptr, 0);
+    if (result != nullptr) result->int_literal.value = std::strtoll(digits, nullptr, 0);
     return result;
 }
 
@@ -384,7 +443,7 @@ VarnelNode *walk_complete(Converter &cv, TSNode node, uint8_t type, size_t depth
             if (type == declaration && result->block.children.count == 1) {
                 VarnelNode *only = result->block.children.items[0];
                 result->block.children.count = 0;
-                varnel_node_free(result);
+                cv.discard(result);
                 return only;
             }
             if (type == declaration) result->type = NODE_COMMA;
@@ -559,9 +618,12 @@ const TSLanguage *ts_c_language(void) { return tree_sitter_c(); }
 
 }  // extern "C"
 
+
+
 namespace {
 
-VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise, TsParseStatus *status) {
+VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise, TsParseStatus *status,
+                              varnel::Arena *arena) {
     TsParseStatus ignored{};
     TsParseStatus &result = status != nullptr ? *status : ignored;
     result = TsParseStatus{};
@@ -585,13 +647,14 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
         }
     } tree{reserve, parsed};
     TSNode root = ts_tree_root_node(tree.tree);
-    VarnelNode *program = varnel_node_create(NODE_PROGRAM, 1);
+    size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
+    Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);
+    cv.tree.use_arena(arena);
+    VarnelNode *program = cv.create(NODE_PROGRAM, 1);
     if (program == nullptr) {
         result.out_of_memory = true;
         return nullptr;
     }
-    size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
-    Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);
     // The top level by hand, to tell which function definitions lost
     // something when memory ran out.
     cv.tree.for_each_named(root, 0, [&](TSNode child) {
@@ -614,11 +677,11 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
 extern "C" {
 
 VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatus *status) {
-    return parse_and_convert(text, nesting_bound, false, status);
+    return parse_and_convert(text, nesting_bound, false, status, nullptr);
 }
 
 VarnelNode *ts_parse_c_precise(const char *text, int nesting_bound, TsParseStatus *status) {
-    return parse_and_convert(text, nesting_bound, true, status);
+    return parse_and_convert(text, nesting_bound, true, status, nullptr);
 }
 
 VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
@@ -631,3 +694,11 @@ VarnelNode *ts_parse_c_bounded(const char *text, int *too_deep_line) {
 VarnelNode *ts_parse_c(const char *text) { return ts_parse_c_bounded(text, nullptr); }
 
 }  // extern "C"
+
+namespace varnel {
+
+VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, bool precise, TsParseStatus *status, Arena &arena) {
+    return parse_and_convert(text, nesting_bound, precise, status, &arena);
+}
+
+}  // namespace varnel

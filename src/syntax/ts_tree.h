@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "util/arena.h"
+
 namespace varnel {
 
 class TreeReader {
@@ -45,9 +47,20 @@ class TreeReader {
     // node when there is none.
     TSNode first_named_of_type(TSNode node, uint8_t type_index) const;
 
-    // A malloc'd copy of the node's source bytes; null when memory runs out
-    // (which is noted).
+    // A copy of the node's source bytes, from the arena when one is in use
+    // and malloc'd otherwise; null when memory runs out (which is noted).
     char *text(TSNode node) const;
+
+    // The node's source bytes, in place.
+    std::string_view source(TSNode node) const {
+        uint32_t start = ts_node_start_byte(node);
+        uint32_t end = ts_node_end_byte(node);
+        return std::string_view(text_ + start, end > start ? end - start : 0);
+    }
+
+    // Texts come from arena from now on (it must outlive their use).
+    void use_arena(Arena *arena) { arena_ = arena; }
+    Arena *arena() const { return arena_; }
 
     // Notes that memory ran out; failures() counts the notes.
     void note_out_of_memory() const { failures_++; }
@@ -88,6 +101,7 @@ class TreeReader {
     // The grammar's id of the field with the given index.
     TSFieldId field_id(size_t field_index) const { return field_ids_[field_index]; }
 
+
   private:
     // The runtime's own symbol for error nodes, outside the grammar's.
     static constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
@@ -106,6 +120,7 @@ class TreeReader {
     TSFieldId field_ids_[kMaxNames] = {};
     int too_deep_line_ = 0;
     mutable size_t failures_ = 0;
+    Arena *arena_ = nullptr;
 };
 
 }  // namespace varnel

@@ -1,0 +1,65 @@
+// A bump allocator: many small blocks of one owner, released at once.
+#ifndef VARNEL_UTIL_ARENA_H
+#define VARNEL_UTIL_ARENA_H
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace varnel {
+
+class Arena {
+  public:
+    Arena() = default;
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
+    ~Arena() {
+        while (chunks_ != nullptr) {
+            Chunk *next = chunks_->next;
+            std::free(chunks_);
+            chunks_ = next;
+        }
+    }
+
+    // size bytes aligned for any record, zero-filled; null when memory runs
+    // out. They live as long as the arena.
+    void *allocate(size_t size) {
+        size = (size + kAlign - 1) & ~(kAlign - 1);
+        if (size > available_) {
+            size_t wanted = size > kChunk / 4 ? size : kChunk;
+            auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + wanted));
+            if (chunk == nullptr) return nullptr;
+            chunk->next = chunks_;
+            chunks_ = chunk;
+            if (size > kChunk / 4) {
+                // A large block gets its own chunk; the current one goes on.
+                std::memset(chunk->data(), 0, size);
+                return chunk->data();
+            }
+            next_ = chunk->data();
+            available_ = wanted;
+        }
+        void *block = next_;
+        next_ += size;
+        available_ -= size;
+        std::memset(block, 0, size);
+        return block;
+    }
+
+  private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kChunk = 64 * 1024;
+
+    struct alignas(std::max_align_t) Chunk {
+        Chunk *next;
+        char *data() { return reinterpret_cast<char *>(this + 1); }
+    };
+
+    Chunk *chunks_ = nullptr;
+    char *next_ = nullptr;
+    size_t available_ = 0;
+};
+
+}  // namespace varnel
+
+#endif
