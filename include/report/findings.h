@@ -33,6 +33,10 @@ size_t function_finding_count(const FunctionReport *function);
  * -1 (and leaves *out alone) for a null argument or an index out of range. */
 int function_finding_at(const FunctionReport *function, size_t index, Finding *out);
 
+/* The family of the finding's rule; an id outside the rule list counts as
+ * an anti-pattern, as every anti-pattern names its own rule. */
+RuleFamily finding_family(const Finding *finding);
+
 #ifdef __cplusplus
 }
 #endif

@@ -70,4 +70,9 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
     return -1;
 }
 
+RuleFamily finding_family(const Finding *finding) {
+    const RuleInfo *rule = finding != nullptr ? varnel_rule_find(finding->rule_id) : nullptr;
+    return rule != nullptr ? rule->family : RULE_ANTI_PATTERN;
+}
+
 }  // extern "C"

@@ -79,14 +79,10 @@ void write_function(std::FILE *out, const FunctionReport *function) {
     std::fputs("  <span style=\"font-size:12px;color:#666;\">", out);
     std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
     size_t count = function_finding_count(function);
-    auto family_of = [](const Finding &finding) {
-        const RuleInfo *rule = varnel_rule_find(finding.rule_id);
-        return rule != nullptr ? rule->family : RULE_ANTI_PATTERN;
-    };
     bool opened = false;
     for (size_t i = 0; i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0 || family_of(finding) != RULE_ANTI_PATTERN) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding_family(&finding) != RULE_ANTI_PATTERN) continue;
         if (!opened) std::fputs("  <div style=\"margin-top:8px;\">\n", out);
         opened = true;
         std::fputs("    <div class=\"issue\">", out);
@@ -104,7 +100,7 @@ void write_function(std::FILE *out, const FunctionReport *function) {
     for (size_t i = 0; i < count; i++) {
         Finding finding{};
         if (function_finding_at(function, i, &finding) != 0) continue;
-        RuleFamily family = family_of(finding);
+        RuleFamily family = finding_family(&finding);
         if (family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
         std::fputs("  <div class=\"issue\">\u26a0 ", out);
         put_escaped(out, finding.message);

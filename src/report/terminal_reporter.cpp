@@ -32,13 +32,6 @@ SeverityStyle style_of(Severity severity) {
     }
 }
 
-// Which kind of finding this is; an id outside the rule list counts as an
-// anti-pattern, as every anti-pattern names its own rule.
-RuleFamily family_of(const Finding &finding) {
-    const RuleInfo *rule = varnel_rule_find(finding.rule_id);
-    return rule != nullptr ? rule->family : RULE_ANTI_PATTERN;
-}
-
 void write_header(std::FILE *out, const AnalysisReport *report) {
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n", kHeavyRule);
     std::fprintf(out, "\033[1m  Varnel Analysis Report\033[0m (v%s)\n",
@@ -76,7 +69,7 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};
         if (function_finding_at(function, i, &finding) != 0) continue;
-        switch (family_of(finding)) {
+        switch (finding_family(&finding)) {
             case RULE_ANTI_PATTERN:
                 std::fputs("    \033[31m[!] Anti-Pattern: ", out);
                 display_write(out, finding.rule_id);
@@ -108,7 +101,7 @@ void write_suggestions(std::FILE *out, const AnalysisReport *report) {
             for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
                 Finding finding{};
                 if (function_finding_at(function, k, &finding) != 0) continue;
-                RuleFamily family = family_of(finding);
+                RuleFamily family = finding_family(&finding);
                 if (family != RULE_ANTI_PATTERN && family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
                 std::fputs("  \033[33m-\033[0m ", out);
                 display_write(out, file->path);

@@ -74,14 +74,8 @@ struct Converter {
 
     // A copy of a fixed text; a failed copy is noted.
     char *copy(const char *text) const {
-        char *result = nullptr;
-        if (Arena *arena = tree.arena()) {
-            size_t length = std::strlen(text);
-            result = static_cast<char *>(arena->allocate(length + 1));
-            if (result != nullptr) std::memcpy(result, text, length + 1);
-        } else {
-            result = varnel::copy_text(text);
-        }
+        Arena *arena = tree.arena();
+        char *result = arena != nullptr ? arena->copy(text, std::strlen(text)) : varnel::copy_text(text);
         if (result == nullptr) tree.note_out_of_memory();
         return result;
     }

@@ -3,7 +3,6 @@
 #include "syntax/ts_tree.h"
 
 #include <cstdlib>
-#include <cstring>
 
 #include "util/growth.h"
 
@@ -75,13 +74,7 @@ char *TreeReader::text(TSNode node) const {
     uint32_t end = ts_node_end_byte(node);
     if (end < start) end = start;
     size_t length = end - start;
-    char *copy = nullptr;
-    if (arena_ != nullptr) {
-        copy = static_cast<char *>(arena_->allocate(length + 1));
-        if (copy != nullptr && length > 0) std::memcpy(copy, text_ + start, length);
-    } else {
-        copy = copy_bytes(text_ + start, length);
-    }
+    char *copy = arena_ != nullptr ? arena_->copy(text_ + start, length) : copy_bytes(text_ + start, length);
     if (copy == nullptr) note_out_of_memory();
     return copy;
 }

@@ -83,19 +83,14 @@ class TreeReader {
     // one level never disturbs the listing one level up.
     template <typename Visit>
     void for_each_named(TSNode node, size_t depth, Visit &&visit) {
-        for_each_named_in_field(node, depth, [&visit](TSNode child, TSFieldId) { return visit(child); });
+        each_named<false>(node, depth, visit);
     }
 
     // As for_each_named, also telling visit(child, field) the grammar field
     // the child stands in (0 for none).
     template <typename Visit>
     void for_each_named_in_field(TSNode node, size_t depth, Visit &&visit) {
-        TSTreeCursor *cursor = cursor_at(depth, node);
-        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
-        do {
-            TSNode child = ts_tree_cursor_current_node(cursor);
-            if (ts_node_is_named(child) && visit(child, ts_tree_cursor_current_field_id(cursor))) return;
-        } while (ts_tree_cursor_goto_next_sibling(cursor));
+        each_named<true>(node, depth, visit);
     }
 
     // The grammar's id of the field with the given index.
@@ -103,6 +98,24 @@ class TreeReader {
 
 
   private:
+    // The one listing behind both: the field is asked for only when wanted.
+    template <bool WithField, typename Visit>
+    void each_named(TSNode node, size_t depth, Visit &visit) {
+        TSTreeCursor *cursor = cursor_at(depth, node);
+        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
+        do {
+            TSNode child = ts_tree_cursor_current_node(cursor);
+            if (!ts_node_is_named(child)) continue;
+            bool done = false;
+            if constexpr (WithField) {
+                done = visit(child, ts_tree_cursor_current_field_id(cursor));
+            } else {
+                done = visit(child);
+            }
+            if (done) return;
+        } while (ts_tree_cursor_goto_next_sibling(cursor));
+    }
+
     // The runtime's own symbol for error nodes, outside the grammar's.
     static constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
 

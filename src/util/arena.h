@@ -46,6 +46,13 @@ class Arena {
         return block;
     }
 
+    // A copy of length bytes followed by a NUL; null when memory runs out.
+    char *copy(const char *bytes, size_t length) {
+        auto *text = static_cast<char *>(allocate(length + 1));
+        if (text != nullptr && length > 0) std::memcpy(text, bytes, length);
+        return text;
+    }
+
   private:
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kChunk = 64 * 1024;
