@@ -41,6 +41,11 @@ typedef struct ComplexityResult {
     char *bottleneck;
     char **warnings;
     size_t warning_count;
+    /* Precise mode only, otherwise null: the symbolic bound ("n^2 log n",
+     * "n*m") and, for a recursion solved as one, its recurrence
+     * ("T(n) = 2T(n/2) + O(n)"). Both owned. */
+    char *bound;
+    char *recurrence;
 } ComplexityResult;
 
 /* The estimate of a NODE_FUNCTION_DEF, owned by the caller; null for a null

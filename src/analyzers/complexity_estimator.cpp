@@ -252,6 +252,8 @@ void complexity_result_free(ComplexityResult *result) {
     std::free(result->bottleneck);
     for (size_t i = 0; i < result->warning_count; i++) std::free(result->warnings[i]);
     std::free(result->warnings);
+    std::free(result->bound);
+    std::free(result->recurrence);
     std::free(result);
 }
 

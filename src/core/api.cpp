@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "analyzers/call_graph.h"
+#include "analyzers/cost_model.h"
 #include "analyzers/precise.h"
 #include "core/pipeline.h"
 #include "input/source_loader.h"
@@ -93,7 +94,9 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
     varnel::Arena arena;
-    const VarnelNode *root = varnel::parse_c_in_arena(source->text, nesting_bound, config->precise, &status, arena);
+    varnel::Declarations declarations;
+    const VarnelNode *root =
+        varnel::parse_c_in_arena(source->text, nesting_bound, config->precise, &status, arena, &declarations);
     if (status.parser_out_of_memory) {
         varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
         fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);
@@ -133,7 +136,21 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         }
     }
     bool paired = config->precise && definition_count == file->function_count;
-    varnel::resolve_file_call_graph(file.get(), root, paired ? definitions : nullptr);
+    if (paired) {
+        // Precise mode: every function's cost derived over the call graph,
+        // callees before callers.
+        auto *costs = static_cast<varnel::CostFunction *>(std::malloc(definition_count * sizeof(varnel::CostFunction) + 1));
+        size_t usable = 0;
+        for (size_t i = 0; costs != nullptr && i < definition_count; i++) {
+            if (file->functions[i]->complexity_result != nullptr) {
+                costs[usable++] = varnel::CostFunction{definitions[i], file->functions[i]->complexity_result};
+            }
+        }
+        if (costs == nullptr || !varnel::derive_costs(costs, usable, declarations)) lost++;
+        std::free(costs);
+    } else {
+        varnel::resolve_file_call_graph(file.get(), root, paired ? definitions : nullptr);
+    }
     std::free(definitions);
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {

@@ -67,6 +67,17 @@ const char *severity_word(Severity severity) {
 void append_result(StringBuilder *sb, const ComplexityResult *result) {
     sb_appendf(sb, "          \"complexity\": \"%s\",\n", complexity_class_to_string(result->complexity));
     sb_appendf(sb, "          \"confidence\": %.2f,\n", result->confidence);
+    // Precise mode only: the derived bound and the recurrence behind it.
+    if (result->bound != nullptr) {
+        sb_append(sb, "          \"bound\": ");
+        escape_json(sb, result->bound);
+        sb_append(sb, ",\n");
+    }
+    if (result->recurrence != nullptr) {
+        sb_append(sb, "          \"recurrence\": ");
+        escape_json(sb, result->recurrence);
+        sb_append(sb, ",\n");
+    }
     sb_append(sb, "          \"explanations\": [\n");
     for (size_t i = 0; i < result->explanation_count; i++) {
         const ComplexityExplanation &explanation = result->explanations[i];

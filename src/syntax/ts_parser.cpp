@@ -5,12 +5,15 @@
 
 #include <tree_sitter/api.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string_view>
 
+#include "syntax/declarations.h"
 #include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
 #include "syntax/ts_tree.h"
@@ -36,7 +39,10 @@ enum G : uint8_t {
     goto_statement, cast_expression, conditional_expression, comma_expression, sizeof_expression,
     compound_literal_expression, initializer_list, initializer_pair, char_literal, concatenated_string,
     attributed_statement, parenthesized_declarator, statement_identifier, comment, linkage_specification,
-    declaration_list, error,
+    declaration_list,
+    // Read for the declarations of precise mode.
+    parameter_declaration, pointer_declarator, array_declarator, variadic_parameter, preproc_def, enum_specifier,
+    enumerator, type_definition, type_qualifier, error,
 };
 constexpr std::string_view kTypes[] = {
     "function_definition", "declaration", "init_declarator", "function_declarator", "compound_statement",
@@ -48,18 +54,21 @@ constexpr std::string_view kTypes[] = {
     "preproc_elif", "preproc_elifdef", "switch_statement", "case_statement", "goto_statement", "cast_expression",
     "conditional_expression", "comma_expression", "sizeof_expression", "compound_literal_expression",
     "initializer_list", "initializer_pair", "char_literal", "concatenated_string", "attributed_statement",
-    "parenthesized_declarator", "statement_identifier", "comment", "linkage_specification", "declaration_list", "ERROR"};
+    "parenthesized_declarator", "statement_identifier", "comment", "linkage_specification", "declaration_list",
+    "parameter_declaration", "pointer_declarator", "array_declarator", "variadic_parameter", "preproc_def",
+    "enum_specifier", "enumerator", "type_definition", "type_qualifier", "ERROR"};
 static_assert(std::size(kTypes) == error + 1);
 
 // The grammar fields the conversion reads, by index.
 enum F : uint8_t {
     declarator_, body_, value_, condition_, consequence_, alternative_, initializer_, update_, function_,
-    arguments_, argument_, operator_, left_, right_, field_, index_, label_, name_,
+    arguments_, argument_, operator_, left_, right_, field_, index_, label_, name_, parameters_, type_,
 };
-constexpr std::string_view kFields[] = {"declarator", "body", "value", "condition", "consequence", "alternative",
-                                        "initializer", "update", "function", "arguments", "argument", "operator",
-                                        "left", "right", "field", "index", "label", "name"};
-static_assert(std::size(kFields) == name_ + 1);
+constexpr std::string_view kFields[] = {"declarator", "body",      "value",     "condition", "consequence",
+                                        "alternative", "initializer", "update", "function",  "arguments",
+                                        "argument",   "operator",  "left",      "right",     "field",
+                                        "index",      "label",     "name",      "parameters", "type"};
+static_assert(std::size(kFields) == type_ + 1);
 
 struct Converter {
     TreeReader tree;
@@ -67,6 +76,8 @@ struct Converter {
     // The complete conversion: every construct, every branch of a
     // preprocessor conditional.
     bool precise;
+    // Where the declarations of precise mode go; null when not wanted.
+    varnel::Declarations *declarations = nullptr;
     Converter(const char *text, size_t nesting_bound, bool complete)
         : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)),
           bound(nesting_bound),
@@ -379,6 +390,114 @@ bool is_preprocessor_conditional(uint8_t type) {
            type == preproc_else;
 }
 
+// ---- The declarations of precise mode ----------------------------------
+
+// Appends value to an array of the arena, doubling it when full.
+template <typename T>
+bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, T value) {
+    if (count == capacity) {
+        size_t grown = capacity == 0 ? 8 : capacity * 2;
+        auto *larger = static_cast<T *>(arena.allocate(grown * sizeof(T)));
+        if (larger == nullptr) return false;
+        if (count > 0) std::memcpy(static_cast<void *>(larger), items, count * sizeof(T));
+        items = larger;
+        capacity = grown;
+    }
+    items[count++] = value;
+    return true;
+}
+
+void add_constant(Converter &cv, TSNode name) {
+    if (ts_node_is_null(name)) return;
+    char *text = cv.tree.text(name);
+    varnel::Declarations &d = *cv.declarations;
+    if (text == nullptr || !arena_append(*cv.tree.arena(), d.constants, d.constant_count, d.constant_capacity,
+                                         static_cast<const char *>(text))) {
+        cv.tree.note_out_of_memory();
+    }
+}
+
+// The parameters of a function definition, in order.
+void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted, size_t depth) {
+    TSNode declarator = cv.tree.field(definition, declarator_);
+    for (int steps = 0; steps < 64 && !ts_node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
+         steps++) {
+        TSNode inner = cv.tree.field(declarator, declarator_);
+        if (ts_node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
+        declarator = inner;
+    }
+    varnel::Signature signature{converted, nullptr, 0, false};
+    Arena &arena = *cv.tree.arena();
+    TSNode parameters = ts_node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
+    if (!ts_node_is_null(parameters)) {
+        varnel::Parameter *params = nullptr;
+        size_t capacity = 0;
+        cv.tree.for_each_named(parameters, depth, [&](TSNode child) {
+            if (cv.tree.is(child, variadic_parameter)) signature.variadic = true;
+            if (!cv.tree.is(child, parameter_declaration)) return false;
+            TSNode inner = cv.tree.field(child, declarator_);
+            if (ts_node_is_null(inner)) return false;
+            bool pointer = false;
+            for (TSNode at = inner; !ts_node_is_null(at) && !cv.tree.is(at, identifier);) {
+                uint8_t type = cv.tree.type(at);
+                if (type == function_declarator) {
+                    pointer = false;
+                    break;
+                }
+                if (type == pointer_declarator || type == array_declarator) pointer = true;
+                TSNode next = cv.tree.field(at, declarator_);
+                if (ts_node_is_null(next) && ts_node_named_child_count(at) > 0) next = ts_node_named_child(at, 0);
+                at = next;
+            }
+            if (!arena_append(arena, params, signature.count, capacity,
+                              varnel::Parameter{deep_declared_name(cv, inner), pointer})) {
+                cv.tree.note_out_of_memory();
+            }
+            return false;
+        });
+        signature.params = params;
+    }
+    varnel::Declarations &d = *cv.declarations;
+    if (!arena_append(arena, d.functions, d.function_count, d.function_capacity, signature)) {
+        cv.tree.note_out_of_memory();
+    }
+}
+
+void add_enumerators(Converter &cv, TSNode specifier, size_t depth) {
+    TSNode list = cv.tree.field(specifier, body_);
+    if (ts_node_is_null(list)) return;
+    cv.tree.for_each_named(list, depth, [&](TSNode child) {
+        if (cv.tree.is(child, enumerator)) add_constant(cv, cv.tree.field(child, name_));
+        return false;
+    });
+}
+
+// The constants a top-level construct declares: an object-like macro, the
+// enumerators of an enumeration, a const variable with a literal value.
+void note_constants(Converter &cv, TSNode node, uint8_t type, size_t depth) {
+    if (type == preproc_def) {
+        add_constant(cv, cv.tree.field(node, name_));
+        return;
+    }
+    if (type == enum_specifier) {
+        add_enumerators(cv, node, depth);
+        return;
+    }
+    if (type != declaration && type != type_definition) return;
+    TSNode specifier = cv.tree.field(node, type_);
+    if (cv.tree.is(specifier, enum_specifier)) add_enumerators(cv, specifier, depth + 1);
+    if (type != declaration) return;
+    bool constant = false;
+    cv.tree.for_each_named(node, depth, [&](TSNode child) {
+        if (cv.tree.is(child, type_qualifier) && cv.tree.source(child) == "const") constant = true;
+        if (constant && cv.tree.is(child, init_declarator) && cv.tree.is(cv.tree.field(child, value_), number_literal)) {
+            TSNode name = cv.tree.field(child, declarator_);
+            if (cv.tree.is(name, identifier)) add_constant(cv, name);
+        }
+        return false;
+    });
+}
+
 // Converts a node that stands in a list of statements (or of top-level
 // constructs) into list: a declaration gives one node per declarator, a
 // label is followed by the statement it labels, and a preprocessor
@@ -386,6 +505,7 @@ bool is_preprocessor_conditional(uint8_t type) {
 void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list, bool top_level) {
     if (!cv.tree.within_bound(node, depth, cv.bound)) return;
     uint8_t type = cv.tree.type(node);
+    if (top_level && cv.declarations != nullptr) note_constants(cv, node, type, depth);
     if (type == declaration) {
         declarators_into(cv, node, depth, list, top_level);
     } else if (type == labeled_statement) {
@@ -505,6 +625,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if ((result = make(cv, NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
             if (cv.precise) result->function.name = deep_declared_name(cv, cv.tree.field(node, declarator_));
             if (result->function.name == nullptr) result->function.name = function_name(cv, node);
+            if (cv.declarations != nullptr) add_signature(cv, node, result, depth);
             result->function.body = walk_field(cv, node, body_, depth);
             return result;
         case declaration:
@@ -617,7 +738,7 @@ const TSLanguage *ts_c_language(void) { return tree_sitter_c(); }
 namespace {
 
 VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise, TsParseStatus *status,
-                              varnel::Arena *arena) {
+                              varnel::Arena *arena, varnel::Declarations *declarations = nullptr) {
     TsParseStatus ignored{};
     TsParseStatus &result = status != nullptr ? *status : ignored;
     result = TsParseStatus{};
@@ -644,6 +765,7 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
     Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);
     cv.tree.use_arena(arena);
+    if (precise && arena != nullptr) cv.declarations = declarations;
     VarnelNode *program = cv.create(NODE_PROGRAM, 1);
     if (program == nullptr) {
         result.out_of_memory = true;
@@ -661,6 +783,7 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
         if (cv.tree.failures() != failures && cv.tree.is(child, function_definition)) result.damaged_functions++;
         return false;
     });
+    if (cv.declarations != nullptr) cv.declarations->sort();
     result.too_deep_line = cv.tree.too_deep_line();
     result.out_of_memory = cv.tree.failures() > 0;
     return program;
@@ -691,8 +814,36 @@ VarnelNode *ts_parse_c(const char *text) { return ts_parse_c_bounded(text, nullp
 
 namespace varnel {
 
-VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, bool precise, TsParseStatus *status, Arena &arena) {
-    return parse_and_convert(text, nesting_bound, precise, status, &arena);
+VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, bool precise, TsParseStatus *status, Arena &arena,
+                             Declarations *declarations) {
+    return parse_and_convert(text, nesting_bound, precise, status, &arena, declarations);
+}
+
+void Declarations::sort() {
+    std::sort(functions, functions + function_count,
+              [](const Signature &a, const Signature &b) { return std::less<>()(a.definition, b.definition); });
+    std::sort(constants, constants + constant_count,
+              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    sorted = true;
+}
+
+const Signature *Declarations::signature_of(const VarnelNode *definition) const {
+    if (!sorted) return nullptr;
+    const Signature *begin = functions;
+    const Signature *end = begin + function_count;
+    const Signature *at = std::lower_bound(begin, end, definition, [](const Signature &s, const VarnelNode *d) {
+        return std::less<>()(s.definition, d);
+    });
+    return at != end && at->definition == definition ? at : nullptr;
+}
+
+bool Declarations::is_constant(std::string_view name) const {
+    if (!sorted) return false;
+    const char *const *begin = constants;
+    const char *const *end = begin + constant_count;
+    const char *const *at = std::lower_bound(begin, end, name,
+                                             [](const char *c, std::string_view n) { return std::string_view(c) < n; });
+    return at != end && std::string_view(*at) == name;
 }
 
 }  // namespace varnel

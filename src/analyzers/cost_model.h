@@ -1,0 +1,30 @@
+// The cost model of precise mode: each function's cost as a symbolic bound
+// in its inputs, derived bottom-up over the file's call graph (a strongly
+// connected component at a time), with loops counted from their initial
+// value, condition and update, calls substituted with their arguments and
+// recursion solved as a recurrence.
+#ifndef VARNEL_ANALYZERS_COST_MODEL_H
+#define VARNEL_ANALYZERS_COST_MODEL_H
+
+#include <cstddef>
+
+#include "analyzers/complexity_estimator.h"
+#include "syntax/declarations.h"
+
+namespace varnel {
+
+// One function definition of the file and its estimate, which the model
+// rewrites: class, confidence, explanations, warnings, bottleneck, bound and
+// recurrence.
+struct CostFunction {
+    const VarnelNode *definition;
+    ComplexityResult *result;
+};
+
+// Derives the cost of every function. False when memory ran out; the
+// results then keep what they had.
+bool derive_costs(const CostFunction *functions, size_t count, const Declarations &declarations);
+
+}  // namespace varnel
+
+#endif

@@ -1,0 +1,50 @@
+// What precise mode needs of a file's declarations beyond the syntax tree:
+// the parameters of every function definition and the names of the file's
+// compile-time constants (object-like macros, enumerators, const globals
+// with a literal value). Built by the front end; every array and text lives
+// in the arena of the tree.
+#ifndef VARNEL_SYNTAX_DECLARATIONS_H
+#define VARNEL_SYNTAX_DECLARATIONS_H
+
+#include <cstddef>
+#include <string_view>
+
+#include "syntax/ast.h"
+
+namespace varnel {
+
+// One parameter; name is null for an unnamed one. pointer is set for
+// pointers and arrays (not for function pointers).
+struct Parameter {
+    const char *name;
+    bool pointer;
+};
+
+// The parameters of one definition, in order; variadic marks a "...".
+struct Signature {
+    const VarnelNode *definition;
+    const Parameter *params;
+    size_t count;
+    bool variadic;
+};
+
+struct Declarations {
+    Signature *functions = nullptr;
+    size_t function_count = 0;
+    size_t function_capacity = 0;
+    const char **constants = nullptr;
+    size_t constant_count = 0;
+    size_t constant_capacity = 0;
+    bool sorted = false;
+
+    // Orders both tables for the lookups below; done by the front end.
+    void sort();
+    // The signature of a definition of this file; null for any other node.
+    const Signature *signature_of(const VarnelNode *definition) const;
+    // Whether name is one of the file's constants.
+    bool is_constant(std::string_view name) const;
+};
+
+}  // namespace varnel
+
+#endif
