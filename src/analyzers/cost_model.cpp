@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <string_view>
 
 #include "analyzers/bound.h"
@@ -1095,6 +1096,7 @@ enum class Relation : uint8_t { none, upper, lower, truthy, square, walk, pair }
 
 struct Condition {
     Relation relation = Relation::none;
+    const VarnelNode *var_node = nullptr;
     const char *var = nullptr;
     const char *other = nullptr;  // the second variable of a pair
     const VarnelNode *bound = nullptr;
@@ -1143,7 +1145,8 @@ Condition read_condition(const VarnelNode *node) {
             r->type == NODE_CHAR_LITERAL) {
             return read_condition(l);
         }
-        if (op == "!=" && is_identifier(l) && (is_identifier(r, "NULL") || (literal_value(r, &zero) && zero == 0))) {
+        if (op == "!=" && is_identifier(l) &&
+            (r == nullptr || is_identifier(r, "NULL") || (literal_value(r, &zero) && zero == 0))) {
             c.relation = Relation::truthy;
             c.var = l->identifier.name;
             return c;
@@ -1168,8 +1171,14 @@ Condition read_condition(const VarnelNode *node) {
             c.other = var->binary.left->identifier.name;
             return c;
         }
+        if (!is_identifier(var) && var != nullptr && var->type == NODE_BINARY_OP && !flip) {
+            // i * 2 <= n, i + 1 < n: the variable scaled or moved by a constant.
+            double k = 0;
+            if (is_identifier(var->binary.left) && literal_value(var->binary.right, &k)) var = var->binary.left;
+        }
         if (!is_identifier(var)) return c;
         c.var = var->identifier.name;
+        c.var_node = var;
         c.bound = bound;
         if (is_identifier(bound) && (o == "<" || o == "<=")) {
             c.relation = Relation::pair;
@@ -1295,6 +1304,23 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (c.relation == Relation::walk && c.var != nullptr && p.count == 0) continue;
         if (p.count == 0 && c.relation != Relation::pair) continue;
         Value start = identifier_value(ev, c.var);
+        if (c.relation == Relation::pair && c.bound != nullptr && c.var_node != nullptr) {
+            // Two variables compared: a pair closing in only when both move.
+            Progress q{c.other, {}, 0};
+            collect_progress(ev, update, q);
+            collect_progress(ev, body, q);
+            collect_progress(ev, parts[i], q);
+            if (q.count == 0) {
+                c.relation = Relation::upper;
+            } else if (p.count == 0) {
+                c.relation = Relation::lower;
+                std::swap(c.var, c.other);
+                std::swap(c.var_node, c.bound);
+                p = q;
+                p.var = c.var;
+                start = identifier_value(ev, c.var);
+            }
+        }
         bool up = true;
         if (c.relation == Relation::pair) {
             Progress q{c.other, {}, 0};
@@ -1436,6 +1462,17 @@ const char *stepped_variable(const VarnelNode *node, int depth = 0) {
     return found;
 }
 
+// Whether var is used as a subscript index in node.
+bool indexes(const VarnelNode *node, const char *var, int depth = 0) {
+    if (node == nullptr || depth > 400) return false;
+    if (node->type == NODE_SUBSCRIPT && mentions(node->subscript.index, var)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (!found) found = indexes(child, var, depth + 1);
+    });
+    return found;
+}
+
 // An inner loop whose variable the enclosing loop never resets runs, over
 // the whole enclosing loop, at most as often as the enclosing loop does.
 bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var) {
@@ -1444,6 +1481,9 @@ bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var)
     const char *candidates[2] = {var, stepped_variable(inner_body)};
     for (const char *v : candidates) {
         if (v == nullptr || std::strcmp(v, parent->var) == 0) continue;
+        // A variable the inner loop only steps counts when it indexes
+        // something there and starts outside it.
+        if (v == candidates[1] && (!indexes(loop, v) || reset_in(loop, v, nullptr))) continue;
         if (loop->type == NODE_FOR && reset_in(loop->for_stmt.init, v, nullptr)) continue;
         if (reset_in(loop_body(parent->node), v, loop)) continue;
         return true;
