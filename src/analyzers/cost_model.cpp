@@ -512,11 +512,23 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth = 0) {
             format_cut(out, room, "sizeof(...)");
             return;
         case NODE_BINARY_OP:
-        case NODE_ASSIGNMENT:
+        case NODE_ASSIGNMENT: {
             print_expr(node->binary.left, a, sizeof a, depth + 1);
             print_expr(node->binary.right, b, sizeof b, depth + 1);
-            format_cut(out, room, "%s %s %s", a, node->binary.op != nullptr ? node->binary.op : "?", b);
+            // Operands that are operations themselves keep their grouping,
+            // except for the parts of && and ||.
+            bool logical = op_is(node, "&&") || op_is(node, "||");
+            auto grouped = [logical](const VarnelNode *n) {
+                return !logical && n != nullptr && (n->type == NODE_BINARY_OP || n->type == NODE_ASSIGNMENT);
+            };
+            const char *lo = grouped(node->binary.left) ? "(" : "";
+            const char *lc = grouped(node->binary.left) ? ")" : "";
+            const char *ro = grouped(node->binary.right) ? "(" : "";
+            const char *rc = grouped(node->binary.right) ? ")" : "";
+            format_cut(out, room, "%s%s%s %s %s%s%s", lo, a, lc, node->binary.op != nullptr ? node->binary.op : "?", ro,
+                       b, rc);
             return;
+        }
         case NODE_UNARY_OP:
             print_expr(node->unary.operand, a, sizeof a, depth + 1);
             format_cut(out, room, "%s%s", node->unary.op != nullptr ? node->unary.op : "", a);
@@ -979,8 +991,133 @@ struct Progress {
 
 bool has(const Progress &p, Step s) { return p.seen[static_cast<int>(s)]; }
 
-// How an assignment or increment moves var.
-bool classify_update(Evaluation &ev, const VarnelNode *node, const char *var, Step *step) {
+// How the value of an expression relates to var: identity (var itself),
+// a step, a scaling, or none of those.
+enum class Shape : uint8_t { identity, inc, dec, mul, div, chase, bisect, jump, recompute };
+
+Step step_of(Shape shape) {
+    switch (shape) {
+        case Shape::inc: return Step::inc;
+        case Shape::dec: return Step::dec;
+        case Shape::mul: return Step::mul;
+        case Shape::div: return Step::div;
+        case Shape::chase: return Step::chase;
+        case Shape::bisect: return Step::bisect;
+        case Shape::recompute: return Step::recompute;
+        default: return Step::jump;
+    }
+}
+
+Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth);
+
+size_t count_identifiers(const VarnelNode *e, const char **seen, size_t count, int depth = 0) {
+    if (e == nullptr || depth > 16 || count >= 2) return count;
+    if (is_identifier(e)) {
+        for (size_t i = 0; i < count; i++) {
+            if (std::strcmp(seen[i], e->identifier.name) == 0) return count;
+        }
+        seen[count++] = e->identifier.name;
+        return count;
+    }
+    for_each_child(e, [&](const VarnelNode *c) { count = count_identifiers(c, seen, count, depth + 1); });
+    return count;
+}
+
+// A midpoint: a halving of a sum or difference of two variables.
+bool midpoint(const VarnelNode *e, int depth = 0) {
+    if (e == nullptr || depth > 8) return false;
+    if (op_is(e, "/") || op_is(e, ">>")) {
+        const char *seen[2];
+        return count_identifiers(e->binary.left, seen, 0) >= 2;
+    }
+    if (e->type == NODE_BINARY_OP) return midpoint(e->binary.left, depth + 1) || midpoint(e->binary.right, depth + 1);
+    if (e->type == NODE_CAST) return midpoint(e->pair.second, depth + 1);
+    return false;
+}
+
+// The shapes of what the loop assigns to the variable name: its
+// definitions and steps inside scope, each read against var.
+Shape shape_through(const char *name, const char *var, const VarnelNode *scope, int depth) {
+    Shape result = Shape::jump;
+    bool seen_identity = false;
+    auto merge = [&](Shape s) {
+        if (s == Shape::identity) {
+            seen_identity = true;
+        } else if (s != Shape::jump &&
+                   (result == Shape::jump || s == Shape::mul || s == Shape::div || s == Shape::bisect)) {
+            result = s;
+        }
+    };
+    auto visit = [&](auto &self, const VarnelNode *n, int level) -> void {
+        if (n == nullptr || level > 400) return;
+        const VarnelNode *value = nullptr;
+        if (n->type == NODE_VARIABLE_DECL && text_equals(n->decl.name, name)) value = n->decl.init;
+        if (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left, name) && op_is(n, "=")) value = n->binary.right;
+        if (value != nullptr) {
+            merge(midpoint(value) && mentions(value, var) ? Shape::bisect : shape_of_expr(value, var, scope, depth + 1));
+        } else if (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand, name) && seen_identity) {
+            if (unary_is(n, "++")) merge(Shape::inc);
+            if (unary_is(n, "--")) merge(Shape::dec);
+        }
+        for_each_child(n, [&](const VarnelNode *c) { self(self, c, level + 1); });
+    };
+    visit(visit, scope, 0);
+    if (result == Shape::jump && seen_identity) return Shape::jump;
+    return result;
+}
+
+Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth) {
+    if (e == nullptr || depth > 4) return Shape::jump;
+    double k = 0;
+    if (is_identifier(e, var)) return Shape::identity;
+    if (e->type == NODE_CAST) return shape_of_expr(e->pair.second, var, scope, depth + 1);
+    if (!mentions(e, var)) {
+        if (is_identifier(e)) return shape_through(e->identifier.name, var, scope, depth + 1);
+        if ((op_is(e, "+") || op_is(e, "-")) && is_identifier(e->binary.left) && literal_value(e->binary.right, &k)) {
+            Shape inner = shape_through(e->binary.left->identifier.name, var, scope, depth + 1);
+            return inner == Shape::identity ? (k < 0 ? Shape::dec : Shape::inc) : inner;
+        }
+        return midpoint(e) ? Shape::bisect : Shape::jump;
+    }
+    if (e->type == NODE_MEMBER_ACCESS && text_equals(root_name(e), var)) return Shape::chase;
+    if (e->type == NODE_SUBSCRIPT) return Shape::jump;
+    if (e->type != NODE_BINARY_OP) return Shape::recompute;
+    const VarnelNode *l = e->binary.left;
+    const VarnelNode *r = e->binary.right;
+    bool in_left = mentions(l, var);
+    bool in_right = mentions(r, var);
+    if (in_left && in_right) return Shape::recompute;
+    const VarnelNode *with = in_left ? l : r;
+    const VarnelNode *other = in_left ? r : l;
+    Shape inner = shape_of_expr(with, var, scope, depth + 1);
+    bool literal = literal_value(other, &k);
+    if (op_is(e, "+")) {
+        if (inner == Shape::identity) return literal && k < 0 ? Shape::dec : Shape::inc;
+        return inner == Shape::mul || inner == Shape::div ? inner : Shape::recompute;
+    }
+    if (op_is(e, "-")) {
+        if (!in_left) return Shape::recompute;
+        if (inner == Shape::identity) return literal && k < 0 ? Shape::inc : Shape::dec;
+        return inner == Shape::mul || inner == Shape::div ? inner : Shape::recompute;
+    }
+    if (op_is(e, "*") || op_is(e, "<<")) {
+        if (op_is(e, "<<") && !in_left) return Shape::recompute;
+        if ((inner == Shape::identity || inner == Shape::mul) && (!literal || k >= 2 || op_is(e, "<<"))) {
+            return Shape::mul;
+        }
+        return Shape::recompute;
+    }
+    if (op_is(e, "/") || op_is(e, ">>")) {
+        if (in_left && (inner == Shape::identity || inner == Shape::dec || inner == Shape::div)) return Shape::div;
+        return Shape::recompute;
+    }
+    if (op_is(e, "%")) return Shape::div;
+    if (op_is(e, "&") && in_left && inner == Shape::identity) return Shape::div;
+    return Shape::recompute;
+}
+
+// How an assignment or increment moves var; scope is the loop's body.
+bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *scope, Step *step) {
     if (node->type == NODE_UNARY_OP && (unary_is(node, "++") || unary_is(node, "--")) &&
         is_identifier(node->unary.operand, var)) {
         *step = unary_is(node, "++") ? Step::inc : Step::dec;
@@ -1012,73 +1149,19 @@ bool classify_update(Evaluation &ev, const VarnelNode *node, const char *var, St
         *step = Step::recompute;
         return true;
     }
-    if (rhs != nullptr && rhs->type == NODE_BINARY_OP) {
-        const VarnelNode *l = rhs->binary.left;
-        const VarnelNode *r = rhs->binary.right;
-        double k = 0;
-        if ((op_is(rhs, "+") || op_is(rhs, "-")) && (is_identifier(l, var) || is_identifier(r, var)) &&
-            !(mentions(l, var) && mentions(r, var))) {
-            bool minus = op_is(rhs, "-");
-            if (minus && !is_identifier(l, var)) {
-                *step = Step::recompute;
-            } else {
-                const VarnelNode *other = is_identifier(l, var) ? r : l;
-                bool negative = literal_value(other, &k) && k < 0;
-                *step = (minus != negative) ? Step::dec : Step::inc;
-            }
-            return true;
-        }
-        if ((op_is(rhs, "*") || op_is(rhs, "<<")) && (is_identifier(l, var) || is_identifier(r, var)) &&
-            (literal_value(l, &k) || literal_value(r, &k))) {
-            *step = Step::mul;
-            return true;
-        }
-        if ((op_is(rhs, "/") || op_is(rhs, ">>")) && is_identifier(l, var)) {
-            *step = Step::div;
-            return true;
-        }
-        if (op_is(rhs, "%") && (mentions(r, var) || is_identifier(l, var))) {
-            *step = Step::div;
-            return true;
-        }
-        if (op_is(rhs, "&") && is_identifier(l, var)) {
-            *step = Step::div;
-            return true;
-        }
-    }
-    if (rhs != nullptr && rhs->type == NODE_MEMBER_ACCESS && text_equals(root_name(rhs), var)) {
-        *step = Step::chase;
-        return true;
-    }
-    if (rhs != nullptr && mentions(rhs, var)) {
-        *step = rhs->type == NODE_SUBSCRIPT ? Step::jump : Step::recompute;
-        return true;
-    }
-    // From a midpoint: lo = mid + 1, hi = mid - 1, hi = mid.
-    const VarnelNode *base = rhs;
-    if (base != nullptr && (op_is(base, "+") || op_is(base, "-"))) base = base->binary.left;
-    if (is_identifier(base)) {
-        Variable *mid = find_variable(ev, base->identifier.name);
-        (void)mid;
-        *step = Step::bisect;
-        return true;
-    }
-    if (rhs != nullptr && (mentions(rhs, "mid") || op_is(rhs, "/"))) {
-        *step = Step::bisect;
-        return true;
-    }
-    *step = Step::jump;
+    Shape shape = shape_of_expr(rhs, var, scope, 0);
+    *step = shape == Shape::identity ? Step::jump : step_of(shape);
     return true;
 }
 
-void collect_progress(Evaluation &ev, const VarnelNode *node, Progress &p, int depth = 0) {
+void collect_progress(const VarnelNode *node, Progress &p, const VarnelNode *scope, int depth = 0) {
     if (node == nullptr || depth > 400) return;
     Step step{};
-    if (classify_update(ev, node, p.var, &step)) {
+    if (classify_update(node, p.var, scope, &step)) {
         p.seen[static_cast<int>(step)] = true;
         p.count++;
     }
-    for_each_child(node, [&](const VarnelNode *child) { collect_progress(ev, child, p, depth + 1); });
+    for_each_child(node, [&](const VarnelNode *child) { collect_progress(child, p, scope, depth + 1); });
 }
 
 // Whether var moves one way only; a midpoint step counts as either way.
@@ -1159,7 +1242,12 @@ Condition read_condition(const VarnelNode *node) {
             c.bound = r;
             return c;
         }
-        bool flip = !is_identifier(l) && is_identifier(r);
+        auto scaled_identifier = [](const VarnelNode *n) {
+            double k = 0;
+            return is_identifier(n) || (n != nullptr && n->type == NODE_BINARY_OP && is_identifier(n->binary.left) &&
+                                        literal_value(n->binary.right, &k));
+        };
+        bool flip = !scaled_identifier(l) && is_identifier(r);
         const VarnelNode *var = flip ? r : l;
         const VarnelNode *bound = flip ? l : r;
         std::string_view o = op;
@@ -1298,18 +1386,18 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (negated) c = negate(c);
         if (c.relation == Relation::none || c.var == nullptr) continue;
         Progress p{c.var, {}, 0};
-        collect_progress(ev, update, p);
-        collect_progress(ev, body, p);
-        collect_progress(ev, parts[i], p);
+        collect_progress(update, p, body);
+        collect_progress(body, p, body);
+        collect_progress(parts[i], p, body);
         if (c.relation == Relation::walk && c.var != nullptr && p.count == 0) continue;
         if (p.count == 0 && c.relation != Relation::pair) continue;
         Value start = identifier_value(ev, c.var);
         if (c.relation == Relation::pair && c.bound != nullptr && c.var_node != nullptr) {
             // Two variables compared: a pair closing in only when both move.
             Progress q{c.other, {}, 0};
-            collect_progress(ev, update, q);
-            collect_progress(ev, body, q);
-            collect_progress(ev, parts[i], q);
+            collect_progress(update, q, body);
+            collect_progress(body, q, body);
+            collect_progress(parts[i], q, body);
             if (q.count == 0) {
                 c.relation = Relation::upper;
             } else if (p.count == 0) {
@@ -1324,8 +1412,8 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         bool up = true;
         if (c.relation == Relation::pair) {
             Progress q{c.other, {}, 0};
-            collect_progress(ev, update, q);
-            collect_progress(ev, body, q);
+            collect_progress(update, q, body);
+            collect_progress(body, q, body);
             bool q_up = true;
             if (p.count + q.count == 0) continue;
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
@@ -1473,6 +1561,22 @@ bool indexes(const VarnelNode *node, const char *var, int depth = 0) {
     return found;
 }
 
+// Whether node assigns var from other (i = j, i = j + 1): the outer loop
+// resumes where the inner one stopped.
+bool jumps_to(const VarnelNode *node, const char *var, const char *other, int depth = 0) {
+    if (node == nullptr || depth > 400) return false;
+    if (node->type == NODE_ASSIGNMENT && op_is(node, "=") && is_identifier(node->binary.left, var)) {
+        const VarnelNode *rhs = node->binary.right;
+        if (rhs != nullptr && (op_is(rhs, "+") || op_is(rhs, "-"))) rhs = rhs->binary.left;
+        if (is_identifier(rhs, other)) return true;
+    }
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (!found) found = jumps_to(child, var, other, depth + 1);
+    });
+    return found;
+}
+
 // An inner loop whose variable the enclosing loop never resets runs, over
 // the whole enclosing loop, at most as often as the enclosing loop does.
 bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var) {
@@ -1485,7 +1589,7 @@ bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var)
         // something there and starts outside it.
         if (v == candidates[1] && (!indexes(loop, v) || reset_in(loop, v, nullptr))) continue;
         if (loop->type == NODE_FOR && reset_in(loop->for_stmt.init, v, nullptr)) continue;
-        if (reset_in(loop_body(parent->node), v, loop)) continue;
+        if (reset_in(loop_body(parent->node), v, loop) && !jumps_to(loop_body(parent->node), parent->var, v)) continue;
         return true;
     }
     return false;
