@@ -412,6 +412,12 @@ void strip_parentheses(char *text) {
     text[length - 2] = '\0';
 }
 
+// Appends suffix to the text in buffer, cut to fit.
+void append_cut(char *buffer, size_t size, const char *suffix) {
+    size_t used = std::strlen(buffer);
+    if (used + 1 < size) format_cut(buffer + used, size - used, "%s", suffix);
+}
+
 void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room) {
     fill_names(*ev.fn, ev.names);
     bound_print(bound, ev.names.view(), out, room);
@@ -717,6 +723,24 @@ Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth = 0) {
     }
     if (op_is(node, "%")) return expression_size(ev, node->binary.right, depth + 1);
     if (node->type == NODE_CAST) return expression_size(ev, node->pair.second, depth + 1);
+    double base = 0;
+    bool power = op_is(node, "<<") && literal_value(node->binary.left, &base);
+    const VarnelNode *exponent = power ? node->binary.right : nullptr;
+    if (node->type == NODE_CALL && text_equals(node->call.name, "pow") && node->call.args.count == 2 &&
+        literal_value(node->call.args.items[0], &base)) {
+        exponent = node->call.args.items[1];
+        power = base >= 2;
+    }
+    if (power) {
+        // 1 << n, pow(2, n): exponential in the size of the exponent.
+        Bound e = expression_size(ev, exponent, depth + 1);
+        if (e.is_constant()) return Bound::constant();
+        Bound result = Bound::constant();
+        result.terms[0].growth = Growth::exponential;
+        result.terms[0].base = 2;
+        result.terms[0].growth_size = e.count > 0 && e.terms[0].count > 0 ? e.terms[0].powers[0].size : 0;
+        return result;
+    }
     const char *root = root_name(node);
     if (root != nullptr) return size_bound(ev, named_value(ev, root, node->type != NODE_IDENTIFIER).hi);
     return size_bound(ev, named_value(ev, "n", false).hi);
@@ -1067,7 +1091,7 @@ Shape shape_through(const char *name, const char *var, const VarnelNode *scope, 
 }
 
 Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth) {
-    if (e == nullptr || depth > 4) return Shape::jump;
+    if (e == nullptr || depth > 10) return Shape::jump;
     double k = 0;
     if (is_identifier(e, var)) return Shape::identity;
     if (e->type == NODE_CAST) return shape_of_expr(e->pair.second, var, scope, depth + 1);
@@ -1175,7 +1199,7 @@ bool monotone(const Progress &p, bool *up) {
     return true;
 }
 
-enum class Relation : uint8_t { none, upper, lower, truthy, square, walk, pair };
+enum class Relation : uint8_t { none, upper, lower, truthy, square, walk, pair, equal };
 
 struct Condition {
     Relation relation = Relation::none;
@@ -1219,6 +1243,13 @@ Condition read_condition(const VarnelNode *node) {
     std::string_view op = node->binary.op;
     const VarnelNode *l = node->binary.left;
     const VarnelNode *r = node->binary.right;
+    if (op == "==" && is_identifier(l) && is_identifier(r)) {
+        // Runs until two variables meet: only the one that moves tells.
+        c.relation = Relation::equal;
+        c.var = l->identifier.name;
+        c.other = r->identifier.name;
+        return c;
+    }
     if (op == "!=" || op == ">" || op == "<" || op == ">=" || op == "<=") {
         double zero = 1;
         if (op == "!=" && (unary_is(l, "*") || l->type == NODE_SUBSCRIPT) && literal_value(r, &zero) && zero == 0) {
@@ -1341,6 +1372,8 @@ Condition negate(Condition c) {
 
 struct LoopShape {
     Bound iterations;
+    bool balanced = false;
+    bool harmonic = false;
     const char *var = nullptr;
     double constant_count = 1;
     bool symbolic = false;
@@ -1355,6 +1388,44 @@ const char *kind_word(NodeType type) {
 
 const VarnelNode *loop_condition(const VarnelNode *loop) {
     return loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+}
+
+// Whether the loop moves var down a field other than a list's link
+// (t = t->left, t = t->child[i]).
+bool chases_tree(const VarnelNode *node, const char *var, int depth = 0) {
+    if (node == nullptr || depth > 400) return false;
+    if (node->type == NODE_ASSIGNMENT && is_identifier(node->binary.left, var) && node->binary.right != nullptr) {
+        const VarnelNode *rhs = node->binary.right;
+        if (rhs->type == NODE_SUBSCRIPT) rhs = rhs->subscript.array;
+        if (rhs != nullptr && rhs->type == NODE_MEMBER_ACCESS && text_equals(root_name(rhs), var)) {
+            constexpr std::string_view kLinks[] = {"next", "prev", "link", "tail", "rest", "nxt", "succ", "pred"};
+            bool link = false;
+            for (std::string_view name : kLinks) link = link || text_equals(rhs->member.field, name.data());
+            if (!link) return true;
+        }
+    }
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *c) {
+        if (!found) found = chases_tree(c, var, depth + 1);
+    });
+    return found;
+}
+
+// Whether the loop steps var by a variable of an enclosing loop (j += i):
+// over the enclosing loop, n/1 + n/2 + ... iterations.
+bool harmonic_step(const Evaluation &ev, const VarnelNode *node, const char *var, int depth = 0) {
+    if (node == nullptr || depth > 64) return false;
+    if (node->type == NODE_ASSIGNMENT && op_is(node, "+=") && is_identifier(node->binary.left, var) &&
+        is_identifier(node->binary.right)) {
+        for (const LoopFrame *f = ev.frame; f != nullptr; f = f->parent) {
+            if (text_equals(f->var, node->binary.right->identifier.name)) return true;
+        }
+    }
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *c) {
+        if (!found) found = harmonic_step(ev, c, var, depth + 1);
+    });
+    return found;
 }
 
 // Iterations of one loop from its variable's start, its condition and its
@@ -1389,6 +1460,32 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         collect_progress(update, p, body);
         collect_progress(body, p, body);
         collect_progress(parts[i], p, body);
+        if (c.relation == Relation::equal) {
+            bool grows = true;
+            if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) {
+                std::swap(c.var, c.other);
+                p = Progress{c.var, {}, 0};
+                collect_progress(update, p, body);
+                collect_progress(body, p, body);
+            }
+            if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) continue;
+            // Doubling or halving until it stops: logarithmic in the
+            // function's first size.
+            const Signature *sig = ev.fn->signature;
+            const char *size_name = nullptr;
+            for (size_t k = 0; sig != nullptr && k < sig->count && size_name == nullptr; k++) {
+                if (!sig->params[k].pointer && sig->params[k].name != nullptr && !text_equals(sig->params[k].name, c.var)) {
+                    size_name = sig->params[k].name;
+                }
+            }
+            Form range = has(p, Step::div) ? identifier_value(ev, c.var).hi
+                                           : named_value(ev, size_name != nullptr ? size_name : "n", false).hi;
+            total = bound_add(total, size_bound(ev, range, 0.0, 1));
+            shape.symbolic = true;
+            shape.var = c.var;
+            found = true;
+            continue;
+        }
         if (c.relation == Relation::walk && c.var != nullptr && p.count == 0) continue;
         if (p.count == 0 && c.relation != Relation::pair) continue;
         Value start = identifier_value(ev, c.var);
@@ -1457,6 +1554,11 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (has(p, Step::chase)) {
                 range = start.hi;
                 if (range.valid && range.count == 0) range = named_value(ev, c.var, true).hi;
+                if (chases_tree(body, c.var)) {
+                    // One path down a tree: its height, balanced assumed.
+                    log = true;
+                    shape.balanced = true;
+                }
             } else {
                 range = start.hi;
                 log = has(p, Step::div);
@@ -1489,6 +1591,10 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (upward) {
                 range = has(p, Step::mul) ? limit.hi : combine(limit.hi, start.lo, -1);
                 log = has(p, Step::mul);
+                if (!log && harmonic_step(ev, update != nullptr ? update : body, c.var)) {
+                    log = true;
+                    shape.harmonic = true;
+                }
             } else {
                 range = has(p, Step::div) ? start.hi : combine(start.hi, limit.lo, -1);
                 log = has(p, Step::div);
@@ -1579,11 +1685,16 @@ bool jumps_to(const VarnelNode *node, const char *var, const char *other, int de
 
 // An inner loop whose variable the enclosing loop never resets runs, over
 // the whole enclosing loop, at most as often as the enclosing loop does.
-bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var) {
+bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var, bool own_bound) {
     if (parent == nullptr || parent->var == nullptr) return false;
     const VarnelNode *inner_body = loop_body(loop);
     const char *candidates[2] = {var, stepped_variable(inner_body)};
     for (const char *v : candidates) {
+        // An inner loop with no bound of its own that steps the enclosing
+        // loop's variable shares the enclosing loop's iterations.
+        if (v != nullptr && v == candidates[1] && !own_bound && std::strcmp(v, parent->var) == 0 && indexes(loop, v)) {
+            return true;
+        }
         if (v == nullptr || std::strcmp(v, parent->var) == 0) continue;
         // A variable the inner loop only steps counts when it indexes
         // something there and starts outside it.
@@ -1616,7 +1727,7 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     frame->parent = ev.frame;
     frame->chain_class = COMPLEXITY_O_1;
     frame->call_class = COMPLEXITY_O_1;
-    bool spread = amortised(ev.frame, loop, shape.var);
+    bool spread = amortised(ev.frame, loop, shape.var, !shape.assumed);
     if (shape.var != nullptr && shape.var_value.valid()) set_variable(ev, shape.var, shape.var_value);
     ev.frame = frame;
     ev.loop_depth++;
@@ -1649,8 +1760,11 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
         format_cut(chain, sizeof chain, "%s %s (%s)", kind_word(loop->type), condition[0] != '\0' ? condition : "(;;)",
                    complexity_class_to_string(own));
     }
-    if (spread) {
-        format_cut(chain, sizeof chain, "%s, amortised over the enclosing loop", chain);
+    if (spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");
+    if (shape.harmonic) append_cut(chain, sizeof chain, ", steps growing with the enclosing loop (harmonic sum)");
+    if (shape.balanced) {
+        append_cut(chain, sizeof chain, ", one path down a tree (balanced assumed)");
+        ev.assumptions++;
     }
     LoopFrame *parent = ev.frame;
     if (parent != nullptr) {
@@ -1808,10 +1922,12 @@ bool partition_pair(Evaluation &ev, const Site &a, const Site &b) {
             const char *hi = sig->params[k].name;
             if (lo == nullptr || hi == nullptr) continue;
             if (!is_identifier(a.nodes[j], lo) || !is_identifier(b.nodes[k], hi)) continue;
+            // The inner ends are variables of the function (a pivot, or the
+            // two indices a partition loop stopped at).
             const char *pa = root_name(a.nodes[k]);
             const char *pb = root_name(b.nodes[j]);
-            if (pa != nullptr && pb != nullptr && std::strcmp(pa, pb) == 0 && std::strcmp(pa, lo) != 0 &&
-                std::strcmp(pa, hi) != 0) {
+            if (pa != nullptr && pb != nullptr && parameter_named(*ev.fn, pa) == nullptr &&
+                parameter_named(*ev.fn, pb) == nullptr) {
                 return true;
             }
         }
@@ -2015,8 +2131,43 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
         }
     }
     int measure = -1;
+    // An index that at least doubles in every call (heap children 2i + 1)
+    // while a bound stays: logarithmic in the bound.
+    double doubling = 0;
+    int bound_param = -1;
+    if (chosen < 0 && !partition && !euclid) {
+        for (size_t i = 0; i < params && i < kArgs && bound_param < 0; i++) {
+            if (atoms[i] < 0 || sig->params[i].pointer) continue;
+            double least = 0;
+            bool grows = active.count > 0;
+            for (uint8_t k = 0; k < active.count && grows; k++) {
+                const Site &site = ev.sites[active.sites[k]];
+                double coef = i < site.argc && site.args[i].valid() ? site.args[i].hi.coef(static_cast<uint16_t>(atoms[i])) : 0;
+                grows = coef >= 2 - kEpsilon && site.args[i].hi.count == 1;
+                least = k == 0 ? coef : std::fmin(least, coef);
+            }
+            if (!grows) continue;
+            for (size_t q = 0; q < params && q < kArgs && bound_param < 0; q++) {
+                if (q == i || atoms[q] < 0 || sig->params[q].pointer) continue;
+                bool stays = true;
+                for (uint8_t k = 0; k < active.count && stays; k++) {
+                    const Site &site = ev.sites[active.sites[k]];
+                    stays = q < site.argc && site.args[q].valid() &&
+                            same_form(site.args[q].hi, Form::of_atom(static_cast<uint16_t>(atoms[q])));
+                }
+                if (stays) {
+                    bound_param = static_cast<int>(q);
+                    doubling = least;
+                }
+            }
+        }
+    }
     if (chosen >= 0) {
         measure = intern_size(*ev.fn, candidates[chosen]);
+    } else if (bound_param >= 0) {
+        measure = intern_size(*ev.fn, Form::of_atom(static_cast<uint16_t>(atoms[bound_param])));
+        r.count = 1;
+        r.branches[0] = RecursiveBranch{Shrink::divide, 1.0 / doubling, static_cast<double>(active.total()), false};
     } else if (partition || euclid) {
         const Site &site = ev.sites[active.sites[0]];
         (void)site;
