@@ -1458,8 +1458,15 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (c.relation == Relation::none || c.var == nullptr) continue;
         Progress p{c.var, {}, 0};
         collect_progress(update, p, body);
-        collect_progress(body, p, body);
-        collect_progress(parts[i], p, body);
+        bool stepped_by_header = false;
+        bool header_up = true;
+        if (p.count > 0 && monotone(p, &header_up)) stepped_by_header = true;
+        if (!stepped_by_header) {
+            collect_progress(body, p, body);
+            collect_progress(parts[i], p, body);
+        }
+        // A for loop's own step drives it; the body may step back now and
+        // then (i-- after removing an element).
         if (c.relation == Relation::equal) {
             bool grows = true;
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) {

@@ -78,6 +78,23 @@ void write_function(std::FILE *out, const FunctionReport *function) {
     std::fprintf(out, "  <span class=\"complexity %s\">%s</span>\n", badge_class(c), complexity_class_to_string(c));
     std::fputs("  <span style=\"font-size:12px;color:#666;\">", out);
     std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
+    if (result != nullptr && result->bound != nullptr) {
+        // Precise mode: the bound, its confidence and its derivation.
+        std::fputs("  <div class=\"derivation\" style=\"margin-top:6px;font-size:13px;\">O(", out);
+        put_escaped(out, result->bound);
+        std::fprintf(out, "), confidence %.2f", result->confidence);
+        if (result->recurrence != nullptr) {
+            std::fputs("; ", out);
+            put_escaped(out, result->recurrence);
+        }
+        std::fputs("\n    <ul style=\"margin:4px 0 0 18px;padding:0;\">\n", out);
+        for (size_t i = 0; i < result->explanation_count; i++) {
+            std::fprintf(out, "      <li>L%d: ", result->explanations[i].line);
+            put_escaped(out, result->explanations[i].description);
+            std::fputs("</li>\n", out);
+        }
+        std::fputs("    </ul>\n  </div>\n", out);
+    }
     size_t count = function_finding_count(function);
     bool opened = false;
     for (size_t i = 0; i < count; i++) {

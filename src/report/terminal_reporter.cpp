@@ -55,6 +55,17 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     std::fprintf(out, "\033[0m (L%d-%d) -> %s%s\033[0m\n", function->start_line, function->end_line, style.colour,
                  result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
     if (verbose && result != nullptr) {
+        // Precise mode: the derived bound and what it rests on.
+        if (result->bound != nullptr) {
+            std::fputs("    \033[2mBound: O(", out);
+            display_write(out, result->bound);
+            std::fprintf(out, "), confidence %.2f\033[0m\n", result->confidence);
+        }
+        if (result->recurrence != nullptr) {
+            std::fputs("    \033[2mRecurrence: ", out);
+            display_write(out, result->recurrence);
+            std::fputs("\033[0m\n", out);
+        }
         for (size_t i = 0; i < result->explanation_count; i++) {
             std::fprintf(out, "    \033[2m- %s\033[0m -> ", complexity_class_to_string(result->explanations[i].complexity));
             display_write(out, result->explanations[i].description);
