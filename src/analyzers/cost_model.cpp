@@ -494,6 +494,20 @@ const char *root_name(const VarnelNode *node) {
     return nullptr;
 }
 
+// How tightly an operator binds, for printing; 100 for what is not one.
+int precedence(const VarnelNode *node) {
+    if (node == nullptr || (node->type != NODE_BINARY_OP && node->type != NODE_ASSIGNMENT)) return 100;
+    if (node->type == NODE_ASSIGNMENT || node->binary.op == nullptr) return 1;
+    std::string_view op = node->binary.op;
+    constexpr std::pair<std::string_view, int> kLevels[] = {
+        {"*", 13}, {"/", 13}, {"%", 13}, {"+", 12}, {"-", 12}, {"<<", 11}, {">>", 11}, {"<", 10}, {"<=", 10},
+        {">", 10}, {">=", 10}, {"==", 9}, {"!=", 9}, {"&", 8}, {"^", 7}, {"|", 6}, {"&&", 5}, {"||", 4}};
+    for (const auto &[text, level] : kLevels) {
+        if (op == text) return level;
+    }
+    return 1;
+}
+
 // A short rendering of an expression for explanations.
 void print_expr(const VarnelNode *node, char *out, size_t room, int depth = 0) {
     if (room == 0) return;
@@ -521,16 +535,18 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth = 0) {
         case NODE_ASSIGNMENT: {
             print_expr(node->binary.left, a, sizeof a, depth + 1);
             print_expr(node->binary.right, b, sizeof b, depth + 1);
-            // Operands that are operations themselves keep their grouping,
-            // except for the parts of && and ||.
-            bool logical = op_is(node, "&&") || op_is(node, "||");
-            auto grouped = [logical](const VarnelNode *n) {
-                return !logical && n != nullptr && (n->type == NODE_BINARY_OP || n->type == NODE_ASSIGNMENT);
+            // Operands that bind less tightly than their operator keep
+            // their parentheses.
+            int own = precedence(node);
+            auto grouped_left = [own](const VarnelNode *n) { return precedence(n) < own; };
+            auto grouped_right = [own, node](const VarnelNode *n) {
+                return precedence(n) < own ||
+                       (precedence(n) == own && (op_is(node, "-") || op_is(node, "/") || op_is(node, "%")));
             };
-            const char *lo = grouped(node->binary.left) ? "(" : "";
-            const char *lc = grouped(node->binary.left) ? ")" : "";
-            const char *ro = grouped(node->binary.right) ? "(" : "";
-            const char *rc = grouped(node->binary.right) ? ")" : "";
+            const char *lo = grouped_left(node->binary.left) ? "(" : "";
+            const char *lc = grouped_left(node->binary.left) ? ")" : "";
+            const char *ro = grouped_right(node->binary.right) ? "(" : "";
+            const char *rc = grouped_right(node->binary.right) ? ")" : "";
             format_cut(out, room, "%s%s%s %s %s%s%s", lo, a, lc, node->binary.op != nullptr ? node->binary.op : "?", ro,
                        b, rc);
             return;
@@ -972,6 +988,11 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
                 Value v = value_of(ev, node->binary.right);
                 set_variable(ev, node->binary.left->identifier.name,
                              v.valid() ? v : named_value(ev, node->binary.left->identifier.name, false));
+            } else if (is_identifier(node->binary.left) && !op_is(node, "=") &&
+                       (ev.frame == nullptr || !text_equals(ev.frame->var, node->binary.left->identifier.name))) {
+                // sum += x: no longer the value it started with.
+                const char *name = node->binary.left->identifier.name;
+                set_variable(ev, name, named_value(ev, name, false));
             }
             return;
         case NODE_BINARY_OP:

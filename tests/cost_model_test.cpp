@@ -1,0 +1,315 @@
+// The cost model of precise mode: C functions -> class, bound, recurrence
+// and the key line of the derivation, grouped by rule; the default mode's
+// class on the same code stays what it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analyzers/bound.h"
+#include "analyzers/recurrence.h"
+#include "core/api.h"
+#include "test_support.h"
+#include "util/growth.h"
+
+namespace {
+
+struct CostCase {
+    const char *code;
+    ComplexityClass precise;
+    const char *bound;
+    const char *recurrence;
+    const char *derivation;
+    ComplexityClass fallback;  // the default mode's class
+};
+
+const CostCase kLoops[] = {
+    {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }",
+     COMPLEXITY_O_N, "n", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(int n) { int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < i; j++) s++; return s; }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "",
+     "for i < n (O(n)) x for j < i (O(n)) -> O(n^2)",
+     COMPLEXITY_O_N_SQUARED},
+    {"int f(int n) { int c = 0; while (n > 0) { n /= 10; c++; } return c; }",
+     COMPLEXITY_O_LOG_N, "log n", "",
+     "while n > 0 (O(log n)) -> O(log n)",
+     COMPLEXITY_O_LOG_N},
+    {"int f(int n) { int c = 0; for (int i = 1; i < n; i *= 2) c++; return c; }",
+     COMPLEXITY_O_LOG_N, "log n", "",
+     "for i < n (O(log n)) -> O(log n)",
+     COMPLEXITY_O_LOG_N},
+    {"int f(int n) { for (int d = 2; d * d <= n; d++) if (n % d == 0) return 0; return 1; }",
+     COMPLEXITY_O_N, "sqrt(n)", "",
+     "for d * d <= n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"#define K 8\nint f(int *a) { int s = 0; for (int i = 0; i < K; i++) s += a[i]; return s; }",
+     COMPLEXITY_O_1, "1", "",
+     "for i < K (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
+    {"enum { K = 8 };\nint f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) for (int k = 0; k < K; k++) s += a[i] * k; return s; }",
+     COMPLEXITY_O_N, "n", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N_LOG_N},
+    {"struct node { struct node *next; };\nint f(struct node *p) { int n = 0; while (p) { n++; p = p->next; } return n; }",
+     COMPLEXITY_O_N, "|p|", "",
+     "while p (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(const int *a, int n, int key) { int lo = 0, hi = n - 1; while (lo <= hi) { int mid = lo + (hi - lo) / 2; if (a[mid] == key) return mid; if (a[mid] < key) lo = mid + 1; else hi = mid - 1; } return -1; }",
+     COMPLEXITY_O_LOG_N, "log n", "",
+     "while lo <= hi (O(log n)) -> O(log n)",
+     COMPLEXITY_O_LOG_N},
+    {"int f(const int *a, int n, int t) { int best = 0, left = 0, sum = 0; for (int right = 0; right < n; right++) { sum += a[right]; while (sum > t) { sum -= a[left]; left++; } best++; } return best; }",
+     COMPLEXITY_O_N, "n", "",
+     "amortised over the enclosing loop",
+     COMPLEXITY_O_N_SQUARED},
+    {"int f(long n) { int s = 0; while (n != 1) { if (n % 2 == 0) n /= 2; else n = 3 * n + 1; s++; } return s; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "while n != 1 (Unknown) -> Unknown",
+     COMPLEXITY_O_LOG_N},
+};
+
+const CostCase kCalls[] = {
+    {"#include <string.h>\nint f(const char *s) { int c = 0; for (int i = 0; i < strlen(s); i++) c += s[i] == ' '; return c; }",
+     COMPLEXITY_O_N_SQUARED, "|s|^2", "",
+     "loop at line 2 calls strlen (O(|s|)) |s| times -> O(n^2)",
+     COMPLEXITY_O_N},
+    {"static int bits(unsigned v) { int c = 0; while (v) { c += v & 1; v >>= 1; } return c; }\nlong f(unsigned n) { long s = 0; for (unsigned i = 0; i < n; i++) s += bits(i); return s; }",
+     COMPLEXITY_O_N_LOG_N, "n log n", "",
+     "loop at line 2 calls bits (O(log n)) n times -> O(n log n)",
+     COMPLEXITY_O_N},
+    {"#include <stdlib.h>\nint cmp(const void *a, const void *b) { return 0; }\nvoid f(int *a, int n) { qsort(a, n, sizeof *a, cmp); }",
+     COMPLEXITY_O_N_LOG_N, "n log n", "",
+     "Call to 'qsort' costs O(n log n) -> O(n log n)",
+     COMPLEXITY_O_1},
+    {"int f(int *a, int n) { helper(a, n); return a[0]; }",
+     COMPLEXITY_O_1, "1", "",
+     "Calls to 'helper' (not defined in this file) counted as O(1)",
+     COMPLEXITY_O_1},
+    {"#include <string.h>\nint f(const char *t, const char *w) { return strstr(t, w) != 0; }",
+     COMPLEXITY_O_N_SQUARED, "|w|*|t|", "",
+     "Call to 'strstr' costs O(|w|*|t|) -> O(n^2)",
+     COMPLEXITY_O_1},
+    {"static int sum(const int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }\nint f(const int *a, int n) { int t = 0; for (int i = 0; i < n; i++) t += sum(a, n); return t; }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "",
+     "loop at line 2 calls sum (O(n)) n times -> O(n^2)",
+     COMPLEXITY_O_N},
+};
+
+const CostCase kRecurrences[] = {
+    {"void merge(int *a, int lo, int mid, int hi) { for (int k = lo; k <= hi; k++) a[k] = a[k]; }\nvoid f(int *a, int lo, int hi) { if (lo >= hi) return; int mid = lo + (hi - lo) / 2; f(a, lo, mid); f(a, mid + 1, hi); merge(a, lo, mid, hi); }",
+     COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = 2T(n/2) + O(n)",
+     "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)",
+     COMPLEXITY_O_N_LOG_N},
+    {"int f(const int *a, int lo, int hi, int x) { if (lo > hi) return -1; int mid = (lo + hi) / 2; if (a[mid] == x) return mid; if (a[mid] < x) return f(a, mid + 1, hi, x); return f(a, lo, mid - 1, x); }",
+     COMPLEXITY_O_LOG_N, "log (hi - lo)", "T(n) = T(n/2) + O(1)",
+     "T(n) = T(n/2) + O(1) -> O(log n) (master theorem, case 2, n = hi - lo)",
+     COMPLEXITY_O_LOG_N},
+    {"int f(int *a, int n) { if (n < 2) return 0; f(a, n / 2); f(a + n / 2, n - n / 2); for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) a[i] += a[j]; return 1; }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "T(n) = 2T(n/2) + O(n^2)",
+     "T(n) = 2T(n/2) + O(n^2) -> O(n^2) (master theorem, case 3)",
+     COMPLEXITY_O_2_N},
+    {"long f(const int *x, int n) { if (n <= 1) return x[0]; return f(x, n / 2) + f(x + 1, n / 2) + f(x + 2, n / 2) + f(x + 3, n / 2); }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "T(n) = 4T(n/2) + O(1)",
+     "T(n) = 4T(n/2) + O(1) -> O(n^2) (master theorem, case 1)",
+     COMPLEXITY_O_2_N},
+    {"int f(int *a, int lo, int hi) { if (hi - lo < 2) return 0; int third = (hi - lo) / 3; f(a, lo, lo + third); f(a, lo + third, hi); for (int i = lo; i < hi; i++) a[i]++; return 1; }",
+     COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = T(n/3) + T(2n/3) + O(n)",
+     "T(n) = T(n/3) + T(2n/3) + O(n) -> O(n log n) (Akra-Bazzi, p = 1",
+     COMPLEXITY_O_2_N},
+    {"void f(int *a, int lo, int hi) { if (a[lo] > a[hi]) a[lo] = a[hi]; if (hi - lo + 1 > 2) { int t = (hi - lo + 1) / 3; f(a, lo, hi - t); f(a, lo + t, hi); f(a, lo, hi - t); } }",
+     COMPLEXITY_O_N_K, "(hi - lo)^2.71", "T(n) = 3T(2n/3) + O(1)",
+     "T(n) = 3T(2n/3) + O(1) -> O(n^k) (master theorem, case 1, n = hi - lo)",
+     COMPLEXITY_O_2_N},
+    {"int f(int n) { if (n < 2) return n; return f(n - 1) + f(n - 2); }",
+     COMPLEXITY_O_2_N, "2^n", "T(n) = T(n-1) + T(n-2) + O(1)",
+     "T(n) = T(n-1) + T(n-2) + O(1) -> O(2^n) (subtractive, 2 calls)",
+     COMPLEXITY_O_2_N},
+    {"int f(int n) { if (n == 0) return 0; int s = 0; for (int i = 0; i < n; i++) s += i; return s + f(n - 1); }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "T(n) = T(n-1) + O(n)",
+     "T(n) = T(n-1) + O(n) -> O(n^2) (subtractive, one call)",
+     COMPLEXITY_O_N},
+    {"int part(int *a, int lo, int hi) { int i = lo; for (int j = lo; j < hi; j++) if (a[j] < a[hi]) i++; return i; }\nvoid f(int *a, int lo, int hi) { if (lo < hi) { int p = part(a, lo, hi); f(a, lo, p - 1); f(a, p + 1, hi); } }",
+     COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = T(k) + T(n-k-1) + O(n)",
+     "(partition, expected case; worst case O(n^2), n = hi - lo)",
+     COMPLEXITY_O_N_FACTORIAL},
+    {"struct tree { struct tree *left, *right; };\nint f(struct tree *t) { if (!t) return 0; return 1 + f(t->left) + f(t->right); }",
+     COMPLEXITY_O_N, "|t|", "",
+     "structural recursion: each node of t once, O(1) per node -> O(n)",
+     COMPLEXITY_O_2_N},
+    {"void sw(char *a, char *b) { char t = *a; *a = *b; *b = t; }\nvoid f(char *s, int l, int r) { if (l == r) return; for (int i = l; i <= r; i++) { sw(s + l, s + i); f(s, l + 1, r); sw(s + l, s + i); } }",
+     COMPLEXITY_O_N_FACTORIAL, "(r - l)!", "T(n) = n T(n-1) + O(n)",
+     "T(n) = n T(n-1) + O(n) -> O(n!) (a call per remaining choice, n = r - l)",
+     COMPLEXITY_O_N},
+    {"long memo[100];\nlong f(int n) { if (n < 2) return n; if (memo[n]) return memo[n]; return memo[n] = f(n - 1) + f(n - 2); }",
+     COMPLEXITY_O_N, "n", "",
+     "memoised in memo: n states x O(1) per state -> O(n)",
+     COMPLEXITY_O_1},
+    {"int f(int a, int b) { return b == 0 ? a : f(b, a % b); }",
+     COMPLEXITY_O_LOG_N, "log a", "T(n) = T(n mod m) + O(1)",
+     "T(n) = T(n mod m) + O(1) -> O(log n) (Euclid's algorithm, n = a)",
+     COMPLEXITY_O_1},
+    {"int g(int n);\nint h(int n) { return n == 0 ? 0 : g(n - 1); }\nint g(int n) { return n == 0 ? 1 : h(n - 1); }\nint f(int n) { return g(n); }",
+     COMPLEXITY_O_N, "n", "",
+     "Call to 'g' costs O(n) -> O(n)",
+     COMPLEXITY_O_1},
+};
+// The result of the file's last function.
+const ComplexityResult *last_result(const AnalysisReport *report) {
+    if (report == nullptr || report->file_count != 1 || report->files[0]->function_count == 0) return nullptr;
+    const FileReport *file = report->files[0];
+    return file->functions[file->function_count - 1]->complexity_result;
+}
+
+using OwnedReport = varnel::Owned<AnalysisReport, analysis_report_free>;
+
+OwnedReport analyse(const char *code, bool precise) {
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->precise = precise;
+    return OwnedReport(varnel_analyze_source(code, "case.c", config.get()));
+}
+
+class CostModel : public ::testing::TestWithParam<CostCase> {};
+
+TEST_P(CostModel, DerivesClassBoundAndExplanation) {
+    const CostCase &c = GetParam();
+    OwnedReport report = analyse(c.code, true);
+    const ComplexityResult *result = last_result(report.get());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->complexity, c.precise) << complexity_class_to_string(result->complexity);
+    ASSERT_NE(result->bound, nullptr);
+    EXPECT_STREQ(result->bound, c.bound);
+    EXPECT_STREQ(result->recurrence != nullptr ? result->recurrence : "", c.recurrence);
+    std::string explanations;
+    for (size_t i = 0; i < result->explanation_count; i++) {
+        explanations += result->explanations[i].description;
+        explanations += "\n";
+    }
+    EXPECT_NE(explanations.find(c.derivation), std::string::npos) << explanations;
+}
+
+TEST_P(CostModel, LeavesTheDefaultModeAlone) {
+    const CostCase &c = GetParam();
+    OwnedReport report = analyse(c.code, false);
+    const ComplexityResult *result = last_result(report.get());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->complexity, c.fallback) << complexity_class_to_string(result->complexity);
+    EXPECT_EQ(result->bound, nullptr);
+    EXPECT_EQ(result->recurrence, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, CostModel, ::testing::ValuesIn(kLoops), testing_support::CaseName<CostCase>);
+INSTANTIATE_TEST_SUITE_P(Calls, CostModel, ::testing::ValuesIn(kCalls), testing_support::CaseName<CostCase>);
+INSTANTIATE_TEST_SUITE_P(Recurrences, CostModel, ::testing::ValuesIn(kRecurrences), testing_support::CaseName<CostCase>);
+
+// Confidence follows what the bound rests on.
+TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
+    struct {
+        const char *code;
+        double confidence;
+    } const cases[] = {
+        {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }", 0.95},
+        {"int f(int *a, int n) { helper(a); for (int i = 0; i < n; i++) a[i]++; return 0; }", 0.85},
+        {"int part(int *a, int lo, int hi);\nvoid f(int *a, int lo, int hi) { if (lo < hi) { int p = part(a, lo, hi); "
+         "f(a, lo, p - 1); f(a, p + 1, hi); } }",
+         0.75},
+        {"int f(int *a) { int i = 0; while (a[i] != 7) i++; return i; }", 0.6},
+        {"int f(long n) { while (n != 1) n = n % 2 ? 3 * n + 1 : n / 2; return 0; }", 0.5},
+    };
+    for (const auto &c : cases) {
+        OwnedReport report = analyse(c.code, true);
+        const ComplexityResult *result = last_result(report.get());
+        ASSERT_NE(result, nullptr) << c.code;
+        EXPECT_DOUBLE_EQ(result->confidence, c.confidence) << c.code;
+    }
+}
+
+// A warning names a loop whose progress cannot be shown; the recursion
+// warnings a derived bound contradicts are gone.
+TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
+    OwnedReport unknown = analyse("int f(long n) { int s = 0; while (n != 1) { if (n % 2) n = 3 * n + 1; else n /= 2; "
+                                  "s++; } return s; }",
+                                  true);
+    const ComplexityResult *result = last_result(unknown.get());
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->warning_count, 1u);
+    EXPECT_STREQ(result->warnings[0],
+                 "Loop at line 1: cannot show progress: 'n' is recomputed with no monotone step towards the bound");
+    EXPECT_STREQ(complexity_warning_rule(result, 0), "estimate_warning");
+
+    OwnedReport memoised = analyse("long memo[100];\nlong f(int n) { if (n < 2) return n; if (memo[n]) return memo[n]; "
+                                   "return memo[n] = f(n - 1) + f(n - 2); }",
+                                   true);
+    result = last_result(memoised.get());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->warning_count, 0u);
+
+    OwnedReport guarded = analyse("void f(int *a, int lo, int hi) { if (lo < hi) { int m = (lo + hi) / 2; f(a, lo, m); "
+                                  "f(a, m + 1, hi); } }",
+                                  true);
+    result = last_result(guarded.get());
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->warning_count, 0u);
+    EXPECT_TRUE(result->recursion_info->has_base_case);
+}
+
+// The solver on its own: the three cases of the master theorem, unequal
+// splits, subtractive rules.
+TEST(Recurrences, SolveByTheTextbookRules) {
+    const char *const names[] = {"n"};
+    varnel::SizeNames view{[](const void *context, uint16_t) { return static_cast<const char *const *>(context)[0]; },
+                           names};
+    struct {
+        std::initializer_list<varnel::RecursiveBranch> branches;
+        double work_degree;
+        const char *bound;
+        const char *method;
+    } const cases[] = {
+        {{{varnel::Shrink::divide, 0.5, 2, false}}, 1, "n log n", "master theorem, case 2"},
+        {{{varnel::Shrink::divide, 0.5, 8, false}}, 2, "n^3", "master theorem, case 1"},
+        {{{varnel::Shrink::divide, 0.5, 2, false}}, 2, "n^2", "master theorem, case 3"},
+        {{{varnel::Shrink::divide, 0.5, 1, false}}, 0, "log n", "master theorem, case 2"},
+        {{{varnel::Shrink::divide, 0.5, 3, false}}, 1, "n^1.58", "master theorem, case 1"},
+        {{{varnel::Shrink::divide, 0.25, 1, false}, {varnel::Shrink::divide, 0.75, 1, false}}, 1, "n log n",
+         "Akra-Bazzi, p = 1"},
+        {{{varnel::Shrink::subtract, 1, 1, false}}, 1, "n^2", "subtractive, one call"},
+        {{{varnel::Shrink::subtract, 1, 2, false}}, 0, "2^n", "subtractive, 2 calls"},
+        {{{varnel::Shrink::subtract, 1, 1, true}}, 1, "n!", "a call per remaining choice"},
+    };
+    for (const auto &c : cases) {
+        varnel::Recurrence r;
+        for (const varnel::RecursiveBranch &b : c.branches) r.branches[r.count++] = b;
+        r.work = c.work_degree > 0 ? varnel::Bound::of_size(0, c.work_degree) : varnel::Bound::constant();
+        varnel::RecurrenceSolution solution;
+        ASSERT_TRUE(varnel::solve_recurrence(r, view, &solution)) << c.bound;
+        char text[64];
+        varnel::bound_print(solution.bound, view, text, sizeof text);
+        EXPECT_STREQ(text, c.bound);
+        EXPECT_STREQ(solution.method, c.method) << c.bound;
+    }
+}
+
+// Bounds map to the class enumeration: non-integer exponents above 1 and
+// degrees of 4 or more are O(n^k).
+TEST(Bounds, MapToClasses) {
+    struct {
+        double poly;
+        uint8_t log;
+        ComplexityClass expected;
+    } const cases[] = {
+        {0, 0, COMPLEXITY_O_1},       {0, 1, COMPLEXITY_O_LOG_N},       {0.5, 0, COMPLEXITY_O_N},
+        {1, 0, COMPLEXITY_O_N},       {1, 1, COMPLEXITY_O_N_LOG_N},     {2, 0, COMPLEXITY_O_N_SQUARED},
+        {2, 1, COMPLEXITY_O_N_CUBED}, {3, 0, COMPLEXITY_O_N_CUBED},     {1.58, 0, COMPLEXITY_O_N_K},
+        {4, 0, COMPLEXITY_O_N_K},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(varnel::bound_class(varnel::Bound::of_size(0, c.poly, c.log)), c.expected) << c.poly << " " << int(c.log);
+    }
+    varnel::Bound exponential = varnel::Bound::constant();
+    exponential.terms[0].growth = varnel::Growth::exponential;
+    exponential.terms[0].base = 2;
+    EXPECT_EQ(varnel::bound_class(varnel::bound_multiply(exponential, varnel::Bound::of_size(0, 3))), COMPLEXITY_O_2_N);
+    EXPECT_EQ(varnel::bound_class(varnel::Bound::of_unknown()), COMPLEXITY_UNKNOWN);
+}
+
+}  // namespace
