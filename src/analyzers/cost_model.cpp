@@ -373,6 +373,9 @@ struct File {
     size_t name_count;
     const Declarations *declarations;
     const VarnelNode *globals_root;
+    LoopFrame **frames;
+    size_t frame_count;
+    size_t frame_capacity;
     Arena arena;
     bool failed;
 };
@@ -1734,6 +1737,21 @@ bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var,
     return false;
 }
 
+// The frame of the loops at one depth: loops nest strictly, so each depth
+// needs one frame at a time, allocated once per file.
+LoopFrame *frame_at(Evaluation &ev, int depth) {
+    File &file = *ev.file;
+    auto index = static_cast<size_t>(depth);
+    while (file.frame_count <= index) {
+        auto *frame = static_cast<LoopFrame *>(file.arena.allocate(sizeof(LoopFrame)));
+        if (frame == nullptr ||
+            !arena_append(file.arena, file.frames, file.frame_count, file.frame_capacity, frame)) {
+            return nullptr;
+        }
+    }
+    return file.frames[index];
+}
+
 void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     Cost setup;
     if (loop->type == NODE_FOR) eval_expr(ev, loop->for_stmt.init, setup, depth + 1);
@@ -1742,11 +1760,12 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     LoopShape shape = shape_of(ev, loop);
     if (shape.assumed) ev.guessed = true;
     if (shape.unknown) ev.unknown_progress = true;
-    auto *frame = static_cast<LoopFrame *>(ev.file->arena.allocate(sizeof(LoopFrame)));
+    LoopFrame *frame = frame_at(ev, ev.loop_depth);
     if (frame == nullptr) {
         ev.file->failed = true;
         return;
     }
+    new (frame) LoopFrame{};
     frame->node = loop;
     frame->var = shape.var;
     frame->iterations = shape.iterations;
