@@ -424,6 +424,25 @@ TEST(CommandLine, ASmallStackGivesTheNestingError) {
     }
 }
 
+// Deeply nested loops under a small stack: the cost model stops where the
+// stack runs short and says so, instead of crashing.
+TEST(CommandLine, ASmallStackStopsThePreciseCostModelSafely) {
+    TempDir dir;
+    std::string deep = dir.file("loops.c");
+    std::string code = "void f(int n) {\n";
+    for (int i = 0; i < 600; i++) code += "for (int i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < n; i" +
+                                           std::to_string(i) + "++) {\n";
+    code += "n++;" + std::string(600, '}') + "}\n";
+    write_file(deep, code);
+    for (unsigned long kib : {1024ul, 256ul}) {
+        RunOptions small;
+        small.stack_limit = kib << 10;
+        RunResult r = run_varnel({"analyze", deep, "--precise"}, small);
+        EXPECT_EQ(r.status, 1) << kib << r.err;
+        EXPECT_NE(r.out.find("Nesting too deep"), std::string::npos) << kib;
+    }
+}
+
 TEST(CommandLine, PreciseModeInEveryFormat) {
     TempDir dir;
     std::string path = dir.file("guarded.c");

@@ -4,6 +4,8 @@
 // form (n, hi - lo, |s|); a cost is a bound over sizes.
 #include "analyzers/cost_model.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -256,21 +258,33 @@ void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
     if (used >= room && room > 0) out[room - 1] = '\0';
 }
 
-// Names for printing a function's bounds.
+// Names for printing a function's bounds, each made when first asked for.
+// Sizes are only ever added, so a name once made stays right.
 struct NameTable {
-    char names[kSizes + 1][72];
+    const Function *fn = nullptr;
+    mutable char names[kSizes + 1][72];
+    mutable bool made[kSizes + 1] = {};
+
     SizeNames view() const {
         return SizeNames{[](const void *context, uint16_t size) -> const char * {
                              const auto *table = static_cast<const NameTable *>(context);
-                             return table->names[size < kSizes ? size : kSizes];
+                             size_t at = size < kSizes ? size : kSizes;
+                             if (!table->made[at]) {
+                                 size_name(*table->fn, static_cast<uint16_t>(at), table->names[at],
+                                           sizeof table->names[at]);
+                                 table->made[at] = at < table->fn->size_count;
+                             }
+                             return table->names[at];
                          },
                          this};
     }
 };
 
 void fill_names(const Function &fn, NameTable &table) {
-    for (uint16_t i = 0; i < kSizes; i++) size_name(fn, i, table.names[i], sizeof table.names[i]);
-    std::snprintf(table.names[kSizes], sizeof table.names[kSizes], "n");
+    if (table.fn != &fn) {
+        table.fn = &fn;
+        for (bool &made : table.made) made = false;
+    }
 }
 
 // ---- The evaluation of one function ---------------------------------------
@@ -360,6 +374,7 @@ struct Evaluation {
     size_t assumptions;
     bool guessed;
     bool unknown_progress;
+    bool too_deep;
     Text warnings[4];
     size_t warning_count;
     NameTable names;
@@ -376,9 +391,24 @@ struct File {
     LoopFrame **frames;
     size_t frame_count;
     size_t frame_capacity;
+    // Where the stack stood when the model began, and how much it may use.
+    uintptr_t stack_base;
+    size_t stack_budget;
     Arena arena;
     bool failed;
 };
+
+// Whether the walk has used up the stack it may use; what lies deeper is
+// then not costed, and the function says so.
+bool out_of_stack(Evaluation &ev) {
+    char here = 0;
+    auto at = reinterpret_cast<uintptr_t>(&here);
+    uintptr_t base = ev.file->stack_base;
+    size_t used = base > at ? base - at : at - base;
+    if (used <= ev.file->stack_budget) return false;
+    ev.too_deep = true;
+    return true;
+}
 
 void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
@@ -733,12 +763,14 @@ Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth = 0) {
     Value v = value_of(ev, node);
     if (v.valid()) return size_bound(ev, v.hi);
     if (op_is(node, "*")) {
-        return bound_multiply(expression_size(ev, node->binary.left, depth + 1),
-                              expression_size(ev, node->binary.right, depth + 1));
+        Bound left = expression_size(ev, node->binary.left, depth + 1);
+        Bound right = expression_size(ev, node->binary.right, depth + 1);
+        return bound_multiply(left, right);
     }
     if (op_is(node, "/") || op_is(node, ">>") || op_is(node, "-") || op_is(node, "+")) {
-        return bound_add(expression_size(ev, node->binary.left, depth + 1),
-                         op_is(node, "+") ? expression_size(ev, node->binary.right, depth + 1) : Bound::zero());
+        Bound left = expression_size(ev, node->binary.left, depth + 1);
+        Bound right = op_is(node, "+") ? expression_size(ev, node->binary.right, depth + 1) : Bound::zero();
+        return bound_add(left, right);
     }
     if (op_is(node, "%")) return expression_size(ev, node->binary.right, depth + 1);
     if (node->type == NODE_CAST) return expression_size(ev, node->pair.second, depth + 1);
@@ -856,10 +888,18 @@ Bound library_cost(Evaluation &ev, const c_library::LibraryCall &lib, const Varn
             return Bound::constant();
         case c_library::CallCost::linear:
             return arg(lib.first);
-        case c_library::CallCost::linear_sum:
-            return bound_add(arg(lib.first), arg(lib.second));
-        case c_library::CallCost::product:
-            return bound_multiply(arg(lib.first), arg(lib.second));
+        case c_library::CallCost::linear_sum: {
+            // Sizes are numbered in the order they are met: the arguments
+            // are read in order.
+            Bound first = arg(lib.first);
+            Bound second = arg(lib.second);
+            return bound_add(first, second);
+        }
+        case c_library::CallCost::product: {
+            Bound first = arg(lib.first);
+            Bound second = arg(lib.second);
+            return bound_multiply(first, second);
+        }
         case c_library::CallCost::n_log_n: {
             Bound n = arg(lib.first);
             Bound result = n;
@@ -968,7 +1008,7 @@ void add_exclusive(Cost &out, const Cost &a, const Cost &b) {
 }
 
 void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
-    if (node == nullptr || depth > 600) return;
+    if (node == nullptr || depth > 600 || out_of_stack(ev)) return;
     switch (node->type) {
         case NODE_CALL:
             eval_call(ev, node, out, depth);
@@ -1863,7 +1903,7 @@ void eval_list(Evaluation &ev, const VarnelNodeList &list, size_t from, Cost &ou
 }
 
 void eval_stmt(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
-    if (node == nullptr || depth > 600) return;
+    if (node == nullptr || depth > 600 || out_of_stack(ev)) return;
     switch (node->type) {
         case NODE_BLOCK:
             eval_list(ev, node->block.children, 0, out, depth);
@@ -2334,6 +2374,11 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     fn.done = true;
     // The result.
     ComplexityClass c = bound_class(total);
+    if (ev.too_deep) {
+        add_note(ev, "loop", c, fn.definition->start_line,
+                 "Nested too deep for the cost model: the innermost constructs were not costed");
+        ev.guessed = true;
+    }
     if (ev.unknown_callee_count > 0) {
         char names[160] = "";
         size_t used = 0;
@@ -2487,6 +2532,15 @@ void components(File &file, Evaluation &ev) {
 bool derive_costs(const CostFunction *functions, size_t count, const Declarations &declarations) {
     if (functions == nullptr || count == 0) return true;
     File file{};
+    char base = 0;
+    file.stack_base = reinterpret_cast<uintptr_t>(&base);
+    // The thread's stack limit, less room for the callers and the
+    // reporters.
+    struct rlimit limit {};
+    size_t stack = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) stack = limit.rlim_cur;
+    constexpr size_t kReserve = 192u << 10;
+    file.stack_budget = stack > 2 * kReserve ? stack - kReserve : stack / 2;
     file.count = count;
     file.declarations = &declarations;
     file.functions = static_cast<Function *>(file.arena.allocate(count * sizeof(Function)));
