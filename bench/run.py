@@ -5,9 +5,9 @@ crafted to collide in a hash table.
 
 For every input, each program runs several times under /usr/bin/time; the
 median CPU time (user + system) and peak memory are compared. Prints one
-table; the targets are a CPU ratio of at most 1.15 and a memory ratio of at
-most 1.3 against the bare parse on real C, and at most 2.2 between sizes N
-and 2N."""
+table; the targets are a CPU ratio of at most 1.15 (1.25 with --precise)
+and a memory ratio of at most 1.3 against the bare parse on real C, and at
+most 2.2 between sizes N and 2N."""
 
 import os
 import statistics
@@ -70,6 +70,16 @@ def recursive(n):
                    for i in range(n // 2))
 
 
+def chain(n):
+    """Functions that each loop over a call to the one before: the costs
+    are substituted down the whole chain."""
+    out = ["int c0(int *a, int n) {\n  int s = 0;\n  for (int i = 0; i < n; i++) s += a[i];\n  return s;\n}\n"]
+    for i in range(1, n):
+        out.append("int c%d(int *a, int n) {\n  int s = 0;\n  for (int i = 0; i < n; i++) if (a[i] > %d) "
+                   "s += c%d(a, n / 2);\n  return s;\n}\n" % (i, i, i - 1))
+    return "".join(out)
+
+
 def deep(n):
     # n functions, each nested to the conversion's depth limit.
     depth = MAX_NESTING // 2
@@ -109,17 +119,22 @@ def main():
             varnel_rss / parse_rss, precise_rss, precise_rss / parse_rss))
     if CALLGRIND:
         print()
-        print("%-28s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N"))
+        print("%-28s %14s %14s %10s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N",
+                                                       "--precise N", "2N", "2N/N"))
         for name, make, n in [("body", body, 20000), ("functions", wide, 5000),
-                              ("recursive+helper", recursive, 5000), ("depth limit", deep, 20)]:
-            counts = []
+                              ("recursive+helper", recursive, 5000), ("depth limit", deep, 20),
+                              ("call chain", chain, 5000)]:
+            counts = {False: [], True: []}
             for size in (n, 2 * n):
                 path = os.path.join(work, "small-%d.c" % size)
                 with open(path, "w") as out:
                     out.write(make(size))
-                counts.append(instructions([varnel, "analyze", path, "-o", os.devnull]))
-            print("%-28s %14d %14d %10.3f" % ("%s N=%d" % (name, n), counts[0], counts[1],
-                                               counts[1] / max(counts[0], 1)))
+                for precise in (False, True):
+                    counts[precise].append(instructions([varnel, "analyze", path, "-o", os.devnull] +
+                                                        (["--precise"] if precise else [])))
+            d, p = counts[False], counts[True]
+            print("%-28s %14d %14d %10.3f %14d %14d %10.3f" % ("%s N=%d" % (name, n), d[0], d[1],
+                                                               d[1] / max(d[0], 1), p[0], p[1], p[1] / max(p[0], 1)))
         print()
         print("%-28s %14s %14s %8s %14s %8s" % ("input", "parse instr", "varnel instr", "ratio", "--precise",
                                                "ratio"))

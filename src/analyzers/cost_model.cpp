@@ -2335,9 +2335,23 @@ void add_result_warning(ComplexityResult *result, const char *text) {
 }
 
 void evaluate(File &file, Function &fn, Evaluation &ev) {
-    new (&ev) Evaluation{};
+    // Only the counts start again; the records behind them are written
+    // before they are read.
     ev.file = &file;
     ev.fn = &fn;
+    ev.env_count = 0;
+    ev.site_count = 0;
+    ev.frame = nullptr;
+    ev.loop_depth = 0;
+    ev.guard = 0;
+    ev.note_count = 0;
+    ev.unknown_callee_count = 0;
+    ev.assumptions = 0;
+    ev.guessed = false;
+    ev.unknown_progress = false;
+    ev.too_deep = false;
+    ev.warning_count = 0;
+    ev.names.fn = nullptr;
     Cost body;
     eval_stmt(ev, fn.definition->function.body, body, 0);
     ComplexityResult *result = fn.result;
@@ -2547,6 +2561,7 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
     file.by_name = static_cast<uint32_t *>(file.arena.allocate(count * sizeof(uint32_t)));
     auto *ev = static_cast<Evaluation *>(file.arena.allocate(sizeof(Evaluation)));
     if (file.functions == nullptr || file.by_name == nullptr || ev == nullptr) return false;
+    new (ev) Evaluation{};
     for (size_t i = 0; i < count; i++) {
         Function &fn = file.functions[i];
         fn.definition = functions[i].definition;
