@@ -176,6 +176,10 @@ double confidence_of(const ComplexityResult *result) {
     return 0.95;
 }
 
+}  // namespace
+
+namespace varnel {
+
 void pick_bottleneck(ComplexityResult *result) {
     if (result->explanation_count == 0) return;
     const ComplexityExplanation *best = &result->explanations[0];
@@ -191,6 +195,12 @@ void pick_bottleneck(ComplexityResult *result) {
     }
     result->bottleneck = varnel::copy_text(best->description);
 }
+
+}  // namespace varnel
+
+namespace {
+
+using varnel::pick_bottleneck;
 
 ComplexityResult *estimate(VarnelNode *node, bool precise);
 

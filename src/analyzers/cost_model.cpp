@@ -19,6 +19,7 @@
 
 #include "analyzers/bound.h"
 #include "analyzers/c_library.h"
+#include "analyzers/precise.h"
 #include "analyzers/recurrence.h"
 #include "syntax/node_table.h"
 #include "util/arena.h"
@@ -171,20 +172,6 @@ struct Function {
     int component;
     bool on_stack;
 };
-
-template <typename T>
-bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, const T &value) {
-    if (count == capacity) {
-        size_t grown = capacity == 0 ? 8 : capacity * 2;
-        auto *larger = static_cast<T *>(arena.allocate(grown * sizeof(T)));
-        if (larger == nullptr) return false;
-        if (count > 0) std::memcpy(static_cast<void *>(larger), items, count * sizeof(T));
-        items = larger;
-        capacity = grown;
-    }
-    items[count++] = value;
-    return true;
-}
 
 uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full = nullptr) {
     for (uint8_t i = 0; i < fn.atom_count; i++) {
@@ -1007,23 +994,29 @@ void add_exclusive(Cost &out, const Cost &a, const Cost &b) {
     out.calls.add(a.calls.total() >= b.calls.total() ? a.calls : b.calls);
 }
 
+// A condition and two exclusive branches (if/else, ?:): the work of both
+// counts, the recursive calls of the larger branch only.
+void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode *first, const VarnelNode *second,
+                   Cost &out, int depth) {
+    eval_expr(ev, condition, out, depth + 1);
+    Cost a;
+    Cost b;
+    ev.guard++;
+    eval_stmt(ev, first, a, depth + 1);
+    eval_stmt(ev, second, b, depth + 1);
+    ev.guard--;
+    add_exclusive(out, a, b);
+}
+
 void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
     if (node == nullptr || depth > 600 || out_of_stack(ev)) return;
     switch (node->type) {
         case NODE_CALL:
             eval_call(ev, node, out, depth);
             return;
-        case NODE_TERNARY: {
-            eval_expr(ev, node->ternary.first, out, depth + 1);
-            Cost a;
-            Cost b;
-            ev.guard++;
-            eval_expr(ev, node->ternary.second, a, depth + 1);
-            eval_expr(ev, node->ternary.third, b, depth + 1);
-            ev.guard--;
-            add_exclusive(out, a, b);
+        case NODE_TERNARY:
+            eval_branches(ev, node->ternary.first, node->ternary.second, node->ternary.third, out, depth);
             return;
-        }
         case NODE_ASSIGNMENT:
             eval_expr(ev, node->binary.right, out, depth + 1);
             eval_expr(ev, node->binary.left, out, depth + 1);
@@ -1908,17 +1901,10 @@ void eval_stmt(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
         case NODE_BLOCK:
             eval_list(ev, node->block.children, 0, out, depth);
             return;
-        case NODE_IF: {
-            eval_expr(ev, node->if_stmt.condition, out, depth + 1);
-            Cost a;
-            Cost b;
-            ev.guard++;
-            eval_stmt(ev, node->if_stmt.then_branch, a, depth + 1);
-            eval_stmt(ev, node->if_stmt.else_branch, b, depth + 1);
-            ev.guard--;
-            add_exclusive(out, a, b);
+        case NODE_IF:
+            eval_branches(ev, node->if_stmt.condition, node->if_stmt.then_branch, node->if_stmt.else_branch, out,
+                          depth);
             return;
-        }
         case NODE_FOR:
         case NODE_WHILE:
         case NODE_DO_WHILE:
@@ -2314,19 +2300,7 @@ void replace_explanations(ComplexityResult *result, const Evaluation &ev) {
     result->bottleneck_line_count = 0;
     std::free(result->bottleneck);
     result->bottleneck = nullptr;
-    if (result->explanation_count == 0) return;
-    const ComplexityExplanation *best = &result->explanations[0];
-    for (size_t i = 1; i < result->explanation_count; i++) {
-        if (complexity_class_rank(result->explanations[i].complexity) > complexity_class_rank(best->complexity)) {
-            best = &result->explanations[i];
-        }
-    }
-    result->bottleneck_lines = static_cast<int *>(std::malloc(sizeof(int)));
-    if (result->bottleneck_lines != nullptr) {
-        result->bottleneck_lines[0] = best->line;
-        result->bottleneck_line_count = 1;
-    }
-    result->bottleneck = copy_text(best->description);
+    pick_bottleneck(result);
 }
 
 void add_result_warning(ComplexityResult *result, const char *text) {

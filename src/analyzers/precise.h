@@ -30,6 +30,10 @@ ComplexityResult *estimate_complexity_precise(VarnelNode *node);
 // condition of any loop kind.
 PatternAnalysis *detect_patterns_precise(const VarnelNode *node);
 
+// Sets the bottleneck of a result from its explanations: the first of the
+// highest class. Nothing happens without explanations.
+void pick_bottleneck(ComplexityResult *result);
+
 // Unreachable code that knows goto, labels, switch cases and loops that
 // never exit.
 DeadCodeAnalysis *detect_dead_code_precise(const VarnelNode *node);

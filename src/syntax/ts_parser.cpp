@@ -24,6 +24,7 @@ extern "C" const TSLanguage *tree_sitter_c(void);
 namespace {
 
 using varnel::Arena;
+using varnel::arena_append;
 using varnel::Owned;
 using varnel::TreeReader;
 
@@ -391,21 +392,6 @@ bool is_preprocessor_conditional(uint8_t type) {
 }
 
 // ---- The declarations of precise mode ----------------------------------
-
-// Appends value to an array of the arena, doubling it when full.
-template <typename T>
-bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, T value) {
-    if (count == capacity) {
-        size_t grown = capacity == 0 ? 8 : capacity * 2;
-        auto *larger = static_cast<T *>(arena.allocate(grown * sizeof(T)));
-        if (larger == nullptr) return false;
-        if (count > 0) std::memcpy(static_cast<void *>(larger), items, count * sizeof(T));
-        items = larger;
-        capacity = grown;
-    }
-    items[count++] = value;
-    return true;
-}
 
 void add_constant(Converter &cv, TSNode name) {
     if (ts_node_is_null(name)) return;
