@@ -38,6 +38,9 @@ for target in examples "$work/bad" "$work/bad/nul.c" "$work/bad/binary.c" "$work
     check analyze "$target" -f html -o "$work/out.html"
     check analyze "$target" --precise -v
 done
+for format in terminal json html; do
+    check analyze tests/labelled --precise -v -f "$format" -o "$work/labelled.$format"
+done
 check analyze examples -o "$work/missing/out.txt"
 check analyze examples -f html -o "$work/missing/out.html"
 check analyze "$work/bad/nothing.c"

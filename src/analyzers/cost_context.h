@@ -1,0 +1,380 @@
+// What the parts of the cost model share: the records of a file being
+// costed (its functions, their atoms and sizes), of one function's
+// evaluation (its variables, recursive calls, loop frames and notes), and
+// the operations one part lends another. Internal to the analyzers.
+#ifndef VARNEL_ANALYZERS_COST_CONTEXT_H
+#define VARNEL_ANALYZERS_COST_CONTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "analyzers/bound.h"
+#include "analyzers/complexity_estimator.h"
+#include "syntax/ast.h"
+#include "syntax/declarations.h"
+#include "util/arena.h"
+
+namespace varnel::cost {
+
+constexpr size_t kAtoms = 16;
+constexpr size_t kSizes = 16;
+constexpr size_t kParts = 4;
+constexpr size_t kEnv = 64;
+constexpr size_t kSites = 12;
+constexpr size_t kArgs = 6;
+constexpr size_t kNotes = 24;
+constexpr size_t kUnknownCallees = 4;
+constexpr double kEpsilon = 1e-9;
+
+using Text = char[256];
+
+// ---- Atoms, linear forms and values ------------------------------------
+
+enum class AtomKind : uint8_t {
+    value,  // an integer input, a global, a local of unknown value
+    size,   // the size of what a pointer points at
+};
+
+
+struct Atom {
+    const char *name;
+    AtomKind kind;
+};
+
+
+struct Form {
+    struct Part {
+        uint16_t atom;
+        double coef;
+    };
+    Part parts[kParts];
+    uint8_t count = 0;
+    double constant = 0;
+    bool valid = true;
+
+    static Form invalid() {
+        Form f;
+        f.valid = false;
+        return f;
+    }
+    static Form of_constant(double c) {
+        Form f;
+        f.constant = c;
+        return f;
+    }
+    static Form of_atom(uint16_t atom) {
+        Form f;
+        f.parts[0] = Part{atom, 1.0};
+        f.count = 1;
+        return f;
+    }
+    double coef(uint16_t atom) const {
+        for (uint8_t i = 0; i < count; i++) {
+            if (parts[i].atom == atom) return parts[i].coef;
+        }
+        return 0.0;
+    }
+};
+
+
+// An integer between lo and hi (the same for a known value).
+struct Value {
+    Form lo;
+    Form hi;
+    bool valid() const { return lo.valid && hi.valid; }
+    static Value of(const Form &f) { return Value{f, f}; }
+    static Value invalid() { return Value{Form::invalid(), Form::invalid()}; }
+};
+
+// ---- Functions of the file ----------------------------------------------
+
+struct Function {
+    const VarnelNode *definition;
+    ComplexityResult *result;
+    const Signature *signature;
+    const char *name;
+    Atom atoms[kAtoms];
+    uint8_t atom_count;
+    Form sizes[kSizes];
+    uint8_t size_count;
+    Bound bound;
+    bool done;
+    // The call graph: callees by index, and Tarjan's bookkeeping.
+    uint32_t *callees;
+    size_t callee_count;
+    size_t callee_capacity;
+    int order;
+    int low;
+    int component;
+    bool on_stack;
+};
+
+
+struct Function;
+void size_name(const Function &fn, uint16_t size, char *out, size_t room);
+
+// Names for printing a function's bounds, each made when first asked for.
+// Sizes are only ever added, so a name once made stays right.
+struct NameTable {
+    const Function *fn = nullptr;
+    mutable char names[kSizes + 1][72];
+    mutable bool made[kSizes + 1] = {};
+
+    SizeNames view() const {
+        return SizeNames{[](const void *context, uint16_t size) -> const char * {
+                             const auto *table = static_cast<const NameTable *>(context);
+                             size_t at = size < kSizes ? size : kSizes;
+                             if (!table->made[at]) {
+                                 size_name(*table->fn, static_cast<uint16_t>(at), table->names[at],
+                                           sizeof table->names[at]);
+                                 table->made[at] = at < table->fn->size_count;
+                             }
+                             return table->names[at];
+                         },
+                         this};
+    }
+};
+
+// ---- The evaluation of one function ---------------------------------------
+
+struct Calls {
+    static constexpr size_t kRoom = 8;
+    uint8_t sites[kRoom];
+    uint8_t count = 0;
+    uint8_t extra = 0;
+    size_t total() const { return count + extra; }
+    void add(const Calls &other) {
+        for (uint8_t i = 0; i < other.count; i++) {
+            if (count < kRoom) {
+                sites[count++] = other.sites[i];
+            } else {
+                extra++;
+            }
+        }
+        extra = static_cast<uint8_t>(extra + other.extra);
+    }
+};
+
+
+struct Cost {
+    Bound bound;
+    Calls calls;
+};
+
+
+// A recursive call: its callee, its arguments' values and nodes, and the
+// loops around it.
+struct Site {
+    uint32_t callee;
+    Value args[kArgs];
+    const VarnelNode *nodes[kArgs];
+    uint8_t argc;
+    double calls;
+    bool per_choice;
+    // Whether a condition stands between the function's entry and the call.
+    bool guarded;
+    Bound multiplier;
+};
+
+
+struct Variable {
+    const char *name;
+    Value value;
+};
+
+
+struct Note {
+    const char *source;
+    ComplexityClass complexity;
+    int line;
+    Text text;
+};
+
+
+struct LoopFrame {
+    const VarnelNode *node;
+    const char *var;
+    Bound iterations;
+    Bound amortised;
+    double constant_count;
+    bool symbolic;
+    // The heaviest inner loop: its derivation and class.
+    Text chain;
+    ComplexityClass chain_class;
+    // The heaviest call of the body.
+    const char *call;
+    ComplexityClass call_class;
+    char call_bound[96];
+    LoopFrame *parent;
+};
+
+
+struct File;
+
+
+struct Evaluation {
+    File *file;
+    Function *fn;
+    Variable env[kEnv];
+    size_t env_count;
+    Site sites[kSites];
+    size_t site_count;
+    LoopFrame *frame;
+    int loop_depth;
+    int guard;
+    Note notes[kNotes];
+    size_t note_count;
+    const char *unknown_callees[kUnknownCallees];
+    size_t unknown_callee_count;
+    size_t assumptions;
+    bool guessed;
+    bool unknown_progress;
+    bool too_deep;
+    Text warnings[4];
+    size_t warning_count;
+    NameTable names;
+};
+
+
+struct File {
+    Function *functions;
+    size_t count;
+    // Indexes of functions sorted by name, for call lookups.
+    uint32_t *by_name;
+    size_t name_count;
+    const Declarations *declarations;
+    const VarnelNode *globals_root;
+    LoopFrame **frames;
+    size_t frame_count;
+    size_t frame_capacity;
+    // Where the stack stood when the model began, and how much it may use.
+    uintptr_t stack_base;
+    size_t stack_budget;
+    Arena arena;
+    bool failed;
+};
+
+
+struct RecursionOutcome {
+    Bound bound;
+    bool solved;
+    bool expected;
+    bool balanced;
+    char recurrence[128];
+};
+
+// a + scale * b; invalid when either is, or when the parts do not fit.
+Form combine(const Form &a, const Form &b, double scale);
+
+// a times scale.
+Form scaled(const Form &a, double scale);
+
+// Whether two forms have the same parts (constants aside).
+bool same_form(const Form &a, const Form &b);
+
+// a + b (sign 1) or a - b (sign -1), as intervals.
+Value value_add(const Value &a, const Value &b, double sign);
+
+// a times scale, as an interval.
+Value value_scale(const Value &a, double scale);
+
+// The atom of a name and kind, added when new (the last one when full).
+uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full = nullptr);
+
+// The size a linear form measures (constants dropped, scaled so that the
+// largest coefficient is 1): its number, -1 for a constant, -2 when full.
+int intern_size(Function &fn, const Form &form);
+
+// The name of a size into out: "n", "|s|", "(hi - lo)".
+void size_name(const Function &fn, uint16_t size, char *out, size_t room);
+
+// Points the table at the function whose sizes it names.
+void fill_names(const Function &fn, NameTable &table);
+
+// Whether the walk has used up the stack it may use; what lies deeper is
+// then not costed, and the function says so.
+bool out_of_stack(Evaluation &ev);
+
+// Adds an explanation of the function (up to the room there is).
+void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+// Adds a warning of the function, cut to fit.
+void add_warning(Evaluation &ev, const char *text);
+
+// Drops the parentheses around a text that is one parenthesised size.
+void strip_parentheses(char *text);
+
+// Appends suffix to the text in buffer, cut to fit.
+void append_cut(char *buffer, size_t size, const char *suffix);
+
+// Prints a bound of the function being evaluated.
+void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room);
+
+// Whether node is an identifier (named name, when given).
+bool is_identifier(const VarnelNode *node, const char *name = nullptr);
+
+// Whether node is a binary operation or assignment with operator op.
+bool op_is(const VarnelNode *node, const char *op);
+
+// Whether node is a unary operation with operator op.
+bool unary_is(const VarnelNode *node, const char *op);
+
+// Whether the identifier name appears anywhere in node.
+bool mentions(const VarnelNode *node, const char *name);
+
+// The value of an integer literal (negated, cast); false for others.
+bool literal_value(const VarnelNode *node, double *value);
+
+// The identifier at the root of a member access, subscript or dereference.
+const char *root_name(const VarnelNode *node);
+
+// A short rendering of an expression for explanations.
+void print_expr(const VarnelNode *node, char *out, size_t room, int depth = 0);
+
+// The variable of that name in the environment; null when unknown.
+Variable *find_variable(Evaluation &ev, const char *name);
+
+// Gives a variable a value (dropped when the environment is full).
+void set_variable(Evaluation &ev, const char *name, const Value &value);
+
+// The parameter of that name (and its position); null for others.
+const Parameter *parameter_named(const Function &fn, const char *name, size_t *index = nullptr);
+
+// A value standing for what the variable holds when nothing better is known.
+Value named_value(Evaluation &ev, const char *name, bool pointer);
+
+// The value of a variable, parameter, constant or global by name.
+Value identifier_value(Evaluation &ev, const char *name);
+
+// The value of an integer expression; invalid when it is not linear.
+Value value_of(Evaluation &ev, const VarnelNode *node, int depth = 0);
+
+// The size measured by a form, raised to poly and log; constant without atoms.
+Bound size_bound(Evaluation &ev, const Form &form, double poly = 1.0, uint8_t log = 0);
+
+// The size of an expression used as a bound or an argument.
+Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth = 0);
+
+// Adds the cost and the recursive calls of an expression to out.
+void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth);
+
+// Adds the cost of a loop over all its iterations to out; an outermost loop
+// explains its derivation.
+void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth);
+
+// Whether a statement ends in a return.
+bool ends_in_return(const VarnelNode *node);
+
+// Adds the cost and the recursive calls of a statement to out.
+void eval_stmt(Evaluation &ev, const VarnelNode *node, Cost &out, int depth);
+
+// The bound with every power replaced by size^poly log^log size.
+Bound scaled_to(const Bound &bound, double poly, uint8_t log);
+
+// The bound of a recursive function from the calls its body makes.
+RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body);
+
+}  // namespace varnel::cost
+
+#endif

@@ -1,0 +1,583 @@
+// The values of the cost model: linear forms over a function's atoms,
+// intervals of them, the sizes they measure and how expressions read as
+// values and sizes; the notes and texts of an evaluation.
+#include "analyzers/cost_context.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "util/utf8.h"
+#include "syntax/node_table.h"
+#include "util/growth.h"
+
+namespace varnel::cost {
+
+// a + scale * b, parts kept in atom order.
+Form combine(const Form &a, const Form &b, double scale) {
+    if (!a.valid || !b.valid) return Form::invalid();
+    Form result;
+    result.constant = a.constant + scale * b.constant;
+    uint8_t i = 0;
+    uint8_t j = 0;
+    while (i < a.count || j < b.count) {
+        Form::Part part{};
+        if (j >= b.count || (i < a.count && a.parts[i].atom < b.parts[j].atom)) {
+            part = a.parts[i++];
+        } else if (i >= a.count || b.parts[j].atom < a.parts[i].atom) {
+            part = Form::Part{b.parts[j].atom, scale * b.parts[j].coef};
+            j++;
+        } else {
+            part = Form::Part{a.parts[i].atom, a.parts[i].coef + scale * b.parts[j].coef};
+            i++;
+            j++;
+        }
+        if (std::fabs(part.coef) < kEpsilon) continue;
+        if (result.count == kParts) return Form::invalid();
+        result.parts[result.count++] = part;
+    }
+    return result;
+}
+
+Form scaled(const Form &a, double scale) {
+    if (!a.valid) return a;
+    Form result = a;
+    result.constant *= scale;
+    for (uint8_t i = 0; i < result.count; i++) result.parts[i].coef *= scale;
+    if (std::fabs(scale) < kEpsilon) result.count = 0;
+    return result;
+}
+
+bool same_form(const Form &a, const Form &b) {
+    if (a.count != b.count) return false;
+    for (uint8_t i = 0; i < a.count; i++) {
+        if (a.parts[i].atom != b.parts[i].atom || std::fabs(a.parts[i].coef - b.parts[i].coef) > 1e-6) return false;
+    }
+    return true;
+}
+
+Value value_add(const Value &a, const Value &b, double sign) {
+    if (sign > 0) return Value{combine(a.lo, b.lo, 1), combine(a.hi, b.hi, 1)};
+    return Value{combine(a.lo, b.hi, -1), combine(a.hi, b.lo, -1)};
+}
+
+Value value_scale(const Value &a, double scale) {
+    if (scale >= 0) return Value{scaled(a.lo, scale), scaled(a.hi, scale)};
+    return Value{scaled(a.hi, scale), scaled(a.lo, scale)};
+}
+
+namespace {
+
+
+
+}  // namespace
+
+uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full) {
+    for (uint8_t i = 0; i < fn.atom_count; i++) {
+        if (fn.atoms[i].kind == kind && std::strcmp(fn.atoms[i].name, name) == 0) return i;
+    }
+    if (fn.atom_count == kAtoms) {
+        if (full != nullptr) *full = true;
+        return kAtoms - 1;
+    }
+    fn.atoms[fn.atom_count] = Atom{name, kind};
+    return fn.atom_count++;
+}
+
+// The size a linear form measures: constants dropped, scaled so that the
+// largest coefficient is 1. -1 for a constant; -2 when the table is full.
+int intern_size(Function &fn, const Form &form) {
+    if (!form.valid) return -2;
+    Form f = form;
+    f.constant = 0;
+    double largest = 0;
+    bool positive = false;
+    for (uint8_t i = 0; i < f.count; i++) {
+        largest = std::fmax(largest, std::fabs(f.parts[i].coef));
+        if (f.parts[i].coef > 0) positive = true;
+    }
+    if (f.count == 0 || largest < kEpsilon || !positive) return -1;
+    f = scaled(f, 1.0 / largest);
+    f.constant = 0;
+    for (uint8_t i = 0; i < fn.size_count; i++) {
+        if (same_form(fn.sizes[i], f)) return i;
+    }
+    if (fn.size_count == kSizes) return -2;
+    fn.sizes[fn.size_count] = f;
+    return fn.size_count++;
+}
+
+// The name of a size, into out: "n", "|s|", "(hi - lo)".
+void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
+    if (size >= fn.size_count) {
+        std::snprintf(out, room, "n");
+        return;
+    }
+    const Form &f = fn.sizes[size];
+    size_t used = 0;
+    bool first = true;
+    auto put = [&](const char *text) {
+        int n = std::snprintf(out + used, used < room ? room - used : 0, "%s", text);
+        if (n > 0) used += static_cast<size_t>(n);
+    };
+    if (f.count > 1) put("(");
+    for (int pass = 0; pass < 2; pass++) {
+        for (uint8_t i = 0; i < f.count; i++) {
+            const Form::Part &p = f.parts[i];
+            if ((pass == 0) != (p.coef > 0)) continue;
+            const Atom &atom = fn.atoms[p.atom];
+            char part[64];
+            double magnitude = std::fabs(p.coef);
+            const char *sign = first ? (p.coef < 0 ? "-" : "") : (p.coef < 0 ? " - " : " + ");
+            if (atom.kind == AtomKind::size) {
+                std::snprintf(part, sizeof part, "%s|%s|", sign, atom.name);
+            } else if (std::fabs(magnitude - 1.0) < 1e-6) {
+                std::snprintf(part, sizeof part, "%s%s", sign, atom.name);
+            } else {
+                std::snprintf(part, sizeof part, "%s%g %s", sign, magnitude, atom.name);
+            }
+            put(part);
+            first = false;
+        }
+    }
+    if (f.count > 1) put(")");
+    if (used >= room && room > 0) out[room - 1] = '\0';
+}
+
+void fill_names(const Function &fn, NameTable &table) {
+    if (table.fn != &fn) {
+        table.fn = &fn;
+        for (bool &made : table.made) made = false;
+    }
+}
+
+namespace {
+
+
+
+}  // namespace
+
+// Whether the walk has used up the stack it may use; what lies deeper is
+// then not costed, and the function says so.
+bool out_of_stack(Evaluation &ev) {
+    char here = 0;
+    auto at = reinterpret_cast<uintptr_t>(&here);
+    uintptr_t base = ev.file->stack_base;
+    size_t used = base > at ? base - at : at - base;
+    if (used <= ev.file->stack_budget) return false;
+    ev.too_deep = true;
+    return true;
+}
+
+void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...) {
+    if (ev.note_count == kNotes) return;
+    Note &note = ev.notes[ev.note_count++];
+    note.source = source;
+    note.complexity = c;
+    note.line = line;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    format_cut(note.text, sizeof note.text, "%s", text);
+}
+
+void add_warning(Evaluation &ev, const char *text) {
+    if (ev.warning_count == 4) return;
+    format_cut(ev.warnings[ev.warning_count++], sizeof(Text), "%s", text);
+}
+
+// Drops the parentheses around a text that is one parenthesised size.
+void strip_parentheses(char *text) {
+    size_t length = std::strlen(text);
+    if (length < 2 || text[0] != '(' || text[length - 1] != ')') return;
+    int depth = 0;
+    for (size_t i = 0; i < length; i++) {
+        depth += text[i] == '(' ? 1 : text[i] == ')' ? -1 : 0;
+        if (depth == 0 && i + 1 < length) return;
+    }
+    std::memmove(text, text + 1, length - 2);
+    text[length - 2] = '\0';
+}
+
+// Appends suffix to the text in buffer, cut to fit.
+void append_cut(char *buffer, size_t size, const char *suffix) {
+    size_t used = std::strlen(buffer);
+    if (used + 1 < size) format_cut(buffer + used, size - used, "%s", suffix);
+}
+
+void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room) {
+    fill_names(*ev.fn, ev.names);
+    bound_print(bound, ev.names.view(), out, room);
+    strip_parentheses(out);
+}
+
+namespace {
+
+
+
+}  // namespace
+
+// ---- Reading expressions ----------------------------------------------------
+
+bool is_identifier(const VarnelNode *node, const char *name) {
+    return node != nullptr && node->type == NODE_IDENTIFIER && node->identifier.name != nullptr &&
+           (name == nullptr || std::strcmp(node->identifier.name, name) == 0);
+}
+
+bool op_is(const VarnelNode *node, const char *op) {
+    return node != nullptr && (node->type == NODE_BINARY_OP || node->type == NODE_ASSIGNMENT) &&
+           node->binary.op != nullptr && std::strcmp(node->binary.op, op) == 0;
+}
+
+bool unary_is(const VarnelNode *node, const char *op) {
+    return node != nullptr && node->type == NODE_UNARY_OP && node->unary.op != nullptr &&
+           std::strcmp(node->unary.op, op) == 0;
+}
+
+// Whether the identifier name appears anywhere in node.
+bool mentions(const VarnelNode *node, const char *name) {
+    if (node == nullptr) return false;
+    if (is_identifier(node, name)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (!found && mentions(child, name)) found = true;
+    });
+    return found;
+}
+
+bool literal_value(const VarnelNode *node, double *value) {
+    if (node == nullptr) return false;
+    if (node->type == NODE_INT_LITERAL) {
+        *value = static_cast<double>(node->int_literal.value);
+        return true;
+    }
+    if (node->type == NODE_UNARY_OP && unary_is(node, "-") && literal_value(node->unary.operand, value)) {
+        *value = -*value;
+        return true;
+    }
+    if (node->type == NODE_CAST) return literal_value(node->pair.second, value);
+    return false;
+}
+
+// The identifier at the root of a member access, subscript or dereference.
+const char *root_name(const VarnelNode *node) {
+    for (int steps = 0; node != nullptr && steps < 32; steps++) {
+        switch (node->type) {
+            case NODE_IDENTIFIER:
+                return node->identifier.name;
+            case NODE_MEMBER_ACCESS:
+                node = node->member.object;
+                break;
+            case NODE_SUBSCRIPT:
+                node = node->subscript.array;
+                break;
+            case NODE_UNARY_OP:
+                node = node->unary.operand;
+                break;
+            case NODE_CAST:
+                node = node->pair.second;
+                break;
+            case NODE_BINARY_OP:
+                node = node->binary.left;
+                break;
+            default:
+                return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// How tightly an operator binds, for printing; 100 for what is not one.
+int precedence(const VarnelNode *node) {
+    if (node == nullptr || (node->type != NODE_BINARY_OP && node->type != NODE_ASSIGNMENT)) return 100;
+    if (node->type == NODE_ASSIGNMENT || node->binary.op == nullptr) return 1;
+    std::string_view op = node->binary.op;
+    constexpr std::pair<std::string_view, int> kLevels[] = {
+        {"*", 13}, {"/", 13}, {"%", 13}, {"+", 12}, {"-", 12}, {"<<", 11}, {">>", 11}, {"<", 10}, {"<=", 10},
+        {">", 10}, {">=", 10}, {"==", 9}, {"!=", 9}, {"&", 8}, {"^", 7}, {"|", 6}, {"&&", 5}, {"||", 4}};
+    for (const auto &[text, level] : kLevels) {
+        if (op == text) return level;
+    }
+    return 1;
+}
+
+}  // namespace
+
+// A short rendering of an expression for explanations.
+void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
+    if (room == 0) return;
+    out[0] = '\0';
+    if (node == nullptr || depth > 6) return;
+    char a[96];
+    char b[96];
+    switch (node->type) {
+        case NODE_IDENTIFIER:
+            format_cut(out, room, "%s", node->identifier.name != nullptr ? node->identifier.name : "?");
+            return;
+        case NODE_INT_LITERAL:
+            format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value));
+            return;
+        case NODE_CHAR_LITERAL:
+            format_cut(out, room, "'c'");
+            return;
+        case NODE_STRING_LITERAL:
+            format_cut(out, room, "\"...\"");
+            return;
+        case NODE_SIZEOF:
+            format_cut(out, room, "sizeof(...)");
+            return;
+        case NODE_BINARY_OP:
+        case NODE_ASSIGNMENT: {
+            print_expr(node->binary.left, a, sizeof a, depth + 1);
+            print_expr(node->binary.right, b, sizeof b, depth + 1);
+            // Operands that bind less tightly than their operator keep
+            // their parentheses.
+            int own = precedence(node);
+            auto grouped_left = [own](const VarnelNode *n) { return precedence(n) < own; };
+            auto grouped_right = [own, node](const VarnelNode *n) {
+                return precedence(n) < own ||
+                       (precedence(n) == own && (op_is(node, "-") || op_is(node, "/") || op_is(node, "%")));
+            };
+            const char *lo = grouped_left(node->binary.left) ? "(" : "";
+            const char *lc = grouped_left(node->binary.left) ? ")" : "";
+            const char *ro = grouped_right(node->binary.right) ? "(" : "";
+            const char *rc = grouped_right(node->binary.right) ? ")" : "";
+            format_cut(out, room, "%s%s%s %s %s%s%s", lo, a, lc, node->binary.op != nullptr ? node->binary.op : "?", ro,
+                       b, rc);
+            return;
+        }
+        case NODE_UNARY_OP:
+            print_expr(node->unary.operand, a, sizeof a, depth + 1);
+            format_cut(out, room, "%s%s", node->unary.op != nullptr ? node->unary.op : "", a);
+            return;
+        case NODE_CALL:
+            format_cut(out, room, "%s(...)", node->call.name != nullptr ? node->call.name : "?");
+            return;
+        case NODE_SUBSCRIPT:
+            print_expr(node->subscript.array, a, sizeof a, depth + 1);
+            print_expr(node->subscript.index, b, sizeof b, depth + 1);
+            format_cut(out, room, "%s[%s]", a, b);
+            return;
+        case NODE_MEMBER_ACCESS:
+            print_expr(node->member.object, a, sizeof a, depth + 1);
+            format_cut(out, room, "%s->%s", a, node->member.field != nullptr ? node->member.field : "?");
+            return;
+        case NODE_CAST:
+            print_expr(node->pair.second, out, room, depth + 1);
+            return;
+        default:
+            format_cut(out, room, "...");
+            return;
+    }
+}
+
+namespace {
+
+bool uppercase_name(const char *name) {
+    bool letter = false;
+    for (const char *p = name; *p != '\0'; p++) {
+        if (std::islower(static_cast<unsigned char>(*p))) return false;
+        if (std::isupper(static_cast<unsigned char>(*p))) letter = true;
+    }
+    return letter;
+}
+
+}  // namespace
+
+Variable *find_variable(Evaluation &ev, const char *name) {
+    for (size_t i = ev.env_count; i-- > 0;) {
+        if (std::strcmp(ev.env[i].name, name) == 0) return &ev.env[i];
+    }
+    return nullptr;
+}
+
+void set_variable(Evaluation &ev, const char *name, const Value &value) {
+    if (name == nullptr) return;
+    Variable *at = find_variable(ev, name);
+    if (at == nullptr) {
+        if (ev.env_count == kEnv) return;
+        at = &ev.env[ev.env_count++];
+        at->name = name;
+    }
+    at->value = value;
+}
+
+const Parameter *parameter_named(const Function &fn, const char *name, size_t *index) {
+    if (fn.signature == nullptr || name == nullptr) return nullptr;
+    for (size_t i = 0; i < fn.signature->count; i++) {
+        const Parameter &p = fn.signature->params[i];
+        if (p.name != nullptr && std::strcmp(p.name, name) == 0) {
+            if (index != nullptr) *index = i;
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+// A value standing for what the named variable holds when nothing better is
+// known about it.
+Value named_value(Evaluation &ev, const char *name, bool pointer) {
+    return Value::of(Form::of_atom(intern_atom(*ev.fn, name, pointer ? AtomKind::size : AtomKind::value)));
+}
+
+namespace {
+
+bool is_constant_name(Evaluation &ev, const char *name, bool *assumed) {
+    if (ev.file->declarations->is_constant(name)) {
+        *assumed = true;
+        return true;
+    }
+    if (uppercase_name(name)) {
+        *assumed = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Value identifier_value(Evaluation &ev, const char *name) {
+    if (Variable *v = find_variable(ev, name)) return v->value;
+    if (const Parameter *p = parameter_named(*ev.fn, name)) return named_value(ev, p->name, p->pointer);
+    bool assumed = false;
+    if (is_constant_name(ev, name, &assumed)) return Value::of(Form::of_constant(1));
+    return named_value(ev, name, false);
+}
+
+Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
+    if (node == nullptr || depth > 24) return Value::invalid();
+    double literal = 0;
+    if (literal_value(node, &literal)) return Value::of(Form::of_constant(literal));
+    switch (node->type) {
+        case NODE_CHAR_LITERAL:
+        case NODE_SIZEOF:
+        case NODE_STRING_LITERAL:
+        case NODE_FLOAT_LITERAL:
+            return Value::of(Form::of_constant(1));
+        case NODE_IDENTIFIER:
+            return node->identifier.name != nullptr ? identifier_value(ev, node->identifier.name) : Value::invalid();
+        case NODE_CAST:
+            return value_of(ev, node->pair.second, depth + 1);
+        case NODE_ASSIGNMENT:
+            return value_of(ev, node->binary.right, depth + 1);
+        case NODE_UNARY_OP:
+            if (unary_is(node, "-")) return value_scale(value_of(ev, node->unary.operand, depth + 1), -1);
+            if (unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "+")) {
+                return value_of(ev, node->unary.operand, depth + 1);
+            }
+            return Value::invalid();
+        case NODE_MEMBER_ACCESS: {
+            // A field of a structure: its size stands for the structure's.
+            const char *root = root_name(node);
+            return root != nullptr ? named_value(ev, root, true) : Value::invalid();
+        }
+        case NODE_CALL:
+            if (text_equals(node->call.name, "strlen") && node->call.args.count == 1) {
+                return value_of(ev, node->call.args.items[0], depth + 1);
+            }
+            return Value::invalid();
+        case NODE_BINARY_OP: {
+            const char *op = node->binary.op != nullptr ? node->binary.op : "";
+            Value left = value_of(ev, node->binary.left, depth + 1);
+            Value right = value_of(ev, node->binary.right, depth + 1);
+            double c = 0;
+            bool right_constant = literal_value(node->binary.right, &c);
+            if (std::strcmp(op, "+") == 0 || std::strcmp(op, "-") == 0) {
+                double sign = op[0] == '+' ? 1 : -1;
+                // Pointer arithmetic: p + k leaves k fewer elements ahead.
+                auto has_size = [&ev](const Value &v) {
+                    for (uint8_t i = 0; v.hi.valid && i < v.hi.count; i++) {
+                        if (ev.fn->atoms[v.hi.parts[i].atom].kind == AtomKind::size) return true;
+                    }
+                    return false;
+                };
+                if (has_size(left) && !has_size(right)) return value_add(left, right, -1);
+                if (has_size(right) && !has_size(left) && sign > 0) return value_add(right, left, -1);
+                return value_add(left, right, sign);
+            }
+            if (std::strcmp(op, "*") == 0) {
+                double k = 0;
+                if (right_constant) return value_scale(left, c);
+                if (literal_value(node->binary.left, &k)) return value_scale(right, k);
+                return Value::invalid();
+            }
+            if (std::strcmp(op, "/") == 0 && right_constant && std::fabs(c) > kEpsilon) return value_scale(left, 1 / c);
+            if (std::strcmp(op, ">>") == 0 && right_constant && c >= 0 && c < 62) {
+                return value_scale(left, 1 / std::ldexp(1.0, static_cast<int>(c)));
+            }
+            if (std::strcmp(op, "<<") == 0 && right_constant && c >= 0 && c < 62) {
+                return value_scale(left, std::ldexp(1.0, static_cast<int>(c)));
+            }
+            if (std::strcmp(op, "%") == 0 && right.valid()) return Value{Form::of_constant(0), right.hi};
+            return Value::invalid();
+        }
+        default:
+            return Value::invalid();
+    }
+}
+
+// The size measured by the upper end of a value; constant when it has no
+// atoms.
+Bound size_bound(Evaluation &ev, const Form &form, double poly, uint8_t log) {
+    int size = intern_size(*ev.fn, form);
+    if (size == -1) return Bound::constant();
+    if (size < 0) return Bound::of_unknown();
+    return Bound::of_size(static_cast<uint16_t>(size), poly, log);
+}
+
+// The size of an expression used as a bound or an argument.
+Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth) {
+    if (node == nullptr || depth > 16) return Bound::constant();
+    Value v = value_of(ev, node);
+    if (v.valid()) return size_bound(ev, v.hi);
+    if (op_is(node, "*")) {
+        Bound left = expression_size(ev, node->binary.left, depth + 1);
+        Bound right = expression_size(ev, node->binary.right, depth + 1);
+        return bound_multiply(left, right);
+    }
+    if (op_is(node, "/") || op_is(node, ">>") || op_is(node, "-") || op_is(node, "+")) {
+        Bound left = expression_size(ev, node->binary.left, depth + 1);
+        Bound right = op_is(node, "+") ? expression_size(ev, node->binary.right, depth + 1) : Bound::zero();
+        return bound_add(left, right);
+    }
+    if (op_is(node, "%")) return expression_size(ev, node->binary.right, depth + 1);
+    if (node->type == NODE_CAST) return expression_size(ev, node->pair.second, depth + 1);
+    double base = 0;
+    bool power = op_is(node, "<<") && literal_value(node->binary.left, &base);
+    const VarnelNode *exponent = power ? node->binary.right : nullptr;
+    if (node->type == NODE_CALL && text_equals(node->call.name, "pow") && node->call.args.count == 2 &&
+        literal_value(node->call.args.items[0], &base)) {
+        exponent = node->call.args.items[1];
+        power = base >= 2;
+    }
+    if (power) {
+        // 1 << n, pow(2, n): exponential in the size of the exponent.
+        Bound e = expression_size(ev, exponent, depth + 1);
+        if (e.is_constant()) return Bound::constant();
+        Bound result = Bound::constant();
+        result.terms[0].growth = Growth::exponential;
+        result.terms[0].base = 2;
+        result.terms[0].growth_size = e.count > 0 && e.terms[0].count > 0 ? e.terms[0].powers[0].size : 0;
+        return result;
+    }
+    const char *root = root_name(node);
+    if (root != nullptr) return size_bound(ev, named_value(ev, root, node->type != NODE_IDENTIFIER).hi);
+    return size_bound(ev, named_value(ev, "n", false).hi);
+}
+
+namespace {
+
+
+
+}  // namespace
+
+}  // namespace varnel::cost
