@@ -253,6 +253,23 @@ TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
     EXPECT_TRUE(result->recursion_info->has_base_case);
 }
 
+// Many unknown callees with long names: the note is cut to fit, on a
+// whole character, and says there were others.
+TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
+    std::string code = "void f(void) {";
+    for (int i = 0; i < 6; i++) code += " callee_with_a_rather_long_name_number_" + std::to_string(i) + std::string(60, 'x') + "();";
+    code += " }";
+    OwnedReport report = analyse(code.c_str(), true);
+    const ComplexityResult *result = last_result(report.get());
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->explanation_count, 1u);
+    std::string note = result->explanations[0].description;
+    EXPECT_EQ(note.rfind("Calls to 'callee_with_a_rather_long_name_number_0", 0), 0u) << note;
+    EXPECT_NE(note.find("and others (not defined in this file) counted as O(1)"), std::string::npos) << note;
+    EXPECT_LT(note.size(), 256u);
+    EXPECT_DOUBLE_EQ(result->confidence, 0.85);
+}
+
 // The solver on its own: the three cases of the master theorem, unequal
 // splits, subtractive rules.
 TEST(Recurrences, SolveByTheTextbookRules) {

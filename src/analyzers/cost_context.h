@@ -305,9 +305,6 @@ void add_warning(Evaluation &ev, const char *text);
 // Drops the parentheses around a text that is one parenthesised size.
 void strip_parentheses(char *text);
 
-// Appends suffix to the text in buffer, cut to fit.
-void append_cut(char *buffer, size_t size, const char *suffix);
-
 // Prints a bound of the function being evaluated.
 void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room);
 

@@ -464,11 +464,11 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     }
     if (ev.unknown_callee_count > 0) {
         char names[160] = "";
-        size_t used = 0;
         for (size_t i = 0; i < ev.unknown_callee_count; i++) {
-            int n = std::snprintf(names + used, used < sizeof names ? sizeof names - used : 0, "%s'%s'",
-                                  i > 0 ? ", " : "", ev.unknown_callees[i]);
-            if (n > 0) used += static_cast<size_t>(n);
+            if (i > 0) append_cut(names, sizeof names, ", ");
+            append_cut(names, sizeof names, "'");
+            append_cut(names, sizeof names, ev.unknown_callees[i]);
+            append_cut(names, sizeof names, "'");
         }
         add_note(ev, "call", COMPLEXITY_O_1, fn.definition->start_line,
                  "Calls to %s%s (not defined in this file) counted as O(1)", names,

@@ -116,12 +116,10 @@ void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
         return;
     }
     const Form &f = fn.sizes[size];
-    size_t used = 0;
+    if (room == 0) return;
+    out[0] = '\0';
     bool first = true;
-    auto put = [&](const char *text) {
-        int n = std::snprintf(out + used, used < room ? room - used : 0, "%s", text);
-        if (n > 0) used += static_cast<size_t>(n);
-    };
+    auto put = [&](const char *text) { append_cut(out, room, text); };
     if (f.count > 1) put("(");
     for (int pass = 0; pass < 2; pass++) {
         for (uint8_t i = 0; i < f.count; i++) {
@@ -143,7 +141,6 @@ void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
         }
     }
     if (f.count > 1) put(")");
-    if (used >= room && room > 0) out[room - 1] = '\0';
 }
 
 void fill_names(const Function &fn, NameTable &table) {
@@ -204,12 +201,6 @@ void strip_parentheses(char *text) {
     }
     std::memmove(text, text + 1, length - 2);
     text[length - 2] = '\0';
-}
-
-// Appends suffix to the text in buffer, cut to fit.
-void append_cut(char *buffer, size_t size, const char *suffix) {
-    size_t used = std::strlen(buffer);
-    if (used + 1 < size) format_cut(buffer + used, size - used, "%s", suffix);
 }
 
 void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room) {

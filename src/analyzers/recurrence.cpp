@@ -44,7 +44,6 @@ void print_calls(char *out, size_t size, double calls, const char *argument) {
 
 void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolution *s) {
     char terms[96] = "";
-    size_t used = 0;
     for (uint8_t i = 0; i < r.count; i++) {
         const RecursiveBranch &b = r.branches[i];
         char argument[32];
@@ -79,9 +78,8 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
         } else {
             print_calls(term, sizeof term, b.shrink == Shrink::partition ? 1.0 : b.calls, argument);
         }
-        used += static_cast<size_t>(
-            std::snprintf(terms + used, used < sizeof terms ? sizeof terms - used : 0, "%s%s", i > 0 ? " + " : "", term));
-        if (used >= sizeof terms) break;
+        if (i > 0) append_cut(terms, sizeof terms, " + ");
+        append_cut(terms, sizeof terms, term);
     }
     char work[80];
     print_work(r, names, work, sizeof work);

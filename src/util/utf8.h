@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 namespace varnel {
 
@@ -60,6 +61,13 @@ inline void format_cut(char *buffer, size_t size, const char *format, ...) {
         size_t need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
         if (lead >= 0xc0 && end - (start - 1) < need) buffer[start - 1] = '\0';
     }
+}
+
+// Appends text to the NUL-terminated text in buffer (of size bytes), cut
+// after its last whole UTF-8 character when it does not fit.
+inline void append_cut(char *buffer, size_t size, const char *text) {
+    size_t used = std::strlen(buffer);
+    if (used + 1 < size) format_cut(buffer + used, size - used, "%s", text);
 }
 
 }  // namespace varnel
