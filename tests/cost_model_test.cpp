@@ -210,6 +210,7 @@ TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
     } const cases[] = {
         {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }", 0.95},
         {"int f(int *a, int n) { helper(a); for (int i = 0; i < n; i++) a[i]++; return 0; }", 0.85},
+        {"#define K 8\nint f(int *a) { int s = 0; for (int i = 0; i < K; i++) s += a[i]; return s; }", 0.85},
         {"int part(int *a, int lo, int hi);\nvoid f(int *a, int lo, int hi) { if (lo < hi) { int p = part(a, lo, hi); "
          "f(a, lo, p - 1); f(a, p + 1, hi); } }",
          0.75},

@@ -230,6 +230,10 @@ struct Evaluation {
     bool guessed;
     bool unknown_progress;
     bool too_deep;
+    // Whether a value was read from a constant (a macro, an enumerator); a
+    // loop bound taken from one rests on it.
+    bool read_constant;
+    bool constant_bound;
     Text warnings[4];
     size_t warning_count;
     NameTable names;

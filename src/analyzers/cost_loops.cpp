@@ -590,7 +590,9 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             range = value_of(ev, c.bound).hi;
             root = true;
         } else {
+            ev.read_constant = false;
             Value limit = value_of(ev, c.bound);
+            if (ev.read_constant) ev.constant_bound = true;
             if (!limit.valid()) {
                 b = expression_size(ev, c.bound);
                 if (has(p, Step::mul) || has(p, Step::div)) {

@@ -419,6 +419,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.guessed = false;
     ev.unknown_progress = false;
     ev.too_deep = false;
+    ev.read_constant = false;
+    ev.constant_bound = false;
     ev.warning_count = 0;
     ev.names.fn = nullptr;
     Cost body;
@@ -476,6 +478,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
         ev.assumptions++;
     }
     if (recursion.expected || recursion.balanced) ev.assumptions++;
+    if (ev.constant_bound) ev.assumptions++;
     replace_explanations(result, ev);
     result->complexity = c;
     double confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;

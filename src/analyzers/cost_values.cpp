@@ -422,13 +422,11 @@ Value named_value(Evaluation &ev, const char *name, bool pointer) {
 
 namespace {
 
-bool is_constant_name(Evaluation &ev, const char *name, bool *assumed) {
-    if (ev.file->declarations->is_constant(name)) {
-        *assumed = true;
-        return true;
-    }
-    if (uppercase_name(name)) {
-        *assumed = true;
+// A constant of the file (macro, enumerator, const global) or, outside
+// the file, a name in capitals: a value the model takes as constant.
+bool is_constant_name(Evaluation &ev, const char *name) {
+    if (ev.file->declarations->is_constant(name) || uppercase_name(name)) {
+        ev.read_constant = true;
         return true;
     }
     return false;
@@ -439,8 +437,7 @@ bool is_constant_name(Evaluation &ev, const char *name, bool *assumed) {
 Value identifier_value(Evaluation &ev, const char *name) {
     if (Variable *v = find_variable(ev, name)) return v->value;
     if (const Parameter *p = parameter_named(*ev.fn, name)) return named_value(ev, p->name, p->pointer);
-    bool assumed = false;
-    if (is_constant_name(ev, name, &assumed)) return Value::of(Form::of_constant(1));
+    if (is_constant_name(ev, name)) return Value::of(Form::of_constant(1));
     return named_value(ev, name, false);
 }
 
