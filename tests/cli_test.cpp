@@ -459,3 +459,33 @@ TEST(CommandLine, PreciseModeInEveryFormat) {
     // Without it the guarded function is not seen.
     EXPECT_NE(run_varnel({"analyze", path, "-f", "json"}).out.find("\"total_functions\": 0,"), std::string::npos);
 }
+
+// The derived bound, its confidence, the recurrence and the derivation in
+// all three formats; none of them in the default mode.
+TEST(CommandLine, PreciseModeShowsTheDerivationInEveryFormat) {
+    TempDir dir;
+    std::string path = dir.file("sort.c");
+    write_file(path, "void sort(int *a, int lo, int hi) {\n  if (lo >= hi) return;\n  int mid = (lo + hi) / 2;\n"
+                     "  sort(a, lo, mid);\n  sort(a, mid + 1, hi);\n  for (int i = lo; i <= hi; i++) a[i] = a[i];\n}\n");
+    const std::string derivation =
+        "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)";
+    RunResult terminal = run_varnel({"analyze", path, "--precise", "-v"});
+    EXPECT_NE(terminal.out.find("Bound: O((hi - lo) log (hi - lo)), confidence 0.95"), std::string::npos)
+        << terminal.out;
+    EXPECT_NE(terminal.out.find("Recurrence: T(n) = 2T(n/2) + O(n)"), std::string::npos);
+    EXPECT_NE(terminal.out.find(derivation), std::string::npos);
+    RunResult json = run_varnel({"analyze", path, "-f", "json", "--precise"});
+    EXPECT_NE(json.out.find("\"confidence\": 0.95,\n          \"bound\": \"(hi - lo) log (hi - lo)\",\n"
+                            "          \"recurrence\": \"T(n) = 2T(n/2) + O(n)\",\n"),
+              std::string::npos)
+        << json.out;
+    std::string page = dir.file("page.html");
+    EXPECT_EQ(run_varnel({"analyze", path, "--precise", "-f", "html", "-o", page}).status, 0);
+    std::string html = read_file(page);
+    EXPECT_NE(html.find("O((hi - lo) log (hi - lo)), confidence 0.95; T(n) = 2T(n/2) + O(n)"), std::string::npos);
+    EXPECT_NE(html.find("<li>L1: T(n) = 2T(n/2) + O(n) -&gt; O(n log n) (master theorem, case 2, n = hi - lo)</li>"),
+              std::string::npos);
+    RunResult plain = run_varnel({"analyze", path, "-v", "-f", "json"});
+    EXPECT_EQ(plain.out.find("\"bound\""), std::string::npos);
+    EXPECT_EQ(run_varnel({"analyze", path, "-v"}).out.find("Bound:"), std::string::npos);
+}
