@@ -234,6 +234,8 @@ struct Evaluation {
     // loop bound taken from one rests on it.
     bool read_constant;
     bool constant_bound;
+    const char *constant_name;
+    int constant_line;
     Text warnings[4];
     size_t warning_count;
     NameTable names;

@@ -592,7 +592,10 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         } else {
             ev.read_constant = false;
             Value limit = value_of(ev, c.bound);
-            if (ev.read_constant) ev.constant_bound = true;
+            if (ev.read_constant && !ev.constant_bound) {
+                ev.constant_bound = true;
+                ev.constant_line = loop->start_line;
+            }
             if (!limit.valid()) {
                 b = expression_size(ev, c.bound);
                 if (has(p, Step::mul) || has(p, Step::div)) {

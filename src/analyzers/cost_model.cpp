@@ -421,6 +421,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.too_deep = false;
     ev.read_constant = false;
     ev.constant_bound = false;
+    ev.constant_name = nullptr;
+    ev.constant_line = 0;
     ev.warning_count = 0;
     ev.names.fn = nullptr;
     Cost body;
@@ -478,7 +480,11 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
         ev.assumptions++;
     }
     if (recursion.expected || recursion.balanced) ev.assumptions++;
-    if (ev.constant_bound) ev.assumptions++;
+    if (ev.constant_bound) {
+        add_note(ev, "loop", COMPLEXITY_O_1, ev.constant_line, "Loop bound '%s' taken as a constant",
+                 ev.constant_name != nullptr ? ev.constant_name : "?");
+        ev.assumptions++;
+    }
     replace_explanations(result, ev);
     result->complexity = c;
     double confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;

@@ -426,6 +426,7 @@ namespace {
 // the file, a name in capitals: a value the model takes as constant.
 bool is_constant_name(Evaluation &ev, const char *name) {
     if (ev.file->declarations->is_constant(name) || uppercase_name(name)) {
+        if (!ev.read_constant) ev.constant_name = name;
         ev.read_constant = true;
         return true;
     }
