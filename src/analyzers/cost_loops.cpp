@@ -289,6 +289,14 @@ Condition read_condition(const VarnelNode *node) {
             c.bound = r;
             return c;
         }
+        if (op_is(l, "/") && is_identifier(l->binary.right) && (op == ">" || op == ">=")) {
+            // max / exp > 0: exp grows until it passes max.
+            c.relation = Relation::upper;
+            c.var = l->binary.right->identifier.name;
+            c.var_node = l->binary.right;
+            c.bound = l->binary.left;
+            return c;
+        }
         auto scaled_identifier = [](const VarnelNode *n) {
             double k = 0;
             return is_identifier(n) || (n != nullptr && n->type == NODE_BINARY_OP && is_identifier(n->binary.left) &&
@@ -539,6 +547,12 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
                 blocked = true;
                 std::snprintf(blocked_var, sizeof blocked_var, "%s", p.count > 0 && !monotone(p, &up) ? c.var : c.other);
+                continue;
+            }
+            bool halves = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
+            if (p.count > 0 && q.count > 0 && up == q_up && !halves) {
+                // Both move the same way (a queue's front chasing its back):
+                // the pair bounds nothing by itself.
                 continue;
             }
             Value hi = identifier_value(ev, c.other);
