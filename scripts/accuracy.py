@@ -6,7 +6,11 @@ Every function of tests/labelled/*.c carries a label on the line before it:
 The script analyses the suite in the default and in the precise mode and
 prints, per class, how many functions each mode puts in the labelled class.
 
-    scripts/accuracy.py [--varnel PATH] [--misses] [--markdown]
+    scripts/accuracy.py [--varnel PATH] [--misses] [--markdown] [--require PERCENT]
+
+With --require the run fails (status 1) when precise mode puts fewer than
+PERCENT of the functions in their class, or gets one wrong that the default
+mode gets right.
 """
 import argparse
 import json
@@ -56,6 +60,7 @@ def main():
     parser.add_argument("--varnel", default=str(ROOT / "build" / "varnel"))
     parser.add_argument("--misses", action="store_true", help="list the functions precise mode gets wrong")
     parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
+    parser.add_argument("--require", type=float, help="least share (percent) precise mode must get right")
     args = parser.parse_args()
     rows = []
     for path in sorted((ROOT / "tests" / "labelled").glob("*.c")):
@@ -92,10 +97,12 @@ def main():
         print(f"{'all':<12}{total:>10}{right_default:>9} ({100 * right_default / total:3.0f} %)"
               f"{right_precise:>9} ({100 * right_precise / total:3.0f} %)")
     print(f"\nprecise wrong where default right: {len(regressions)}")
-    if args.misses:
+    if args.misses or args.require is not None:
         for r in rows:
             if r[5] != r[2]:
                 print(f"  {r[0]}:{r[1]}: expected {r[2]}, precise {r[5]}, default {r[4]}  ({r[3]})")
+    if args.require is not None and (100 * right_precise / total < args.require or regressions):
+        sys.exit(f"precise mode below {args.require:g} % or worse than the default somewhere")
 
 
 if __name__ == "__main__":
