@@ -574,6 +574,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             std::snprintf(blocked_var, sizeof blocked_var, "%s", c.var);
             continue;
         }
+        bool only_set = !has(p, Step::inc) && !has(p, Step::dec) && !has(p, Step::mul) && !has(p, Step::div) &&
+                        !has(p, Step::chase) && !has(p, Step::bisect);
+        if (c.relation == Relation::truthy && only_set) {
+            // A flag the body sets (while (swapped)): it says nothing of how
+            // often the loop runs.
+            continue;
+        }
         Bound b;
         Form range;
         bool log = false;
