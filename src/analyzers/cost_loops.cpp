@@ -472,6 +472,26 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
     const VarnelNode *parts[6];
     size_t part_count = 0;
     conjuncts(condition, parts, part_count, 6);
+    // The bound each variable of the condition gives: the smallest where
+    // one variable meets several limits (i < BUF - 1 && s[i]), summed over
+    // the variables that each advance on their own (i < n && j < m).
+    const char *limited[6] = {};
+    Bound limits[6];
+    size_t limited_count = 0;
+    auto limit_by = [&](const char *var, const Bound &b) {
+        for (size_t k = 0; k < limited_count; k++) {
+            if (limited[k] != nullptr && var != nullptr && std::strcmp(limited[k], var) == 0) {
+                if (complexity_class_rank(bound_class(b)) < complexity_class_rank(bound_class(limits[k]))) {
+                    limits[k] = b;
+                }
+                return;
+            }
+        }
+        if (limited_count < 6) {
+            limited[limited_count] = var;
+            limits[limited_count++] = b;
+        }
+    };
     Bound total = Bound::zero();
     bool found = false;
     bool blocked = false;
@@ -511,7 +531,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             }
             Form range = has(p, Step::div) ? identifier_value(ev, c.var).hi
                                            : named_value(ev, size_name != nullptr ? size_name : "n", false).hi;
-            total = bound_add(total, size_bound(ev, range, 0.0, 1));
+            limit_by(c.var, size_bound(ev, range, 0.0, 1));
             shape.symbolic = true;
             shape.var = c.var;
             found = true;
@@ -564,7 +584,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             } else {
                 shape.symbolic = true;
             }
-            total = bound_add(total, b);
+            limit_by(c.var, b);
             shape.var = c.var;
             found = true;
             continue;
@@ -627,7 +647,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
                         }
                     }
                 }
-                total = bound_add(total, b);
+                limit_by(c.var, b);
                 shape.symbolic = true;
                 shape.var = c.var;
                 found = true;
@@ -654,12 +674,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             shape.var_value = upward ? Value{start.lo, limit.hi} : Value{limit.lo, start.hi};
         }
         b = size_bound(ev, range, root ? 0.5 : log ? 0.0 : 1.0, log ? 1 : 0);
-        if (!b.is_constant()) shape.symbolic = true;
-        total = bound_add(total, b);
+        limit_by(c.var, b);
         shape.var = c.var;
         found = true;
     }
+    for (size_t k = 0; k < limited_count; k++) total = bound_add(total, limits[k]);
     if (found) {
+        shape.symbolic = !total.is_constant();
         shape.iterations = total;
         return shape;
     }
