@@ -309,12 +309,17 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
             }
             if (!grows) continue;
             for (size_t q = 0; q < params && q < kArgs && bound_param < 0; q++) {
-                if (q == i || atoms[q] < 0 || sig->params[q].pointer) continue;
+                if (q == i || atoms[q] < 0) continue;
+                // The bound: an integer passed on unchanged, or the structure
+                // holding the size (h with h->size).
                 bool stays = true;
                 for (uint8_t k = 0; k < active.count && stays; k++) {
                     const Site &site = ev.sites[active.sites[k]];
-                    stays = q < site.argc && site.args[q].valid() &&
-                            same_form(site.args[q].hi, Form::of_atom(static_cast<uint16_t>(atoms[q])));
+                    stays = q < site.argc &&
+                            (sig->params[q].pointer
+                                 ? is_identifier(site.nodes[q], sig->params[q].name)
+                                 : site.args[q].valid() &&
+                                       same_form(site.args[q].hi, Form::of_atom(static_cast<uint16_t>(atoms[q]))));
                 }
                 if (stays) {
                     bound_param = static_cast<int>(q);
