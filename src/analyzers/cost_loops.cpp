@@ -27,6 +27,8 @@ struct Progress {
     const char *var;
     bool seen[8];
     int count;
+    // How many more times a step may be read through definitions.
+    int walks = 32;
 };
 
 bool has(const Progress &p, Step s) { return p.seen[static_cast<int>(s)]; }
@@ -48,7 +50,7 @@ Step step_of(Shape shape) {
     }
 }
 
-Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth);
+Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth, int *walks);
 
 size_t count_identifiers(const VarnelNode *e, const char **seen, size_t count, int depth = 0) {
     if (e == nullptr || depth > 16 || count >= 2) return count;
@@ -77,7 +79,10 @@ bool midpoint(const VarnelNode *e, int depth = 0) {
 
 // The shapes of what the loop assigns to the variable name: its
 // definitions and steps inside scope, each read against var.
-Shape shape_through(const char *name, const char *var, const VarnelNode *scope, int depth) {
+Shape shape_through(const char *name, const char *var, const VarnelNode *scope, int depth, int *walks) {
+    // Each reading walks the loop body: a few dozen per loop at most.
+    if (*walks <= 0) return Shape::jump;
+    (*walks)--;
     Shape result = Shape::jump;
     bool seen_identity = false;
     auto merge = [&](Shape s) {
@@ -94,7 +99,7 @@ Shape shape_through(const char *name, const char *var, const VarnelNode *scope, 
         if (n->type == NODE_VARIABLE_DECL && text_equals(n->decl.name, name)) value = n->decl.init;
         if (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left, name) && op_is(n, "=")) value = n->binary.right;
         if (value != nullptr) {
-            merge(midpoint(value) && mentions(value, var) ? Shape::bisect : shape_of_expr(value, var, scope, depth + 1));
+            merge(midpoint(value) && mentions(value, var) ? Shape::bisect : shape_of_expr(value, var, scope, depth + 1, walks));
         } else if (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand, name) && seen_identity) {
             if (unary_is(n, "++")) merge(Shape::inc);
             if (unary_is(n, "--")) merge(Shape::dec);
@@ -106,15 +111,15 @@ Shape shape_through(const char *name, const char *var, const VarnelNode *scope, 
     return result;
 }
 
-Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth) {
+Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth, int *walks) {
     if (e == nullptr || depth > 10) return Shape::jump;
     double k = 0;
     if (is_identifier(e, var)) return Shape::identity;
-    if (e->type == NODE_CAST) return shape_of_expr(e->pair.second, var, scope, depth + 1);
+    if (e->type == NODE_CAST) return shape_of_expr(e->pair.second, var, scope, depth + 1, walks);
     if (!mentions(e, var)) {
-        if (is_identifier(e)) return shape_through(e->identifier.name, var, scope, depth + 1);
+        if (is_identifier(e)) return shape_through(e->identifier.name, var, scope, depth + 1, walks);
         if ((op_is(e, "+") || op_is(e, "-")) && is_identifier(e->binary.left) && literal_value(e->binary.right, &k)) {
-            Shape inner = shape_through(e->binary.left->identifier.name, var, scope, depth + 1);
+            Shape inner = shape_through(e->binary.left->identifier.name, var, scope, depth + 1, walks);
             return inner == Shape::identity ? (k < 0 ? Shape::dec : Shape::inc) : inner;
         }
         return midpoint(e) ? Shape::bisect : Shape::jump;
@@ -129,7 +134,7 @@ Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scop
     if (in_left && in_right) return Shape::recompute;
     const VarnelNode *with = in_left ? l : r;
     const VarnelNode *other = in_left ? r : l;
-    Shape inner = shape_of_expr(with, var, scope, depth + 1);
+    Shape inner = shape_of_expr(with, var, scope, depth + 1, walks);
     bool literal = literal_value(other, &k);
     if (op_is(e, "+")) {
         if (inner == Shape::identity) return literal && k < 0 ? Shape::dec : Shape::inc;
@@ -157,7 +162,7 @@ Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scop
 }
 
 // How an assignment or increment moves var; scope is the loop's body.
-bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *scope, Step *step) {
+bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *scope, Step *step, int *walks) {
     if (node->type == NODE_UNARY_OP && (unary_is(node, "++") || unary_is(node, "--")) &&
         is_identifier(node->unary.operand, var)) {
         *step = unary_is(node, "++") ? Step::inc : Step::dec;
@@ -189,7 +194,7 @@ bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *
         *step = Step::recompute;
         return true;
     }
-    Shape shape = shape_of_expr(rhs, var, scope, 0);
+    Shape shape = shape_of_expr(rhs, var, scope, 0, walks);
     *step = shape == Shape::identity ? Step::jump : step_of(shape);
     return true;
 }
@@ -197,7 +202,7 @@ bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *
 void collect_progress(const VarnelNode *node, Progress &p, const VarnelNode *scope, int depth = 0) {
     if (node == nullptr || depth > 400) return;
     Step step{};
-    if (classify_update(node, p.var, scope, &step)) {
+    if (classify_update(node, p.var, scope, &step, &p.walks)) {
         p.seen[static_cast<int>(step)] = true;
         p.count++;
     }
@@ -515,7 +520,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             bool grows = true;
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) {
                 std::swap(c.var, c.other);
-                p = Progress{c.var, {}, 0};
+                p = Progress{c.var, {}, 0, 32};
                 collect_progress(update, p, body);
                 collect_progress(body, p, body);
             }
