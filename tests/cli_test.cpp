@@ -21,16 +21,41 @@ using testing_support::write_file;
 namespace {
 
 const std::string kUsage =
-    "Varnel - C Code Complexity Analysis Engine v0.1.0\n\n"
+    "Varnel - C Code Complexity Analysis Engine v0.1.0\n"
+    "\n"
     "Usage:\n"
-    "  varnel analyze <path> [options]\n"
+    "  varnel analyze PATH... [options]\n"
     "  varnel version\n"
-    "  varnel --help\n\n"
-    "Options:\n"
-    "  --format, -f    terminal|html|json   Output format (default: terminal)\n"
+    "  varnel --help\n"
+    "\n"
+    "Options (before, between or after the paths; --opt=value works too; -- ends them):\n"
+    "  --format, -f    FORMAT               Output format (default: terminal)\n"
     "  --output, -o    FILE                 Output file path\n"
     "  --verbose, -v                        Show detailed explanations\n"
-    "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n";
+    "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n"
+    "  --precise                            Precise mode: the whole file and derived bounds\n"
+    "  --stdin-name    NAME                 Path shown for the source read from '-'\n"
+    "  --help, -h                           Show this help\n"
+    "\n"
+    "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
+    "\n"
+    "Formats: terminal html json\n"
+    "\n"
+    "Exit status:\n"
+    "  0  no critical function\n"
+    "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n"
+    "  2  a usage error: an unknown option, a bad or missing value\n"
+    "\n"
+    "Rule ids:\n"
+    "  strcat_in_loop             strcat() inside loop - O(n^2) string concatenation\n"
+    "  realloc_in_loop            realloc() inside loop - may cause O(n^2) memory operations\n"
+    "  unsafe_gets                Unsafe gets() call - buffer overflow risk\n"
+    "  strlen_in_loop_condition   strlen() in for-loop condition - O(n^2) total\n"
+    "  unreachable                Unreachable code after jump statement\n"
+    "  no_base_case               Recursion without a clear base case\n"
+    "  memoizable                 Recursion with overlapping subproblems\n"
+    "  estimate_warning           Estimate warning\n"
+    "  data_structure             Data-structure issue\n";
 
 const std::string kEmptyReportStart = "\033[1m\033[36m=====";
 
@@ -64,29 +89,47 @@ TEST(CommandLine, ArgumentTable) {
     Fixture fx;
     const CliCase cases[] = {
         {{}, 1, "", kUsage},
-        {{"--help"}, 0, "", kUsage},
-        {{"-h", "extra"}, 0, "", kUsage},
+        {{"--help"}, 0, kUsage, ""},
+        {{"-h", "extra"}, 0, kUsage, ""},
+        {{"analyze", "--help"}, 0, kUsage, ""},
         {{"version", "ignored"}, 0, "Varnel v0.1.0\nC Code Complexity Analysis Engine\nBuilt: ", ""},
         {{"--version"}, 0, "Varnel v0.1.0\n", ""},
         {{"frobnicate"}, 1, "", "Error: Unknown command 'frobnicate'\n" + kUsage},
         {{"analyze"}, 1, "", "Error: Missing path argument\n" + kUsage},
+        {{"analyze", "-v"}, 1, "", "Error: Missing path argument\n" + kUsage},
         {{"analyze", fx.linear}, 0, kEmptyReportStart, "", "[INFO    ]"},
         {{"analyze", fx.quadratic}, 0, kEmptyReportStart, "", "[WARNING ]"},
         {{"analyze", fx.cubic}, 1, kEmptyReportStart, "", "[CRITICAL]"},
         {{"analyze", fx.dir.path()}, 1, kEmptyReportStart, "", "  Files analyzed     : 3\n"},
         {{"analyze", fx.quadratic, "--threshold", "O(n^3)"}, 0, kEmptyReportStart, "", "[INFO    ]"},
         {{"analyze", fx.linear, "--threshold", "O(n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
-        {{"analyze", fx.quadratic, "--threshold", "O(log n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
         // gets is critical even where the class alone reaches the threshold.
         {{"analyze", fx.reads}, 1, kEmptyReportStart, "", "[CRITICAL]"},
         {{"analyze", fx.reads, "--threshold", "O(n)"}, 1, kEmptyReportStart, "", "[CRITICAL]"},
-        {{"analyze", fx.linear, "--format", "HTML"}, 0, kEmptyReportStart, ""},
         {{"analyze", fx.linear, "--format", "terminal"}, 0, kEmptyReportStart, ""},
-        {{"analyze", fx.linear, "--format"}, 0, kEmptyReportStart, ""},
-        {{"analyze", fx.linear, "bogus", "-v"}, 0, kEmptyReportStart, "", "For loop at line 1 -> O(n) iterations"},
         {{"analyze", fx.linear, "-f", "json"}, 0, "{\n  \"tool\": \"Varnel\",\n", "", "\"f\": {"},
         {{"analyze", fx.linear, "-f", "json", "-f", "terminal"}, 0, kEmptyReportStart, ""},
-        {{"analyze", "--format", "json"}, 1, "", "Error: Cannot read '--format': No such file or directory\n"},
+        // Options before, between and after the paths, and with "=".
+        {{"analyze", "-v", fx.linear}, 0, kEmptyReportStart, "", "For loop at line 1 -> O(n) iterations"},
+        {{"analyze", "--format", "json", fx.linear}, 0, "{\n  \"tool\": \"Varnel\",\n", ""},
+        {{"analyze", "--format=json", fx.linear, "--threshold=O(n)"}, 0, "{\n", "", "\"severity\": \"warning\""},
+        {{"analyze", fx.linear, "-v", fx.quadratic}, 0, kEmptyReportStart, "", "  Files analyzed     : 2\n"},
+        {{"analyze", fx.linear, "--", fx.quadratic}, 0, kEmptyReportStart, "", "  Files analyzed     : 2\n"},
+        {{"analyze", "--", "-v"}, 1, "", "Error: Cannot read '-v': No such file or directory\n"},
+        // Mistakes are usage errors: status 2, and nothing is analysed.
+        {{"analyze", fx.linear, "--threshhold", "O(n)"}, 2, "",
+         "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html or json\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html or json\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--threshold", "O(n^5)"}, 2, "",
+         "Error: Invalid value 'O(n^5)' for '--threshold': expected O(n), O(n^2) or O(n^3)\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--format"}, 2, "", "Error: Option '--format' needs a value\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--precise=yes"}, 2, "",
+         "Error: Option '--precise' takes no value\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "bogus"}, 1, "", "Error: Cannot read 'bogus': No such file or directory\n"},
         {{"analyze", fx.dir.file("missing.c")}, 1, "",
          "Error: Cannot read '" + fx.dir.file("missing.c") + "': No such file or directory\n"},
     };
@@ -103,6 +146,24 @@ TEST(CommandLine, ArgumentTable) {
         EXPECT_EQ(r.err, c.err) << shown;
         EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << shown;
     }
+}
+
+// "-" reads the source from standard input, under --stdin-name or
+// "<stdin>", beside other paths.
+TEST(CommandLine, ReadsStandardInput) {
+    Fixture fx;
+    std::string source = fx.dir.file("input.txt");
+    write_file(source, "int f(int n) { for (int i = 0; i < n; i++) s++; return s; }\n");
+    testing_support::RunOptions from_file;
+    from_file.stdin_path = source;
+    RunResult named = run_varnel({"analyze", "-", "--stdin-name=src/f.c", "-f", "json"}, from_file);
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(named.out.find("\"src/f.c\": {"), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("\"complexity\": \"O(n)\""), std::string::npos);
+    RunResult plain = run_varnel({"analyze", fx.linear, "-"}, from_file);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.out.find("  Files analyzed     : 2\n"), std::string::npos);
+    EXPECT_NE(plain.out.find("<stdin>"), std::string::npos);
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

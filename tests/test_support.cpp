@@ -135,7 +135,7 @@ RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &opt
     std::string err_path = capture.file("stderr");
     pid_t pid = fork();
     if (pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
         int out = -1;
         if (options.stdout_path.empty()) {
             out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

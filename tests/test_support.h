@@ -71,10 +71,12 @@ struct RunOptions {
     unsigned long stack_limit = 0;   // stack in bytes (0 = as inherited)
     unsigned long file_limit = 0;    // largest file it may write, in bytes (0 = none)
     std::string stdout_path;    // "" = captured; "-" = closed; else that file
+    std::string stdin_path;     // "" = /dev/null; else that file
 };
 
 // Runs the built varnel with the arguments, in the given working folder
-// (the current one when empty), with standard input closed.
+// (the current one when empty), standard input read from /dev/null unless
+// the options name a file.
 RunResult run_varnel(const std::vector<std::string> &args, const std::string &cwd = "");
 RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &options);
 

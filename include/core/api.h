@@ -5,6 +5,8 @@
  * It brings the shared vocabulary (classes, severities) and the run
  * configuration with it. */
 
+#include <stddef.h>
+
 #include "../model/classes.h"
 #include "../model/config.h"
 
@@ -22,6 +24,19 @@ struct AnalysisReport *varnel_analyze(const char *path, const Config *config);
 /* Analyses a NUL-terminated C text held in memory; name is the path shown
  * in the report ("<string>" when null). The report belongs to the caller. */
 struct AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config);
+
+/* One input of a run: the file or directory at path, or, when text is not
+ * null, that NUL-terminated text reported under path. Both are borrowed. */
+typedef struct VarnelInput {
+    const char *path;
+    const char *text;
+} VarnelInput;
+
+/* Analyses the inputs in order into one report, each as varnel_analyze or
+ * varnel_analyze_source would. The report belongs to the caller; null for
+ * null inputs with a nonzero count, or when a file could not be kept in the
+ * report. */
+struct AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config);
 
 #ifdef __cplusplus
 }

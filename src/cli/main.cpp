@@ -9,11 +9,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/api.h"
 #include "model/config.h"
 #include "model/version.h"
+#include "analyzers/rules.h"
 #include "input/source_loader.h"
 #include "report/display.h"
 #include "report/formats.h"
@@ -24,17 +26,47 @@ namespace {
 
 using varnel::Owned;
 
-void print_usage(const char *program) {
-    std::fprintf(stderr, "Varnel - C Code Complexity Analysis Engine v%s\n\n", varnel_version());
-    std::fprintf(stderr, "Usage:\n");
-    std::fprintf(stderr, "  %s analyze <path> [options]\n", program);
-    std::fprintf(stderr, "  %s version\n", program);
-    std::fprintf(stderr, "  %s --help\n\n", program);
-    std::fprintf(stderr, "Options:\n");
-    std::fprintf(stderr, "  --format, -f    terminal|html|json   Output format (default: terminal)\n");
-    std::fprintf(stderr, "  --output, -o    FILE                 Output file path\n");
-    std::fprintf(stderr, "  --verbose, -v                        Show detailed explanations\n");
-    std::fprintf(stderr, "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n");
+// A text from the input as it may be shown: control bytes escaped.
+std::string shown(const char *text) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    if (out == nullptr) return text != nullptr ? text : "";
+    display_write(out, text);
+    std::fclose(out);
+    std::string result(buffer, size);
+    std::free(buffer);
+    return result;
+}
+
+// The help: commands, every option, the formats, the exit statuses and the
+// rule ids. To standard output for --help, to standard error with an error.
+void print_usage(std::FILE *out, const char *program) {
+    std::fprintf(out, "Varnel - C Code Complexity Analysis Engine v%s\n\n", varnel_version());
+    std::fprintf(out, "Usage:\n");
+    std::fprintf(out, "  %s analyze PATH... [options]\n", program);
+    std::fprintf(out, "  %s version\n", program);
+    std::fprintf(out, "  %s --help\n\n", program);
+    std::fprintf(out, "Options (before, between or after the paths; --opt=value works too; -- ends them):\n");
+    std::fprintf(out, "  --format, -f    FORMAT               Output format (default: terminal)\n");
+    std::fprintf(out, "  --output, -o    FILE                 Output file path\n");
+    std::fprintf(out, "  --verbose, -v                        Show detailed explanations\n");
+    std::fprintf(out, "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n");
+    std::fprintf(out, "  --precise                            Precise mode: the whole file and derived bounds\n");
+    std::fprintf(out, "  --stdin-name    NAME                 Path shown for the source read from '-'\n");
+    std::fprintf(out, "  --help, -h                           Show this help\n\n");
+    std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
+    std::fprintf(out, "Formats:");
+    for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
+    std::fprintf(out, "\n\nExit status:\n");
+    std::fprintf(out, "  0  no critical function\n");
+    std::fprintf(out, "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
+    std::fprintf(out, "  2  a usage error: an unknown option, a bad or missing value\n\n");
+    std::fprintf(out, "Rule ids:\n");
+    for (size_t i = 0; i < varnel_rule_count(); i++) {
+        const RuleInfo *rule = varnel_rule_at(i);
+        std::fprintf(out, "  %-26s %s\n", rule->id, rule->summary);
+    }
 }
 
 void print_version() {
@@ -49,52 +81,105 @@ struct Options {
     bool verbose = false;
     ComplexityClass threshold = COMPLEXITY_O_N_SQUARED;
     bool precise = false;
+    bool help = false;
+    const char *stdin_name = "<stdin>";
+    std::vector<const char *> paths;
 };
 
-Options parse_options(int argc, char **argv) {
-    Options options;
-    for (int i = 3; i < argc; i++) {
-        std::string_view arg = argv[i];
-        if (arg == "--verbose" || arg == "-v") {
-            options.verbose = true;
-            continue;
-        }
-        if (arg == "--precise") {
-            options.precise = true;
-            continue;
-        }
-        bool is_format = arg == "--format" || arg == "-f";
-        bool is_output = arg == "--output" || arg == "-o";
-        bool is_threshold = arg == "--threshold";
-        if (!is_format && !is_output && !is_threshold) continue;
-        if (i + 1 >= argc) break;  // a value-taking option without its value has no effect
-        std::string_view value = argv[++i];
-        if (is_format) {
-            // Any name that is not a format means the terminal report.
-            const ReportFormat *format = report_format_find(argv[i]);
-            options.format = format != nullptr ? format->format : OUTPUT_TERMINAL;
-        } else if (is_output) {
-            options.output = argv[i];
-        } else {
-            options.threshold = value == "O(n)"     ? COMPLEXITY_O_N
-                                : value == "O(n^3)" ? COMPLEXITY_O_N_CUBED
-                                                    : COMPLEXITY_O_N_SQUARED;
-        }
+// The thresholds by name.
+constexpr std::pair<std::string_view, ComplexityClass> kThresholds[] = {
+    {"O(n)", COMPLEXITY_O_N}, {"O(n^2)", COMPLEXITY_O_N_SQUARED}, {"O(n^3)", COMPLEXITY_O_N_CUBED}};
+
+// "a, b or c" of the names.
+std::string choices(const std::vector<std::string> &names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
     }
-    return options;
+    return text;
 }
 
-// A text from the input as it may be shown: control bytes escaped.
-std::string shown(const char *text) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    std::FILE *out = open_memstream(&buffer, &size);
-    if (out == nullptr) return text != nullptr ? text : "";
-    display_write(out, text);
-    std::fclose(out);
-    std::string result(buffer, size);
-    std::free(buffer);
-    return result;
+int usage_error(const std::string &message) {
+    std::fprintf(stderr, "Error: %s\nTry 'varnel --help'.\n", message.c_str());
+    return 2;
+}
+
+// Reads the arguments after "analyze": options anywhere, "--opt=value",
+// "--" before paths that start with '-'. 0, or 2 after saying what is wrong.
+int parse_options(int argc, char **argv, Options &options) {
+    bool only_paths = false;
+    for (int i = 2; i < argc; i++) {
+        const char *raw = argv[i];
+        std::string_view arg = raw;
+        if (only_paths || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.paths.push_back(raw);
+            continue;
+        }
+        if (arg == "--") {
+            only_paths = true;
+            continue;
+        }
+        std::string_view name = arg;
+        const char *value = nullptr;
+        size_t equals = arg.find('=');
+        if (arg.substr(0, 2) == "--" && equals != std::string_view::npos) {
+            name = arg.substr(0, equals);
+            value = raw + equals + 1;
+        }
+        bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
+                           name == "--threshold" || name == "--stdin-name";
+        bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h";
+        if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
+        if (flag) {
+            if (value != nullptr) return usage_error("Option '" + std::string(name) + "' takes no value");
+            if (name == "--verbose" || name == "-v") options.verbose = true;
+            if (name == "--precise") options.precise = true;
+            if (name == "--help" || name == "-h") options.help = true;
+            continue;
+        }
+        if (value == nullptr) {
+            if (i + 1 >= argc) return usage_error("Option '" + std::string(name) + "' needs a value");
+            value = argv[++i];
+        }
+        std::string_view text = value;
+        if (name == "--format" || name == "-f") {
+            const ReportFormat *format = report_format_find(value);
+            if (format == nullptr) {
+                std::vector<std::string> names;
+                for (size_t k = 0; k < report_format_count(); k++) names.emplace_back(report_format_at(k)->name);
+                return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) + "': expected " +
+                                   choices(names));
+            }
+            options.format = format->format;
+        } else if (name == "--output" || name == "-o") {
+            options.output = value;
+        } else if (name == "--stdin-name") {
+            options.stdin_name = value;
+        } else {
+            bool known = false;
+            std::vector<std::string> names;
+            for (const auto &[label, cls] : kThresholds) {
+                names.emplace_back(label);
+                if (label == text) {
+                    options.threshold = cls;
+                    known = true;
+                }
+            }
+            if (!known) {
+                return usage_error("Invalid value '" + shown(value) + "' for '--threshold': expected " + choices(names));
+            }
+        }
+    }
+    return 0;
+}
+
+// Everything standard input holds; false when it cannot be read.
+bool read_stdin(std::string &text) {
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
+    return std::ferror(stdin) == 0;
 }
 
 // A path the run can read: a readable regular file or directory. Writes the
@@ -240,14 +325,19 @@ bool report_failures(const AnalysisReport *report) {
     return any;
 }
 
-int run_analyze(int argc, char **argv) {
-    if (argc < 3) {
+int run_analyze(int argc, char **argv, const char *program) {
+    Options options;
+    int parsed = parse_options(argc, argv, options);
+    if (parsed != 0) return parsed;
+    if (options.help) {
+        print_usage(stdout, program);
+        return 0;
+    }
+    if (options.paths.empty()) {
         std::fprintf(stderr, "Error: Missing path argument\n");
-        print_usage(argv[0]);
+        print_usage(stderr, program);
         return 1;
     }
-    const char *path = argv[2];
-    Options options = parse_options(argc, argv);
     Owned<Config, config_free> config(config_create_default());
     if (!config) {
         std::fprintf(stderr, "Error: Failed to create configuration\n");
@@ -258,14 +348,32 @@ int run_analyze(int argc, char **argv) {
     config->threshold = options.threshold;
     config->precise = options.precise;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
-    if (!check_path(path)) return 1;
+    // Every input is checked before anything is analysed or written.
+    std::string stdin_text;
+    bool stdin_read = false;
+    std::vector<VarnelInput> inputs;
+    for (const char *path : options.paths) {
+        if (std::strcmp(path, "-") == 0) {
+            if (!stdin_read && !read_stdin(stdin_text)) {
+                std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
+                return 1;
+            }
+            stdin_read = true;
+            inputs.push_back(VarnelInput{options.stdin_name, stdin_text.c_str()});
+            continue;
+        }
+        if (!check_path(path)) return 1;
+        inputs.push_back(VarnelInput{path, nullptr});
+    }
     const ReportFormat *format = report_format_of(options.format);
     const char *output = options.output != nullptr ? options.output : format != nullptr ? format->default_path : nullptr;
-    if (output != nullptr && output_is_input(output, path, *config)) {
-        std::fprintf(stderr, "Error: Output file '%s' is one of the inputs\n", shown(output).c_str());
-        return 1;
+    for (const VarnelInput &input : inputs) {
+        if (output != nullptr && input.text == nullptr && output_is_input(output, input.path, *config)) {
+            std::fprintf(stderr, "Error: Output file '%s' is one of the inputs\n", shown(output).c_str());
+            return 1;
+        }
     }
-    Owned<AnalysisReport, analysis_report_free> report(varnel_analyze(path, config.get()));
+    Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
     if (!report) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
@@ -282,7 +390,7 @@ int run_analyze(int argc, char **argv) {
 int main(int argc, char **argv) {
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "varnel";
     if (argc < 2) {
-        print_usage(program);
+        print_usage(stderr, program);
         return 1;
     }
     std::string_view command = argv[1];
@@ -291,11 +399,11 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (command == "--help" || command == "-h") {
-        print_usage(program);
+        print_usage(stdout, program);
         return 0;
     }
-    if (command == "analyze") return run_analyze(argc, argv);
-    std::fprintf(stderr, "Error: Unknown command '%s'\n", argv[1]);
-    print_usage(program);
+    if (command == "analyze") return run_analyze(argc, argv, program);
+    std::fprintf(stderr, "Error: Unknown command '%s'\n", shown(argv[1]).c_str());
+    print_usage(stderr, program);
     return 1;
 }

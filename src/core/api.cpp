@@ -242,6 +242,23 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     return report.release();
 }
 
+// A file (analysed, or listed as unreadable) or every .c/.h file of a
+// folder, one level deep; nothing for a path where nothing is, and other
+// kinds (devices, pipes) are not read.
+void add_input_path(Run &run, const char *path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) return;
+    if (!S_ISDIR(status.st_mode)) {
+        if (S_ISREG(status.st_mode)) run.add_path(path);
+        return;
+    }
+    const Config &cfg = *run.config;
+    Owned<char *, source_list_free> paths(
+        source_list_directory(path, const_cast<const char *const *>(cfg.extensions), cfg.extension_count));
+    if (!paths) return;
+    for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
+}
+
 }  // namespace
 
 namespace varnel {
@@ -269,20 +286,24 @@ extern "C" {
 
 AnalysisReport *varnel_analyze(const char *path, const Config *config) {
     if (path == nullptr) return nullptr;
-    return run_analysis(config, [path](Run &run) {
-        struct stat status {};
-        if (stat(path, &status) != 0) return;  // nothing there: an empty report
-        if (!S_ISDIR(status.st_mode)) {
-            // A regular file is analysed or listed as unreadable; other kinds
-            // (devices, pipes) are not read.
-            if (S_ISREG(status.st_mode)) run.add_path(path);
-            return;
+    return run_analysis(config, [path](Run &run) { add_input_path(run, path); });
+}
+
+AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config) {
+    if (inputs == nullptr && count > 0) return nullptr;
+    return run_analysis(config, [inputs, count](Run &run) {
+        for (size_t i = 0; i < count && !run.ended; i++) {
+            if (inputs[i].text != nullptr) {
+                Owned<Source, source_free> loaded(source_from_string(inputs[i].text, inputs[i].path));
+                if (!loaded) {
+                    run.lost = true;
+                    return;
+                }
+                run.add_source(loaded.get());
+            } else if (inputs[i].path != nullptr) {
+                add_input_path(run, inputs[i].path);
+            }
         }
-        const Config &cfg = *run.config;
-        Owned<char *, source_list_free> paths(
-            source_list_directory(path, const_cast<const char *const *>(cfg.extensions), cfg.extension_count));
-        if (!paths) return;
-        for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
     });
 }
 
