@@ -35,6 +35,9 @@ const std::string kUsage =
     "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n"
     "  --precise                            Precise mode: the whole file and derived bounds\n"
     "  --stdin-name    NAME                 Path shown for the source read from '-'\n"
+    "  --recursive, -r                      Analyse folders with their subfolders\n"
+    "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n"
+    "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
@@ -164,6 +167,33 @@ TEST(CommandLine, ReadsStandardInput) {
     EXPECT_EQ(plain.status, 0);
     EXPECT_NE(plain.out.find("  Files analyzed     : 2\n"), std::string::npos);
     EXPECT_NE(plain.out.find("<stdin>"), std::string::npos);
+}
+
+// Whole trees: -r with the default excluded names and --exclude, and
+// --files-from for a list of paths.
+TEST(CommandLine, AnalysesTrees) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("src").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("src/lib").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("build").c_str(), 0700), 0);
+    for (const char *name : {"src/main.c", "src/lib/util.c", "src/lib/gen.c", "build/out.c"}) {
+        write_file(dir.file(name), "int f(int n) { for (int i = 0; i < n; i++) s++; return s; }\n");
+    }
+    EXPECT_NE(run_varnel({"analyze", dir.path()}).out.find("  Files analyzed     : 0\n"), std::string::npos);
+    RunResult all = run_varnel({"analyze", "-r", dir.path()});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_NE(all.out.find("  Files analyzed     : 3\n"), std::string::npos) << all.out;
+    EXPECT_EQ(all.out.find("build/out.c"), std::string::npos);
+    RunResult some = run_varnel({"analyze", dir.path(), "--recursive", "--exclude", "src/lib/gen*", "-f", "json"});
+    EXPECT_NE(some.out.find("\"total_files\": 2,"), std::string::npos) << some.out;
+    std::string list = dir.file("list.txt");
+    write_file(list, dir.file("src/main.c") + "\n\n" + dir.file("src/lib/util.c") + "\n");
+    RunResult listed = run_varnel({"analyze", "--files-from", list});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  Files analyzed     : 2\n"), std::string::npos);
+    RunResult missing = run_varnel({"analyze", "--files-from", dir.file("none.txt")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error: Cannot read '" + dir.file("none.txt") + "': No such file or directory\n");
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

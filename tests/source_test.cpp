@@ -117,6 +117,40 @@ TEST(DirectoryScan, AcceptsRegularFilesWithTheSuffixes) {
     source_scan_free(nullptr);
 }
 
+// The recursive walk: subfolders in byte order, excluded names and globs
+// left out, links (a loop, one out of the tree, one to a file) not followed.
+TEST(DirectoryScan, WalksTheTreeWithExclusions) {
+    TempDir dir;
+    TempDir outside;
+    for (const char *folder : {"sub", "sub/deeper", "build", "node_modules", "skip", "vendor"}) {
+        ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0700), 0);
+    }
+    for (const char *name : {"b.c", "a.c", "sub/b.c", "sub/deeper/c.h", "sub/notes.txt", "build/x.c",
+                             "node_modules/y.c", "skip/z.c", "vendor/v.c", "vendor/test_v.c"}) {
+        write_file(dir.file(name), "int x;\n");
+    }
+    write_file(outside.file("o.c"), "int x;\n");
+    ASSERT_EQ(symlink(dir.path().c_str(), dir.file("sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), dir.file("out").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("a.c").c_str(), dir.file("again.c").c_str()), 0);
+    auto walk = [&](std::vector<const char *> globs) {
+        const char *const extensions[] = {".c", ".h"};
+        const char *const excluded[] = {"build", "node_modules"};
+        varnel::Owned<char *, source_list_free> listed(
+            source_list_tree(dir.path().c_str(), extensions, 2, excluded, 2, globs.data(), globs.size()));
+        std::vector<std::string> paths;
+        for (char **p = listed.get(); p != nullptr && *p != nullptr; p++) paths.emplace_back(*p);
+        return paths;
+    };
+    EXPECT_EQ(walk({}), (std::vector<std::string>{dir.file("a.c"), dir.file("b.c"), dir.file("skip/z.c"),
+                                                  dir.file("sub/b.c"), dir.file("sub/deeper/c.h"),
+                                                  dir.file("vendor/test_v.c"), dir.file("vendor/v.c")}));
+    // A glob matches the path relative to the root, or the name.
+    EXPECT_EQ(walk({"skip", "sub/deeper/*", "test_*"}),
+              (std::vector<std::string>{dir.file("a.c"), dir.file("b.c"), dir.file("sub/b.c"), dir.file("vendor/v.c")}));
+    EXPECT_EQ(source_list_tree(dir.file("a.c").c_str(), nullptr, 0, nullptr, 0, nullptr, 0), nullptr);
+}
+
 TEST(DirectoryScan, JoinsLongPathsWhole) {
     TempDir dir;
     std::string deep = dir.path();

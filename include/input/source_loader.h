@@ -46,6 +46,19 @@ char *source_get_line(const Source *source, int line);
  * null when the directory cannot be read or memory runs out. */
 char **source_list_directory(const char *dir_path, const char *const *extensions, size_t extension_count);
 
+/* Every regular file below dir_path, subfolders included, whose name ends
+ * in one of the suffixes: folders named in exclude_dirs are skipped, and so
+ * is every entry whose path relative to dir_path (or whose name) matches
+ * one of the globs (fnmatch). Symbolic links below dir_path are not
+ * followed (they lead out of the tree, into a loop, or to what the walk
+ * reaches anyway), and no folder is entered twice. Sorted by
+ * path in byte order. A null-terminated array owned by the caller
+ * (source_list_free), or null when dir_path is not a readable directory or
+ * memory runs out. */
+char **source_list_tree(const char *dir_path, const char *const *extensions, size_t extension_count,
+                        const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
+                        size_t glob_count);
+
 /* Releases every path of a listing, then the array; null is ignored. */
 void source_list_free(char **paths);
 

@@ -45,7 +45,17 @@ typedef struct Config {
     /* Precise mode: the complete tree and the analyses that see all of it
      * (false by default). */
     bool precise;
+    /* Folders are analysed with their subfolders (false by default), leaving
+     * out the exclude_dirs names and every path matching exclude_globs
+     * (owned, none by default). */
+    bool recursive;
+    size_t exclude_glob_count;
+    char **exclude_globs;
 } Config;
+
+/* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when
+ * memory runs out (nothing changes then). */
+int config_add_exclude_glob(Config *config, const char *glob);
 
 /* A new record with the built-in defaults, or null when it cannot be
  * allocated. A list that cannot be allocated is left empty. */

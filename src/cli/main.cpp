@@ -54,6 +54,9 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n");
     std::fprintf(out, "  --precise                            Precise mode: the whole file and derived bounds\n");
     std::fprintf(out, "  --stdin-name    NAME                 Path shown for the source read from '-'\n");
+    std::fprintf(out, "  --recursive, -r                      Analyse folders with their subfolders\n");
+    std::fprintf(out, "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n");
+    std::fprintf(out, "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n");
     std::fprintf(out, "  --help, -h                           Show this help\n\n");
     std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
@@ -83,6 +86,9 @@ struct Options {
     bool precise = false;
     bool help = false;
     const char *stdin_name = "<stdin>";
+    bool recursive = false;
+    std::vector<const char *> excludes;
+    const char *files_from = nullptr;
     std::vector<const char *> paths;
 };
 
@@ -128,14 +134,17 @@ int parse_options(int argc, char **argv, Options &options) {
             value = raw + equals + 1;
         }
         bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
-                           name == "--threshold" || name == "--stdin-name";
-        bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h";
+                           name == "--threshold" || name == "--stdin-name" || name == "--exclude" ||
+                           name == "--files-from";
+        bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h" ||
+                    name == "--recursive" || name == "-r";
         if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
         if (flag) {
             if (value != nullptr) return usage_error("Option '" + std::string(name) + "' takes no value");
             if (name == "--verbose" || name == "-v") options.verbose = true;
             if (name == "--precise") options.precise = true;
             if (name == "--help" || name == "-h") options.help = true;
+            if (name == "--recursive" || name == "-r") options.recursive = true;
             continue;
         }
         if (value == nullptr) {
@@ -156,6 +165,10 @@ int parse_options(int argc, char **argv, Options &options) {
             options.output = value;
         } else if (name == "--stdin-name") {
             options.stdin_name = value;
+        } else if (name == "--exclude") {
+            options.excludes.push_back(value);
+        } else if (name == "--files-from") {
+            options.files_from = value;
         } else {
             bool known = false;
             std::vector<std::string> names;
@@ -212,8 +225,13 @@ bool output_is_input(const char *output, const char *input, const Config &config
     struct stat status {};
     if (stat(input, &status) != 0) return false;
     if (!S_ISDIR(status.st_mode)) return same_file(target, input);
+    auto extensions = const_cast<const char *const *>(config.extensions);
     Owned<char *, source_list_free> paths(
-        source_list_directory(input, const_cast<const char *const *>(config.extensions), config.extension_count));
+        config.recursive
+            ? source_list_tree(input, extensions, config.extension_count,
+                               const_cast<const char *const *>(config.exclude_dirs), config.exclude_dir_count,
+                               const_cast<const char *const *>(config.exclude_globs), config.exclude_glob_count)
+            : source_list_directory(input, extensions, config.extension_count));
     if (!paths) return false;
     for (char **p = paths.get(); *p != nullptr; p++) {
         if (same_file(target, *p)) return true;
@@ -325,6 +343,40 @@ bool report_failures(const AnalysisReport *report) {
     return any;
 }
 
+// The paths listed in a file (or on standard input for "-"), one a line;
+// blank lines are skipped. False after saying why when it cannot be read.
+// Standard input read here is not read again for a "-" path.
+bool read_path_list(const char *from, std::vector<std::string> &paths, std::string &stdin_text, bool &stdin_read) {
+    std::string text;
+    if (std::strcmp(from, "-") == 0) {
+        if (!read_stdin(text)) {
+            std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
+            return false;
+        }
+        stdin_read = true;
+        stdin_text.clear();
+    } else {
+        int error = 0;
+        Owned<Source, source_free> list(source_load_checked(from, &error));
+        if (!list) {
+            std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(from).c_str(),
+                         std::strerror(error != 0 ? error : EIO));
+            return false;
+        }
+        text = list->text;
+    }
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) paths.push_back(line);
+        start = end + 1;
+    }
+    return true;
+}
+
 int run_analyze(int argc, char **argv, const char *program) {
     Options options;
     int parsed = parse_options(argc, argv, options);
@@ -333,7 +385,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         print_usage(stdout, program);
         return 0;
     }
-    if (options.paths.empty()) {
+    if (options.paths.empty() && options.files_from == nullptr) {
         std::fprintf(stderr, "Error: Missing path argument\n");
         print_usage(stderr, program);
         return 1;
@@ -348,9 +400,26 @@ int run_analyze(int argc, char **argv, const char *program) {
     config->threshold = options.threshold;
     config->precise = options.precise;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
+    config->recursive = options.recursive;
+    for (const char *glob : options.excludes) {
+        if (config_add_exclude_glob(config.get(), glob) != 0) {
+            std::fprintf(stderr, "Error: Failed to create configuration\n");
+            return 1;
+        }
+    }
     // Every input is checked before anything is analysed or written.
     std::string stdin_text;
     bool stdin_read = false;
+    std::vector<std::string> listed;
+    if (options.files_from != nullptr) {
+        if (!read_path_list(options.files_from, listed, stdin_text, stdin_read)) return 1;
+        for (const std::string &path : listed) options.paths.push_back(path.c_str());
+        if (options.paths.empty()) {
+            std::fprintf(stderr, "Error: Missing path argument\n");
+            print_usage(stderr, program);
+            return 1;
+        }
+    }
     std::vector<VarnelInput> inputs;
     for (const char *path : options.paths) {
         if (std::strcmp(path, "-") == 0) {

@@ -242,6 +242,16 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     return report.release();
 }
 
+// The files of a folder a run analyses: one level deep, or with its
+// subfolders and the configuration's exclusions.
+char **list_folder(const char *path, const Config &cfg) {
+    auto extensions = const_cast<const char *const *>(cfg.extensions);
+    if (!cfg.recursive) return source_list_directory(path, extensions, cfg.extension_count);
+    return source_list_tree(path, extensions, cfg.extension_count, const_cast<const char *const *>(cfg.exclude_dirs),
+                            cfg.exclude_dir_count, const_cast<const char *const *>(cfg.exclude_globs),
+                            cfg.exclude_glob_count);
+}
+
 // A file (analysed, or listed as unreadable) or every .c/.h file of a
 // folder, one level deep; nothing for a path where nothing is, and other
 // kinds (devices, pipes) are not read.
@@ -252,9 +262,7 @@ void add_input_path(Run &run, const char *path) {
         if (S_ISREG(status.st_mode)) run.add_path(path);
         return;
     }
-    const Config &cfg = *run.config;
-    Owned<char *, source_list_free> paths(
-        source_list_directory(path, const_cast<const char *const *>(cfg.extensions), cfg.extension_count));
+    Owned<char *, source_list_free> paths(list_folder(path, *run.config));
     if (!paths) return;
     for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
 }

@@ -2,6 +2,7 @@
 #include "input/source_loader.h"
 
 #include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "util/growth.h"
 
@@ -77,6 +79,111 @@ char *accepted_path(const char *dir, const char *name, const char *const *extens
     }
     return joined;
 }
+
+
+// The state of one walk down a tree: the folders seen (by device and
+// inode, against loops through bind mounts), the files found.
+struct TreeWalk {
+    const char *const *extensions;
+    size_t extension_count;
+    const char *const *exclude_dirs;
+    size_t exclude_dir_count;
+    const char *const *globs;
+    size_t glob_count;
+    struct Seen {
+        dev_t dev;
+        ino_t ino;
+    };
+    Seen *seen = nullptr;
+    size_t seen_count = 0;
+    size_t seen_capacity = 0;
+    char **paths = nullptr;
+    size_t count = 0;
+    size_t capacity = 0;
+    bool failed = false;
+
+    ~TreeWalk() { std::free(seen); }
+
+    // Whether the folder was seen before; notes it when not.
+    bool seen_before(const struct stat &status) {
+        for (size_t i = 0; i < seen_count; i++) {
+            if (seen[i].dev == status.st_dev && seen[i].ino == status.st_ino) return true;
+        }
+        if (!varnel::append_grow(seen, seen_count, seen_capacity, size_t{16}, Seen{status.st_dev, status.st_ino})) {
+            failed = true;
+            return true;
+        }
+        return false;
+    }
+
+    bool excluded(const char *relative, const char *name, bool folder) const {
+        if (folder) {
+            for (size_t i = 0; i < exclude_dir_count; i++) {
+                if (exclude_dirs[i] != nullptr && std::strcmp(exclude_dirs[i], name) == 0) return true;
+            }
+        }
+        for (size_t i = 0; i < glob_count; i++) {
+            if (globs[i] == nullptr) continue;
+            if (fnmatch(globs[i], relative, 0) == 0 || fnmatch(globs[i], name, 0) == 0) return true;
+        }
+        return false;
+    }
+
+    void add(char *path) {
+        if (!varnel::append_grow(paths, count, capacity, size_t{16}, path)) {
+            std::free(path);
+            failed = true;
+        }
+    }
+
+    void walk(const char *dir, const char *relative, int depth) {
+        if (failed || depth > 256) return;
+        // The names first, sorted, so that which of two ways to one folder
+        // or file is taken does not depend on the file system's order.
+        char **names = nullptr;
+        size_t name_count = 0;
+        size_t name_capacity = 0;
+        {
+            Owned<DIR, close_dir> handle(opendir(dir));
+            if (!handle) return;
+            while (const dirent *entry = readdir(handle.get())) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+                char *copy = varnel::copy_text(entry->d_name);
+                if (copy == nullptr || !varnel::append_grow(names, name_count, name_capacity, size_t{16}, copy)) {
+                    std::free(copy);
+                    failed = true;
+                    break;
+                }
+            }
+        }
+        std::sort(names, names + name_count, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+        for (size_t i = 0; i < name_count && !failed; i++) visit(dir, relative, names[i], depth);
+        for (size_t i = 0; i < name_count; i++) std::free(names[i]);
+        std::free(names);
+    }
+
+    void visit(const char *dir, const char *relative, const char *name, int depth) {
+        varnel::OwnedText full(join_path(dir, name));
+        varnel::OwnedText rel(relative[0] != '\0' ? join_path(relative, name) : varnel::copy_text(name));
+        if (!full || !rel) {
+            failed = true;
+            return;
+        }
+        struct stat link {};
+        if (lstat(full.get(), &link) != 0) return;
+        struct stat status {};
+        if (stat(full.get(), &status) != 0) return;
+        // A link leads out of the tree or to what the walk reaches anyway.
+        if (S_ISLNK(link.st_mode)) return;
+        if (S_ISDIR(status.st_mode)) {
+            if (excluded(rel.get(), name, true) || seen_before(status)) return;
+            walk(full.get(), rel.get(), depth + 1);
+        } else if (S_ISREG(status.st_mode) && suffix_accepted(name, extensions, extension_count) &&
+                   !excluded(rel.get(), name, false)) {
+            add(full.release());
+        }
+    }
+};
 
 }  // namespace
 
@@ -203,6 +310,27 @@ char **source_list_directory(const char *dir_path, const char *const *extensions
     // report (all paths share the directory prefix).
     std::sort(paths, paths + count - 1, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
     return paths;
+}
+
+char **source_list_tree(const char *dir_path, const char *const *extensions, size_t extension_count,
+                        const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
+                        size_t glob_count) {
+    if (dir_path == nullptr) return nullptr;
+    struct stat status {};
+    if (stat(dir_path, &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+    TreeWalk tree{extensions, extension_count, exclude_dirs, exclude_dir_count, globs, glob_count};
+    tree.seen_before(status);
+    tree.walk(dir_path, "", 0);
+    if (!tree.failed) tree.add(nullptr);
+    if (tree.failed) {
+        for (size_t i = 0; i < tree.count; i++) std::free(tree.paths[i]);
+        std::free(tree.paths);
+        return nullptr;
+    }
+    // Byte order of the whole paths: the same order on every file system.
+    std::sort(tree.paths, tree.paths + tree.count - 1,
+              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    return tree.paths;
 }
 
 void source_list_free(char **paths) {

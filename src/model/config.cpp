@@ -60,7 +60,18 @@ void config_free(Config *config) {
     std::free(config->output_path);
     free_list(config->extensions, config->extension_count);
     free_list(config->exclude_dirs, config->exclude_dir_count);
+    free_list(config->exclude_globs, config->exclude_glob_count);
     std::free(config);
+}
+
+int config_add_exclude_glob(Config *config, const char *glob) {
+    if (config == nullptr || glob == nullptr) return -1;
+    char *copy = varnel::copy_text(glob);
+    if (copy == nullptr || !varnel::append_one(config->exclude_globs, config->exclude_glob_count, copy)) {
+        std::free(copy);
+        return -1;
+    }
+    return 0;
 }
 
 }  // extern "C"
