@@ -38,6 +38,8 @@ const std::string kUsage =
     "  --recursive, -r                      Analyse folders with their subfolders\n"
     "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n"
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
+    "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
+    "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
@@ -194,6 +196,36 @@ TEST(CommandLine, AnalysesTrees) {
     RunResult missing = run_varnel({"analyze", "--files-from", dir.file("none.txt")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Error: Cannot read '" + dir.file("none.txt") + "': No such file or directory\n");
+}
+
+// Colour: on as before, off with --color never, NO_COLOR or --color auto
+// into a pipe; --min-severity keeps the functions at or above it and names
+// the worst one.
+TEST(CommandLine, ColourAndMinimumSeverity) {
+    Fixture fx;
+    auto coloured = [](const RunResult &r) { return r.out.find('\033') != std::string::npos; };
+    EXPECT_TRUE(coloured(run_varnel({"analyze", fx.dir.path()})));
+    EXPECT_TRUE(coloured(run_varnel({"analyze", fx.dir.path(), "--color", "always"})));
+    EXPECT_FALSE(coloured(run_varnel({"analyze", fx.dir.path(), "--color=never"})));
+    EXPECT_FALSE(coloured(run_varnel({"analyze", fx.dir.path(), "--color", "auto"})));
+    setenv("NO_COLOR", "1", 1);
+    RunResult plain = run_varnel({"analyze", fx.dir.path()});
+    RunResult forced = run_varnel({"analyze", fx.dir.path(), "--color", "always"});
+    unsetenv("NO_COLOR");
+    EXPECT_FALSE(coloured(plain));
+    EXPECT_NE(plain.out.find("  [INFO    ] f (L1-1) -> O(n)\n"), std::string::npos) << plain.out;
+    EXPECT_TRUE(coloured(forced));
+    RunResult worst = run_varnel({"analyze", fx.dir.path(), "--min-severity", "warning", "--color", "never"});
+    EXPECT_EQ(worst.status, 1);
+    EXPECT_NE(worst.out.find("  Worst function     : h (" + fx.cubic + ":1) -> O(n^3)\n"), std::string::npos)
+        << worst.out;
+    EXPECT_EQ(worst.out.find("[INFO    ]"), std::string::npos);
+    EXPECT_NE(worst.out.find("[WARNING ] g"), std::string::npos);
+    EXPECT_NE(worst.out.find("[CRITICAL] h"), std::string::npos);
+    RunResult bad = run_varnel({"analyze", fx.dir.path(), "--min-severity", "high"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "Error: Invalid value 'high' for '--min-severity': expected info, warning or critical\n"
+                       "Try 'varnel --help'.\n");
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

@@ -453,7 +453,7 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         char *buffer = nullptr;
         size_t size = 0;
         std::FILE *stream = open_memstream(&buffer, &size);
-        FormatOptions options{true};
+        FormatOptions options{true, false, false, SEVERITY_INFO};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);

@@ -17,6 +17,12 @@ extern "C" {
 /* What a writer may be asked for besides the report. */
 typedef struct FormatOptions {
     bool verbose;
+    /* Terminal report without colour codes. */
+    bool plain;
+    /* When filtered: only the functions of at least min_severity, and the
+     * worst function named in the summary. */
+    bool filtered;
+    Severity min_severity;
 } FormatOptions;
 
 /* Writes report to stream. 0, or -1 when the report could not be rendered

@@ -57,6 +57,8 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "  --recursive, -r                      Analyse folders with their subfolders\n");
     std::fprintf(out, "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n");
     std::fprintf(out, "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n");
+    std::fprintf(out, "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n");
+    std::fprintf(out, "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n");
     std::fprintf(out, "  --help, -h                           Show this help\n\n");
     std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
@@ -87,6 +89,12 @@ struct Options {
     bool help = false;
     const char *stdin_name = "<stdin>";
     bool recursive = false;
+    // Colour in the terminal report; decided from --color, NO_COLOR and
+    // whether standard output is a terminal.
+    bool colour = true;
+    const char *colour_mode = nullptr;
+    bool filtered = false;
+    Severity min_severity = SEVERITY_INFO;
     std::vector<const char *> excludes;
     const char *files_from = nullptr;
     std::vector<const char *> paths;
@@ -135,7 +143,7 @@ int parse_options(int argc, char **argv, Options &options) {
         }
         bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
                            name == "--threshold" || name == "--stdin-name" || name == "--exclude" ||
-                           name == "--files-from";
+                           name == "--files-from" || name == "--color" || name == "--min-severity";
         bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h" ||
                     name == "--recursive" || name == "-r";
         if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
@@ -167,6 +175,25 @@ int parse_options(int argc, char **argv, Options &options) {
             options.stdin_name = value;
         } else if (name == "--exclude") {
             options.excludes.push_back(value);
+        } else if (name == "--color") {
+            if (text != "auto" && text != "always" && text != "never") {
+                return usage_error("Invalid value '" + shown(value) + "' for '--color': expected auto, always or never");
+            }
+            options.colour_mode = value;
+        } else if (name == "--min-severity") {
+            constexpr std::pair<std::string_view, Severity> kSeverities[] = {
+                {"info", SEVERITY_INFO}, {"warning", SEVERITY_WARNING}, {"critical", SEVERITY_CRITICAL}};
+            bool known = false;
+            for (const auto &[label, severity] : kSeverities) {
+                if (label == text) {
+                    options.min_severity = severity;
+                    options.filtered = known = true;
+                }
+            }
+            if (!known) {
+                return usage_error("Invalid value '" + shown(value) +
+                                   "' for '--min-severity': expected info, warning or critical");
+            }
         } else if (name == "--files-from") {
             options.files_from = value;
         } else {
@@ -313,7 +340,7 @@ bool stdout_failed() {
 bool render(const AnalysisReport *report, const Options &options) {
     const ReportFormat *format = report_format_of(options.format);
     if (format == nullptr) format = report_format_of(OUTPUT_TERMINAL);
-    FormatOptions format_options{options.verbose};
+    FormatOptions format_options{options.verbose, !options.colour, options.filtered, options.min_severity};
     const char *path = options.output != nullptr ? options.output : format->default_path;
     if (path == nullptr) {
         errno = 0;
@@ -384,6 +411,18 @@ int run_analyze(int argc, char **argv, const char *program) {
     if (options.help) {
         print_usage(stdout, program);
         return 0;
+    }
+    std::string_view mode = options.colour_mode != nullptr ? options.colour_mode : "";
+    if (mode == "never") {
+        options.colour = false;
+    } else if (mode == "auto") {
+        const char *term = std::getenv("TERM");
+        options.colour = isatty(STDOUT_FILENO) == 1 && options.output == nullptr &&
+                         !(term != nullptr && std::strcmp(term, "dumb") == 0);
+    } else if (mode.empty()) {
+        // The common convention: a set, non-empty NO_COLOR turns colour off.
+        const char *no_colour = std::getenv("NO_COLOR");
+        options.colour = no_colour == nullptr || no_colour[0] == '\0';
     }
     if (options.paths.empty() && options.files_from == nullptr) {
         std::fprintf(stderr, "Error: Missing path argument\n");

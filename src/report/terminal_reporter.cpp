@@ -3,6 +3,7 @@
 #include "report/terminal_reporter.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "model/version.h"
 #include "report/display.h"
@@ -132,8 +133,40 @@ void write_suggestions(std::FILE *out, const AnalysisReport *report) {
     std::fprintf(out, "\n");
 }
 
-void write_report(std::FILE *out, const AnalysisReport *report, bool verbose) {
+// The worst function of the report: highest class, then severity, first
+// in report order; null without functions.
+void write_worst(std::FILE *out, const AnalysisReport *report) {
+    const FunctionReport *worst = nullptr;
+    const FileReport *where = nullptr;
+    auto rank = [](const FunctionReport *f) {
+        ComplexityClass c = f->complexity_result != nullptr ? f->complexity_result->complexity : COMPLEXITY_O_1;
+        return complexity_class_rank(c) * 4 + static_cast<int>(f->severity);
+    };
+    for (size_t f = 0; f < report->file_count; f++) {
+        for (size_t i = 0; i < report->files[f]->function_count; i++) {
+            const FunctionReport *function = report->files[f]->functions[i];
+            if (worst == nullptr || rank(function) > rank(worst)) {
+                worst = function;
+                where = report->files[f];
+            }
+        }
+    }
+    if (worst == nullptr) return;
+    std::fputs("  Worst function     : ", out);
+    display_write(out, worst->name);
+    std::fputs(" (", out);
+    display_write(out, where->path);
+    std::fprintf(out, ":%d) -> %s\n", worst->start_line,
+                 worst->complexity_result != nullptr ? complexity_class_to_string(worst->complexity_result->complexity)
+                                                     : "Unknown");
+}
+
+void write_report(std::FILE *out, const AnalysisReport *report, bool verbose, int min_severity) {
     write_header(out, report);
+    if (min_severity >= 0) {
+        write_worst(out, report);
+        std::fputc('\n', out);
+    }
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
         std::fputs("\033[1m\033[35m[File]\033[0m \033[1m", out);
@@ -144,7 +177,10 @@ void write_report(std::FILE *out, const AnalysisReport *report, bool verbose) {
             display_write(out, file->errors[e]);
             std::fputs("\033[0m\n", out);
         }
-        for (size_t i = 0; i < file->function_count; i++) write_function(out, file->functions[i], verbose);
+        for (size_t i = 0; i < file->function_count; i++) {
+            if (static_cast<int>(file->functions[i]->severity) < min_severity) continue;
+            write_function(out, file->functions[i], verbose);
+        }
         std::fprintf(out, "\n");
     }
     if (analysis_total_issues(report) > 0) write_suggestions(out, report);
@@ -156,13 +192,44 @@ extern "C" {
 
 int terminal_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
-    write_report(stream, report, options != nullptr && options->verbose);
+    bool verbose = options != nullptr && options->verbose;
+    int min_severity = options != nullptr && options->filtered ? static_cast<int>(options->min_severity) : -1;
+    if (options == nullptr || !options->plain) {
+        write_report(stream, report, verbose, min_severity);
+        return 0;
+    }
+    // Without colour: the report rendered, then copied without its escape
+    // sequences (texts from the input have their control bytes escaped, so
+    // every ESC is one of ours).
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *memory = open_memstream(&buffer, &size);
+    if (memory == nullptr) return -1;
+    write_report(memory, report, verbose, min_severity);
+    if (std::fclose(memory) != 0) {
+        std::free(buffer);
+        return -1;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < size; i++) {
+        if (buffer[i] != '\033') continue;
+        std::fwrite(buffer + start, 1, i - start, stream);
+        size_t end = i + 1;
+        if (end < size && buffer[end] == '[') {
+            end++;
+            while (end < size && (buffer[end] < '@' || buffer[end] > '~')) end++;
+        }
+        i = end < size ? end : size - 1;
+        start = i + 1;
+    }
+    if (start < size) std::fwrite(buffer + start, 1, size - start, stream);
+    std::free(buffer);
     return 0;
 }
 
 int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path) {
     if (report == nullptr) return 0;
-    FormatOptions options{verbose};
+    FormatOptions options{verbose, false, false, SEVERITY_INFO};
     if (output_path == nullptr) return terminal_write(report, &options, stdout);
     std::FILE *out = std::fopen(output_path, "w");
     if (out == nullptr) return -1;
