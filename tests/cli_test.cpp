@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ const std::string kUsage =
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
     "\n"
-    "Formats: terminal html json\n"
+    "Formats: terminal html json gcc\n"
     "\n"
     "Exit status:\n"
     "  0  no critical function\n"
@@ -60,7 +61,8 @@ const std::string kUsage =
     "  no_base_case               Recursion without a clear base case\n"
     "  memoizable                 Recursion with overlapping subproblems\n"
     "  estimate_warning           Estimate warning\n"
-    "  data_structure             Data-structure issue\n";
+    "  data_structure             Data-structure issue\n"
+    "  complexity                 Function at or above the complexity threshold\n";
 
 const std::string kEmptyReportStart = "\033[1m\033[36m=====";
 
@@ -126,9 +128,9 @@ TEST(CommandLine, ArgumentTable) {
          "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html or json\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, json or gcc\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html or json\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, json or gcc\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--threshold", "O(n^5)"}, 2, "",
          "Error: Invalid value 'O(n^5)' for '--threshold': expected O(n), O(n^2) or O(n^3)\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format"}, 2, "", "Error: Option '--format' needs a value\nTry 'varnel --help'.\n"},
@@ -226,6 +228,33 @@ TEST(CommandLine, ColourAndMinimumSeverity) {
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err, "Error: Invalid value 'high' for '--min-severity': expected info, warning or critical\n"
                        "Try 'varnel --help'.\n");
+}
+
+// Compiler-style lines: one per finding and per function whose class
+// reaches the threshold, each of the form editors and log parsers read.
+TEST(CommandLine, CompilerStyleLines) {
+    Fixture fx;
+    RunResult r = run_varnel({"analyze", fx.dir.path(), "-f", "gcc"});
+    EXPECT_EQ(r.status, 1);
+    const std::regex line("[^:]+:[0-9]+:1: (error|warning|note): .+ \\[[a-z_]+\\]");
+    size_t lines = 0;
+    for (size_t start = 0; start < r.out.size();) {
+        size_t end = r.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        std::string text = r.out.substr(start, end - start);
+        EXPECT_TRUE(std::regex_match(text, line)) << text;
+        lines++;
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, 2u) << r.out;
+    EXPECT_NE(r.out.find(fx.cubic + ":1:1: error: 'h' is O(n^3) [complexity]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fx.quadratic + ":1:1: warning: 'g' is O(n^2) [complexity]\n"), std::string::npos);
+    RunResult all = run_varnel({"analyze", fx.linear, "-f", "gcc", "--min-severity", "info", "--precise"});
+    EXPECT_EQ(all.out, fx.linear + ":1:1: note: 'f' is O(n) (bound n, confidence 0.95) [complexity]\n");
+    RunResult reads = run_varnel({"analyze", fx.reads, "-f", "gcc"});
+    EXPECT_NE(reads.out.find(":1:1: error: Unsafe gets() call - buffer overflow risk [unsafe_gets]\n"),
+              std::string::npos)
+        << reads.out;
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

@@ -415,7 +415,7 @@ TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
         {"unsafe_gets", RULE_ANTI_PATTERN},    {"strlen_in_loop_condition", RULE_ANTI_PATTERN},
         {"unreachable", RULE_DEAD_CODE},       {"no_base_case", RULE_RECURSION},
         {"memoizable", RULE_RECURSION},        {"estimate_warning", RULE_ESTIMATE},
-        {"data_structure", RULE_DATA_STRUCTURE},
+        {"data_structure", RULE_DATA_STRUCTURE}, {"complexity", RULE_ESTIMATE},
     };
     ASSERT_EQ(varnel_rule_count(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
@@ -435,15 +435,15 @@ TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
 }
 
 TEST(Formats, LookedUpByNameAndWrittenToAStream) {
-    ASSERT_EQ(report_format_count(), 3u);
-    for (const char *name : {"terminal", "html", "json"}) {
+    ASSERT_EQ(report_format_count(), 4u);
+    for (const char *name : {"terminal", "html", "json", "gcc"}) {
         const ReportFormat *format = report_format_find(name);
         ASSERT_NE(format, nullptr) << name;
         EXPECT_EQ(report_format_of(format->format), format);
     }
     EXPECT_EQ(report_format_find("HTML"), nullptr);
     EXPECT_EQ(report_format_find(nullptr), nullptr);
-    EXPECT_EQ(report_format_at(3), nullptr);
+    EXPECT_EQ(report_format_at(4), nullptr);
     EXPECT_STREQ(report_format_find("html")->default_path, "varnel_report.html");
 
     varnel::Owned<AnalysisReport, analysis_report_free> report(
@@ -453,7 +453,7 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         char *buffer = nullptr;
         size_t size = 0;
         std::FILE *stream = open_memstream(&buffer, &size);
-        FormatOptions options{true, false, false, SEVERITY_INFO};
+        FormatOptions options{true, false, false, SEVERITY_INFO, COMPLEXITY_O_1};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);

@@ -44,6 +44,9 @@ const RuleInfo *varnel_rule_find(const char *id);
 #define VARNEL_RULE_MEMOIZABLE "memoizable"
 #define VARNEL_RULE_ESTIMATE_WARNING "estimate_warning"
 #define VARNEL_RULE_DATA_STRUCTURE "data_structure"
+/* Not a finding: a function whose class reaches the threshold, as the
+ * compiler-style and SARIF outputs name it. */
+#define VARNEL_RULE_COMPLEXITY "complexity"
 
 #ifdef __cplusplus
 }

@@ -15,7 +15,8 @@ extern "C" {
 typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_TERMINAL = 0,
     OUTPUT_HTML = 1,
-    OUTPUT_JSON = 2
+    OUTPUT_JSON = 2,
+    OUTPUT_GCC = 3
 } OutputFormat;
 
 /* Number of entries in DEFAULT_EXCLUDE_DIRS. */

@@ -23,6 +23,9 @@ typedef struct FormatOptions {
      * worst function named in the summary. */
     bool filtered;
     Severity min_severity;
+    /* The class at which a function becomes a warning; COMPLEXITY_O_1
+     * (zero) stands for the default, O(n^2). */
+    ComplexityClass threshold;
 } FormatOptions;
 
 /* Writes report to stream. 0, or -1 when the report could not be rendered

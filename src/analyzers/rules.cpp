@@ -23,6 +23,8 @@ constexpr RuleInfo kOtherRules[] = {
      "The complexity estimate rests on an assumption that the message names."},
     {VARNEL_RULE_DATA_STRUCTURE, RULE_DATA_STRUCTURE, SEVERITY_INFO, "Data-structure issue",
      "A finding about the use of a data structure."},
+    {VARNEL_RULE_COMPLEXITY, RULE_ESTIMATE, SEVERITY_WARNING, "Function at or above the complexity threshold",
+     "The estimated class of the function reaches the configured threshold (O(n^3) and above are critical)."},
 };
 
 struct RuleList {

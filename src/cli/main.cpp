@@ -340,7 +340,8 @@ bool stdout_failed() {
 bool render(const AnalysisReport *report, const Options &options) {
     const ReportFormat *format = report_format_of(options.format);
     if (format == nullptr) format = report_format_of(OUTPUT_TERMINAL);
-    FormatOptions format_options{options.verbose, !options.colour, options.filtered, options.min_severity};
+    FormatOptions format_options{options.verbose, !options.colour, options.filtered, options.min_severity,
+                                 options.threshold};
     const char *path = options.output != nullptr ? options.output : format->default_path;
     if (path == nullptr) {
         errno = 0;

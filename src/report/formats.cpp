@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "report/gcc_reporter.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/terminal_reporter.h"
@@ -16,6 +17,7 @@ constexpr ReportFormat kFormats[] = {
      "Error: Failed to save HTML report\n"},
     {"json", OUTPUT_JSON, json_write, nullptr, "\n", "JSON report saved to: %s\n",
      "Error: Failed to save JSON report\n"},
+    {"gcc", OUTPUT_GCC, gcc_write, nullptr, "", nullptr, "Error: Cannot write to %s\n"},
 };
 
 }  // namespace
