@@ -29,3 +29,7 @@ if [ ! -f node_modules/tree-sitter/vendor/tree-sitter/lib/src/lib.c ] ||
    [ package-lock.json -nt node_modules/.package-lock.json ]; then
     npm ci --ignore-scripts --no-audit --no-fund
 fi
+# The SARIF multitool ships its program without the mode its install script
+# (not run) would set.
+multitool=node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+if [ -f "$multitool" ] && [ ! -x "$multitool" ]; then chmod +x "$multitool"; fi

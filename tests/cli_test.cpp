@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzers/rules.h"
 #include "test_support.h"
 
 using testing_support::read_file;
@@ -45,7 +46,7 @@ const std::string kUsage =
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
     "\n"
-    "Formats: terminal html json gcc\n"
+    "Formats: terminal html json gcc sarif\n"
     "\n"
     "Exit status:\n"
     "  0  no critical function\n"
@@ -128,9 +129,9 @@ TEST(CommandLine, ArgumentTable) {
          "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html, json or gcc\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, json, gcc or sarif\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html, json or gcc\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, json, gcc or sarif\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--threshold", "O(n^5)"}, 2, "",
          "Error: Invalid value 'O(n^5)' for '--threshold': expected O(n), O(n^2) or O(n^3)\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format"}, 2, "", "Error: Option '--format' needs a value\nTry 'varnel --help'.\n"},
@@ -255,6 +256,36 @@ TEST(CommandLine, CompilerStyleLines) {
     EXPECT_NE(reads.out.find(":1:1: error: Unsafe gets() call - buffer overflow risk [unsafe_gets]\n"),
               std::string::npos)
         << reads.out;
+}
+
+// SARIF: the driver lists every rule; a result per finding and per function
+// at or above the threshold, located by a URI relative to the working
+// folder. (scripts/validate-sarif.sh checks logs with the SARIF multitool.)
+TEST(CommandLine, SarifLog) {
+    Fixture fx;
+    write_file(fx.dir.file("with space.c"), "void w(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) "
+                                            "for (int k = 0; k < n; k++) s++; }\n");
+    testing_support::RunOptions here;
+    here.cwd = fx.dir.path();
+    RunResult r = run_varnel({"analyze", ".", "-f", "sarif", "--precise"}, here);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
+                          "  \"version\": \"2.1.0\",\n", 0),
+              0u)
+        << r.out;
+    for (size_t i = 0; i < varnel_rule_count(); i++) {
+        EXPECT_NE(r.out.find(std::string("{\"id\": \"") + varnel_rule_at(i)->id + "\""), std::string::npos);
+    }
+    EXPECT_NE(r.out.find("\"ruleId\": \"complexity\",\n          \"ruleIndex\": 9,\n          \"level\": \"error\",\n"
+                         "          \"message\": {\"text\": \"'h' is O(n^3)\"},\n          \"locations\": "
+                         "[{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"cubic.c\"}, \"region\": "
+                         "{\"startLine\": 1, \"endLine\": 1}}}],\n          \"properties\": {\"complexity\": "
+                         "\"O(n^3)\", \"bound\": \"n^3\", \"confidence\": 0.95}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\"}"), std::string::npos);
+    // The linear function is below the threshold: no result of its own.
+    EXPECT_EQ(r.out.find("'f' is"), std::string::npos);
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

@@ -16,7 +16,8 @@ typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_TERMINAL = 0,
     OUTPUT_HTML = 1,
     OUTPUT_JSON = 2,
-    OUTPUT_GCC = 3
+    OUTPUT_GCC = 3,
+    OUTPUT_SARIF = 4
 } OutputFormat;
 
 /* Number of entries in DEFAULT_EXCLUDE_DIRS. */

@@ -7,6 +7,7 @@
 #include "report/gcc_reporter.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
+#include "report/sarif_reporter.h"
 #include "report/terminal_reporter.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr ReportFormat kFormats[] = {
     {"json", OUTPUT_JSON, json_write, nullptr, "\n", "JSON report saved to: %s\n",
      "Error: Failed to save JSON report\n"},
     {"gcc", OUTPUT_GCC, gcc_write, nullptr, "", nullptr, "Error: Cannot write to %s\n"},
+    {"sarif", OUTPUT_SARIF, sarif_write, nullptr, "", "SARIF log saved to: %s\n", "Error: Failed to save SARIF log\n"},
 };
 
 }  // namespace

@@ -5,58 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "report/json_text.h"
 #include "util/string_builder.h"
 #include "util/utf8.h"
 
 namespace {
 
-// A JSON string: quotes, backslashes and control bytes escaped, and every
-// byte that is not part of a well-formed UTF-8 sequence replaced by
-// \ufffd, so that the document is valid UTF-8 whatever the input holds.
-void escape_json(StringBuilder *sb, const char *text) {
-    if (text == nullptr) {
-        sb_append(sb, "null");
-        return;
-    }
-    sb_append_char(sb, '"');
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t length = std::strlen(text);
-    size_t run = 0;
-    size_t i = 0;
-    while (i < length) {
-        unsigned char byte = bytes[i];
-        if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\') {
-            i++;
-            continue;
-        }
-        size_t sequence = byte >= 0x80 ? varnel::utf8_sequence_length(bytes + i, length - i) : 0;
-        if (sequence > 0) {
-            i += sequence;
-            continue;
-        }
-        sb_append_substr(sb, text + run, i - run);
-        switch (byte) {
-            case '"': sb_append(sb, "\\\""); break;
-            case '\\': sb_append(sb, "\\\\"); break;
-            case 0x08: sb_append(sb, "\\b"); break;
-            case 0x09: sb_append(sb, "\\t"); break;
-            case 0x0A: sb_append(sb, "\\n"); break;
-            case 0x0C: sb_append(sb, "\\f"); break;
-            case 0x0D: sb_append(sb, "\\r"); break;
-            default:
-                if (byte < 0x20) {
-                    sb_appendf(sb, "\\u%04x", byte);
-                } else {
-                    sb_append(sb, "\\ufffd");
-                }
-                break;
-        }
-        i++;
-        run = i;
-    }
-    sb_append_substr(sb, text + run, length - run);
-    sb_append_char(sb, '"');
-}
 
 const char *severity_word(Severity severity) {
     if (severity == SEVERITY_CRITICAL) return "critical";
@@ -70,12 +24,12 @@ void append_result(StringBuilder *sb, const ComplexityResult *result) {
     // Precise mode only: the derived bound and the recurrence behind it.
     if (result->bound != nullptr) {
         sb_append(sb, "          \"bound\": ");
-        escape_json(sb, result->bound);
+        varnel::escape_json(sb, result->bound);
         sb_append(sb, ",\n");
     }
     if (result->recurrence != nullptr) {
         sb_append(sb, "          \"recurrence\": ");
-        escape_json(sb, result->recurrence);
+        varnel::escape_json(sb, result->recurrence);
         sb_append(sb, ",\n");
     }
     sb_append(sb, "          \"explanations\": [\n");
@@ -86,7 +40,7 @@ void append_result(StringBuilder *sb, const ComplexityResult *result) {
         sb_appendf(sb, "              \"complexity\": \"%s\",\n", complexity_class_to_string(explanation.complexity));
         sb_appendf(sb, "              \"lineno\": %d,\n", explanation.line);
         sb_append(sb, "              \"description\": ");
-        escape_json(sb, explanation.description);
+        varnel::escape_json(sb, explanation.description);
         sb_append(sb, "\n            }");
         if (i + 1 < result->explanation_count) sb_append(sb, ",");
         sb_append(sb, "\n");
@@ -95,14 +49,14 @@ void append_result(StringBuilder *sb, const ComplexityResult *result) {
     sb_append(sb, "          \"warnings\": [");
     for (size_t i = 0; i < result->warning_count; i++) {
         if (i > 0) sb_append(sb, ", ");
-        escape_json(sb, result->warnings[i]);
+        varnel::escape_json(sb, result->warnings[i]);
     }
     sb_append(sb, "],\n");
 }
 
 void append_function(StringBuilder *sb, const FunctionReport *function) {
     sb_append(sb, "        {\n");
-    escape_json(sb, function->name);
+    varnel::escape_json(sb, function->name);
     sb_append(sb, ": {\n");
     sb_appendf(sb, "          \"lineno\": %d,\n", function->start_line);
     sb_appendf(sb, "          \"end_lineno\": %d,\n", function->end_line);
@@ -133,7 +87,7 @@ char *render_json(const AnalysisReport *report) {
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
         sb_append(sb, "    {\n");
-        escape_json(sb, file->path);
+        varnel::escape_json(sb, file->path);
         sb_append(sb, ": {\n");
         sb_appendf(sb, "      \"line_count\": %d,\n", file->line_count);
         sb_append(sb, "      \"functions\": [\n");

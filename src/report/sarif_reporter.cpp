@@ -1,0 +1,170 @@
+// The SARIF 2.1.0 log, built in one string builder.
+#include "report/sarif_reporter.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "analyzers/rules.h"
+#include "model/version.h"
+#include "report/findings.h"
+#include "report/json_text.h"
+#include "util/growth.h"
+#include "util/string_builder.h"
+
+namespace {
+
+using varnel::escape_json;
+
+const char *level_of(Severity severity) {
+    if (severity == SEVERITY_CRITICAL) return "error";
+    if (severity == SEVERITY_WARNING) return "warning";
+    return "note";
+}
+
+// The index of a rule in the driver's list.
+size_t rule_index(const char *id) {
+    for (size_t i = 0; i < varnel_rule_count(); i++) {
+        if (std::strcmp(varnel_rule_at(i)->id, id) == 0) return i;
+    }
+    return 0;
+}
+
+// A path as a URI reference: relative to the working folder when it lies
+// below it (or is relative), else a file URI; bytes outside the unreserved
+// set and "/" are percent-encoded.
+void append_uri(StringBuilder *sb, const char *path, std::string_view cwd) {
+    std::string_view p = path != nullptr ? path : "";
+    bool absolute = !p.empty() && p[0] == '/';
+    if (absolute && !cwd.empty() && p.size() > cwd.size() && p.substr(0, cwd.size()) == cwd &&
+        p[cwd.size()] == '/') {
+        p = p.substr(cwd.size() + 1);
+        absolute = false;
+    }
+    while (p.substr(0, 2) == "./") p = p.substr(2);
+    sb_append_char(sb, '"');
+    if (absolute) sb_append(sb, "file://");
+    for (char ch : p) {
+        auto c = static_cast<unsigned char>(ch);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            sb_append_char(sb, ch);
+        } else {
+            sb_appendf(sb, "%%%02X", c);
+        }
+    }
+    sb_append_char(sb, '"');
+}
+
+void append_location(StringBuilder *sb, const FileReport *file, int start, int end, std::string_view cwd) {
+    sb_append(sb, "          \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ");
+    append_uri(sb, file->path, cwd);
+    if (start < 1) start = 1;
+    if (end < start) end = start;
+    sb_appendf(sb, "}, \"region\": {\"startLine\": %d, \"endLine\": %d}}}]", start, end);
+}
+
+void append_rules(StringBuilder *sb) {
+    sb_append(sb, "          \"rules\": [\n");
+    for (size_t i = 0; i < varnel_rule_count(); i++) {
+        const RuleInfo *rule = varnel_rule_at(i);
+        sb_append(sb, "            {\"id\": ");
+        escape_json(sb, rule->id);
+        sb_append(sb, ", \"shortDescription\": {\"text\": ");
+        escape_json(sb, rule->summary);
+        sb_append(sb, "}, \"fullDescription\": {\"text\": ");
+        escape_json(sb, rule->description);
+        sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}}", level_of(rule->severity));
+        sb_append(sb, i + 1 < varnel_rule_count() ? ",\n" : "\n");
+    }
+    sb_append(sb, "          ]\n");
+}
+
+struct Results {
+    StringBuilder *sb;
+    std::string_view cwd;
+    bool first = true;
+
+    void open(const char *rule, Severity severity) {
+        sb_append(sb, first ? "\n        {\n" : ",\n        {\n");
+        first = false;
+        sb_append(sb, "          \"ruleId\": ");
+        escape_json(sb, rule);
+        sb_appendf(sb, ",\n          \"ruleIndex\": %zu,\n          \"level\": \"%s\",\n", rule_index(rule),
+                   level_of(severity));
+    }
+};
+
+void append_function(Results &r, const FileReport *file, const FunctionReport *function, ComplexityClass threshold) {
+    StringBuilder *sb = r.sb;
+    const ComplexityResult *result = function->complexity_result;
+    ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
+    if (complexity_class_compare(c, threshold) >= 0) {
+        Severity level = complexity_class_compare(c, COMPLEXITY_O_N_CUBED) >= 0 ? SEVERITY_CRITICAL : SEVERITY_WARNING;
+        r.open(VARNEL_RULE_COMPLEXITY, level);
+        varnel::OwnedText message(
+            varnel::format_text("'%s' is %s", function->name != nullptr ? function->name : "", complexity_class_to_string(c)));
+        sb_append(sb, "          \"message\": {\"text\": ");
+        escape_json(sb, message ? message.get() : complexity_class_to_string(c));
+        sb_append(sb, "},\n");
+        append_location(sb, file, function->start_line, function->end_line, r.cwd);
+        sb_appendf(sb, ",\n          \"properties\": {\"complexity\": \"%s\"", complexity_class_to_string(c));
+        if (result != nullptr) {
+            if (result->bound != nullptr) {
+                sb_append(sb, ", \"bound\": ");
+                escape_json(sb, result->bound);
+            }
+            sb_appendf(sb, ", \"confidence\": %.2f", result->confidence);
+        }
+        sb_append(sb, "}\n        }");
+    }
+    for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
+        Finding finding{};
+        if (function_finding_at(function, i, &finding) != 0) continue;
+        r.open(finding.rule_id, finding.severity);
+        sb_append(sb, "          \"message\": {\"text\": ");
+        escape_json(sb, finding.message);
+        sb_append(sb, "},\n");
+        append_location(sb, file, finding.start_line, finding.end_line, r.cwd);
+        sb_append(sb, "\n        }");
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int sarif_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
+    if (report == nullptr || stream == nullptr) return -1;
+    ComplexityClass threshold =
+        options != nullptr && options->threshold != COMPLEXITY_O_1 ? options->threshold : COMPLEXITY_O_N_SQUARED;
+    varnel::Owned<StringBuilder, [](StringBuilder *sb) { sb_free(sb, nullptr); }> sb(sb_create());
+    if (!sb) return -1;
+    char cwd_buffer[4096];
+    std::string_view cwd = getcwd(cwd_buffer, sizeof cwd_buffer) != nullptr ? cwd_buffer : "";
+    const char *version = report->version != nullptr ? report->version : varnel_version();
+    sb_append(sb.get(), "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
+    sb_append(sb.get(), "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
+    sb_append(sb.get(), "          \"name\": \"Varnel\",\n          \"informationUri\": ");
+    escape_json(sb.get(), VARNEL_INFORMATION_URI);
+    sb_append(sb.get(), ",\n");
+    sb_appendf(sb.get(), "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
+    append_rules(sb.get());
+    sb_append(sb.get(), "        }\n      },\n      \"results\": [");
+    Results results{sb.get(), cwd};
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], threshold);
+    }
+    sb_append(sb.get(), results.first ? "]\n    }\n  ]\n}\n" : "\n      ]\n    }\n  ]\n}\n");
+    const char *text = sb_to_string(sb.get());
+    if (text == nullptr) return -1;
+    std::fwrite(text, 1, std::strlen(text), stream);
+    return 0;
+}
+
+}  // extern "C"
