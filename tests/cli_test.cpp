@@ -42,6 +42,8 @@ const std::string kUsage =
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
     "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
+    "  --baseline      OLD.json             List what got worse since an earlier JSON report\n"
+    "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
@@ -49,7 +51,7 @@ const std::string kUsage =
     "Formats: terminal html json gcc sarif\n"
     "\n"
     "Exit status:\n"
-    "  0  no critical function\n"
+    "  0  no critical function (with --fail-on-regression: nothing got worse)\n"
     "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n"
     "  2  a usage error: an unknown option, a bad or missing value\n"
     "\n"
@@ -286,6 +288,47 @@ TEST(CommandLine, SarifLog) {
     EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\"}"), std::string::npos);
     // The linear function is below the threshold: no result of its own.
     EXPECT_EQ(r.out.find("'f' is"), std::string::npos);
+}
+
+// The regression gate: the base revision analysed elsewhere to JSON, the
+// change against it. Worse, same, better, renamed and new functions.
+TEST(CommandLine, BaselineRegressions) {
+    TempDir dir;
+    const std::string linear = "{ int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n";
+    const std::string quadratic = "{ int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; return s; }\n";
+    const std::string cubic = "{ for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) "
+                              "n++; return n; }\n";
+    for (const char *side : {"base", "head"}) {
+        ASSERT_EQ(mkdir(dir.file(side).c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir.file(std::string(side) + "/src").c_str(), 0700), 0);
+    }
+    write_file(dir.file("base/src/a.c"), "int worse(int n) " + linear + "int same(int n) " + cubic +
+                                             "int better(int n) " + quadratic + "int old_name(int n) " + quadratic);
+    write_file(dir.file("head/src/a.c"), "int worse(int n) " + quadratic + "int same(int n) " + cubic +
+                                             "int better(int n) " + linear + "int new_name(int n) " + quadratic +
+                                             "int small(int n) " + linear);
+    std::string base = dir.file("base.json");
+    ASSERT_EQ(run_varnel({"analyze", "-r", dir.file("base"), "-f", "json", "-o", base}).status, 1);
+    RunResult gate = run_varnel({"analyze", "-r", dir.file("head"), "--baseline", base, "--fail-on-regression",
+                                 "-f", "gcc"});
+    EXPECT_EQ(gate.status, 1);
+    const std::string path = dir.file("head/src/a.c");
+    EXPECT_EQ(gate.err, path + ":1:1: error: 'worse' got worse: O(n) -> O(n^2) [regression]\n" + path +
+                            ":4:1: error: new function 'new_name' is O(n^2) [regression]\n"
+                            "2 regressions against '" + base + "'\n");
+    // The base against itself: nothing got worse, so the gate passes
+    // although a function is critical.
+    RunResult clean = run_varnel({"analyze", "-r", dir.file("base"), "--baseline=" + base, "--fail-on-regression"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.err, "0 regressions against '" + base + "'\n");
+    EXPECT_EQ(run_varnel({"analyze", "-r", dir.file("base"), "--baseline", base}).status, 1);
+    RunResult lonely = run_varnel({"analyze", dir.file("base"), "--fail-on-regression"});
+    EXPECT_EQ(lonely.status, 2);
+    EXPECT_EQ(lonely.err, "Error: Option '--fail-on-regression' needs '--baseline'\nTry 'varnel --help'.\n");
+    write_file(dir.file("bad.json"), "{\"files\": [");
+    RunResult bad = run_varnel({"analyze", dir.file("base"), "--baseline", dir.file("bad.json")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("Error: '" + dir.file("bad.json") + "' is not a JSON report: ", 0), 0u) << bad.err;
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

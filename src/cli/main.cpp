@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/baseline.h"
 #include "core/api.h"
 #include "model/config.h"
 #include "model/version.h"
@@ -59,12 +60,14 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n");
     std::fprintf(out, "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n");
     std::fprintf(out, "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n");
+    std::fprintf(out, "  --baseline      OLD.json             List what got worse since an earlier JSON report\n");
+    std::fprintf(out, "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n");
     std::fprintf(out, "  --help, -h                           Show this help\n\n");
     std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
     for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
     std::fprintf(out, "\n\nExit status:\n");
-    std::fprintf(out, "  0  no critical function\n");
+    std::fprintf(out, "  0  no critical function (with --fail-on-regression: nothing got worse)\n");
     std::fprintf(out, "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
     std::fprintf(out, "  2  a usage error: an unknown option, a bad or missing value\n\n");
     std::fprintf(out, "Rule ids:\n");
@@ -97,6 +100,8 @@ struct Options {
     Severity min_severity = SEVERITY_INFO;
     std::vector<const char *> excludes;
     const char *files_from = nullptr;
+    const char *baseline = nullptr;
+    bool fail_on_regression = false;
     std::vector<const char *> paths;
 };
 
@@ -143,9 +148,10 @@ int parse_options(int argc, char **argv, Options &options) {
         }
         bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
                            name == "--threshold" || name == "--stdin-name" || name == "--exclude" ||
-                           name == "--files-from" || name == "--color" || name == "--min-severity";
+                           name == "--files-from" || name == "--color" || name == "--min-severity" ||
+                           name == "--baseline";
         bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h" ||
-                    name == "--recursive" || name == "-r";
+                    name == "--recursive" || name == "-r" || name == "--fail-on-regression";
         if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
         if (flag) {
             if (value != nullptr) return usage_error("Option '" + std::string(name) + "' takes no value");
@@ -153,6 +159,7 @@ int parse_options(int argc, char **argv, Options &options) {
             if (name == "--precise") options.precise = true;
             if (name == "--help" || name == "-h") options.help = true;
             if (name == "--recursive" || name == "-r") options.recursive = true;
+            if (name == "--fail-on-regression") options.fail_on_regression = true;
             continue;
         }
         if (value == nullptr) {
@@ -196,6 +203,8 @@ int parse_options(int argc, char **argv, Options &options) {
             }
         } else if (name == "--files-from") {
             options.files_from = value;
+        } else if (name == "--baseline") {
+            options.baseline = value;
         } else {
             bool known = false;
             std::vector<std::string> names;
@@ -413,6 +422,9 @@ int run_analyze(int argc, char **argv, const char *program) {
         print_usage(stdout, program);
         return 0;
     }
+    if (options.fail_on_regression && options.baseline == nullptr) {
+        return usage_error("Option '--fail-on-regression' needs '--baseline'");
+    }
     std::string_view mode = options.colour_mode != nullptr ? options.colour_mode : "";
     if (mode == "never") {
         options.colour = false;
@@ -474,6 +486,22 @@ int run_analyze(int argc, char **argv, const char *program) {
         if (!check_path(path)) return 1;
         inputs.push_back(VarnelInput{path, nullptr});
     }
+    std::vector<varnel::BaselineFunction> baseline;
+    if (options.baseline != nullptr) {
+        int error = 0;
+        Owned<Source, source_free> old(source_load_checked(options.baseline, &error));
+        if (!old) {
+            std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(options.baseline).c_str(),
+                         std::strerror(error != 0 ? error : EIO));
+            return 1;
+        }
+        std::string reason;
+        if (!varnel::read_baseline(old->text, baseline, reason)) {
+            std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),
+                         reason.c_str());
+            return 1;
+        }
+    }
     const ReportFormat *format = report_format_of(options.format);
     const char *output = options.output != nullptr ? options.output : format != nullptr ? format->default_path : nullptr;
     for (const VarnelInput &input : inputs) {
@@ -491,6 +519,20 @@ int run_analyze(int argc, char **argv, const char *program) {
     bool written = render(report.get(), options);
     if (written && stdout_failed()) written = false;
     int critical = analysis_critical_functions(report.get());
+    if (options.baseline == nullptr) return (critical > 0 || !written || failed) ? 1 : 0;
+    // Against the baseline: what got worse, as compiler-style lines on
+    // standard error.
+    std::vector<std::string> roots;
+    for (const VarnelInput &input : inputs) roots.emplace_back(input.path);
+    std::vector<varnel::Regression> regressions =
+        varnel::find_regressions(baseline, report.get(), roots, options.threshold);
+    for (const varnel::Regression &r : regressions) {
+        std::fprintf(stderr, "%s:%d:1: error: %s [regression]\n", shown(r.path.c_str()).c_str(), r.line,
+                     shown(r.message.c_str()).c_str());
+    }
+    std::fprintf(stderr, "%zu regression%s against '%s'\n", regressions.size(), regressions.size() == 1 ? "" : "s",
+                 shown(options.baseline).c_str());
+    if (options.fail_on_regression) return (!regressions.empty() || !written || failed) ? 1 : 0;
     return (critical > 0 || !written || failed) ? 1 : 0;
 }
 

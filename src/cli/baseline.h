@@ -1,0 +1,43 @@
+// The regression gate of the command line: an earlier JSON report of the
+// same code against the current run.
+#ifndef VARNEL_CLI_BASELINE_H
+#define VARNEL_CLI_BASELINE_H
+
+#include <string>
+#include <vector>
+
+#include "report/report.h"
+
+namespace varnel {
+
+// One function of a report: where, which, how bad.
+struct BaselineFunction {
+    std::string path;
+    std::string name;
+    int line = 0;
+    ComplexityClass complexity = COMPLEXITY_UNKNOWN;
+    Severity severity = SEVERITY_INFO;
+};
+
+// Reads the functions of a JSON report; false (with the reason in error)
+// when the text is not one.
+bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, std::string &error);
+
+// One regression: a class that got worse, a new function at or above the
+// threshold, or a function newly critical.
+struct Regression {
+    std::string path;
+    int line;
+    std::string message;
+};
+
+// The regressions of the current report against the baseline. Functions
+// are matched by name and place among same-named ones in files whose paths
+// agree once the analysed roots (roots, and whatever the baseline's paths
+// start with) are set aside.
+std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
+                                         const std::vector<std::string> &roots, ComplexityClass threshold);
+
+}  // namespace varnel
+
+#endif
