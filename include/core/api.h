@@ -38,6 +38,13 @@ typedef struct VarnelInput {
  * report. */
 struct AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config);
 
+/* The files of the folder at path that a run with config analyses (one
+ * level deep, or the whole tree with config->recursive), in their order. A
+ * null-terminated array owned by the caller (source_list_free in
+ * input/source_loader.h); null for null arguments, a folder that cannot be
+ * read, or exhausted memory. */
+char **varnel_list_folder(const char *path, const Config *config);
+
 #ifdef __cplusplus
 }
 #endif

@@ -27,10 +27,7 @@ int logs(const Term &term) {
 
 // Whether a grows at least as fast as b in every size.
 bool dominates(const Term &a, const Term &b) {
-    if (a.growth != b.growth) {
-        if (a.growth < b.growth) return false;
-        return true;
-    }
+    if (a.growth != b.growth) return a.growth > b.growth;
     if (a.growth != Growth::polynomial && (a.growth_size != b.growth_size || a.base < b.base)) return false;
     for (uint8_t i = 0; i < b.count; i++) {
         Power pa = term_power(a, b.powers[i].size);
@@ -206,11 +203,6 @@ Term term_without(const Term &term, uint16_t size) {
         if (term.powers[i].size != size) result.powers[result.count++] = term.powers[i];
     }
     return result;
-}
-
-bool term_uses(const Term &term, uint16_t size) {
-    Power p = term_power(term, size);
-    return p.poly > kEpsilon || p.log > 0 || (term.growth != Growth::polynomial && term.growth_size == size);
 }
 
 Bound bound_add(const Bound &a, const Bound &b) {

@@ -57,8 +57,6 @@ Bound bound_multiply(const Bound &a, const Bound &b);
 Power term_power(const Term &term, uint16_t size);
 // The term without the power of size.
 Term term_without(const Term &term, uint16_t size);
-// Whether the term grows with size at all.
-bool term_uses(const Term &term, uint16_t size);
 
 // The class a bound falls in, every size counted as n.
 ComplexityClass bound_class(const Bound &bound);

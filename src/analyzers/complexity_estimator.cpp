@@ -35,11 +35,6 @@ ComplexityClass higher(ComplexityClass current, ComplexityClass candidate) {
     return complexity_class_compare(candidate, current) > 0 ? candidate : current;
 }
 
-void add_warning(ComplexityResult *result, const char *text) {
-    char *copy = varnel::copy_text(text);
-    if (copy != nullptr && !varnel::append_one(result->warnings, result->warning_count, copy)) std::free(copy);
-}
-
 // Where the known calls of a loop body are looked for; nested loops are
 // not entered.
 constexpr WalkTable kLoopCallWalk = make_walk({
@@ -123,12 +118,12 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     if (!info->has_base_case) {
         varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
                       kNoBaseCase.data());
-        add_warning(result, warning);
+        varnel::add_result_warning(result, warning);
     }
     if (info->is_memoizable) {
         varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
                       info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
-        add_warning(result, warning);
+        varnel::add_result_warning(result, warning);
     }
     return c;
 }
@@ -179,6 +174,11 @@ double confidence_of(const ComplexityResult *result) {
 }  // namespace
 
 namespace varnel {
+
+void add_result_warning(ComplexityResult *result, const char *text) {
+    char *copy = copy_text(text);
+    if (copy != nullptr && !append_one(result->warnings, result->warning_count, copy)) std::free(copy);
+}
 
 void pick_bottleneck(ComplexityResult *result) {
     if (result->explanation_count == 0) return;

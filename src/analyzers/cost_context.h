@@ -228,7 +228,6 @@ struct Evaluation {
     size_t unknown_callee_count;
     size_t assumptions;
     bool guessed;
-    bool unknown_progress;
     bool too_deep;
     // Whether a value was read from a constant (a macro, an enumerator); a
     // loop bound taken from one rests on it.
@@ -249,7 +248,6 @@ struct File {
     uint32_t *by_name;
     size_t name_count;
     const Declarations *declarations;
-    const VarnelNode *globals_root;
     LoopFrame **frames;
     size_t frame_count;
     size_t frame_capacity;

@@ -407,7 +407,6 @@ struct LoopShape {
     double constant_count = 1;
     bool symbolic = false;
     bool assumed = false;
-    bool unknown = false;
     Value var_value = Value::invalid();
 };
 
@@ -545,11 +544,15 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (c.relation == Relation::walk && c.var != nullptr && p.count == 0) continue;
         if (p.count == 0 && c.relation != Relation::pair) continue;
         Value start = identifier_value(ev, c.var);
+        // The other variable of a pair, as the update and the body move it.
+        Progress other{c.other, {}, 0};
+        if (c.relation == Relation::pair) {
+            collect_progress(update, other, body);
+            collect_progress(body, other, body);
+        }
         if (c.relation == Relation::pair && c.bound != nullptr && c.var_node != nullptr) {
             // Two variables compared: a pair closing in only when both move.
-            Progress q{c.other, {}, 0};
-            collect_progress(update, q, body);
-            collect_progress(body, q, body);
+            Progress q = other;
             collect_progress(parts[i], q, body);
             if (q.count == 0) {
                 c.relation = Relation::upper;
@@ -564,9 +567,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         }
         bool up = true;
         if (c.relation == Relation::pair) {
-            Progress q{c.other, {}, 0};
-            collect_progress(update, q, body);
-            collect_progress(body, q, body);
+            const Progress &q = other;
             bool q_up = true;
             if (p.count + q.count == 0) continue;
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
@@ -574,15 +575,14 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
                 std::snprintf(blocked_var, sizeof blocked_var, "%s", p.count > 0 && !monotone(p, &up) ? c.var : c.other);
                 continue;
             }
-            bool halves = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
-            if (p.count > 0 && q.count > 0 && up == q_up && !halves) {
+            bool halving = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
+            if (p.count > 0 && q.count > 0 && up == q_up && !halving) {
                 // Both move the same way (a queue's front chasing its back):
                 // the pair bounds nothing by itself.
                 continue;
             }
             Value hi = identifier_value(ev, c.other);
             Form range = combine(hi.hi, start.lo, -1);
-            bool halving = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
             Bound b = size_bound(ev, range, halving ? 0.0 : 1.0, halving ? 1 : 0);
             if (!halving && range.valid && range.count == 0) {
                 shape.constant_count *= std::fmax(1.0, range.constant);
@@ -690,7 +690,6 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         return shape;
     }
     if (blocked) {
-        shape.unknown = true;
         shape.iterations = Bound::of_unknown();
         char text[256];
         format_cut(text, sizeof text,
@@ -805,7 +804,6 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     out.calls.add(setup.calls);
     LoopShape shape = shape_of(ev, loop);
     if (shape.assumed) ev.guessed = true;
-    if (shape.unknown) ev.unknown_progress = true;
     LoopFrame *frame = frame_at(ev, ev.loop_depth);
     if (frame == nullptr) {
         ev.file->failed = true;

@@ -398,9 +398,12 @@ void replace_explanations(ComplexityResult *result, const Evaluation &ev) {
     pick_bottleneck(result);
 }
 
-void add_result_warning(ComplexityResult *result, const char *text) {
-    char *copy = copy_text(text);
-    if (copy != nullptr && !append_one(result->warnings, result->warning_count, copy)) std::free(copy);
+// Removes the warning at index (nothing outside the warnings).
+void drop_warning(ComplexityResult *result, size_t index) {
+    if (index >= result->warning_count) return;
+    std::free(result->warnings[index]);
+    for (size_t i = index + 1; i < result->warning_count; i++) result->warnings[i - 1] = result->warnings[i];
+    result->warning_count--;
 }
 
 void evaluate(File &file, Function &fn, Evaluation &ev) {
@@ -417,7 +420,6 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.unknown_callee_count = 0;
     ev.assumptions = 0;
     ev.guessed = false;
-    ev.unknown_progress = false;
     ev.too_deep = false;
     ev.read_constant = false;
     ev.constant_bound = false;
@@ -497,11 +499,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     bool all_guarded = ev.site_count > 0;
     for (size_t i = 0; i < ev.site_count; i++) all_guarded = all_guarded && ev.sites[i].guarded;
     if (info != nullptr && info->is_recursive && !info->has_base_case && all_guarded) {
-        if (result->warning_count > 0) {
-            std::free(result->warnings[0]);
-            for (size_t i = 1; i < result->warning_count; i++) result->warnings[i - 1] = result->warnings[i];
-            result->warning_count--;
-        }
+        drop_warning(result, 0);
         info->has_base_case = true;
         if (confidence == 0.5 && c != COMPLEXITY_UNKNOWN) {
             confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;
@@ -511,12 +509,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     }
     // A memoised or structural recursion needs no memoisation hint.
     if (info != nullptr && info->is_memoizable && c != COMPLEXITY_O_2_N && c != COMPLEXITY_O_N_FACTORIAL) {
-        size_t index = info->has_base_case ? 0 : 1;
-        if (index < result->warning_count) {
-            std::free(result->warnings[index]);
-            for (size_t i = index + 1; i < result->warning_count; i++) result->warnings[i - 1] = result->warnings[i];
-            result->warning_count--;
-        }
+        drop_warning(result, info->has_base_case ? 0 : 1);
         info->is_memoizable = false;
     }
     for (size_t i = 0; i < ev.warning_count; i++) add_result_warning(result, ev.warnings[i]);

@@ -18,11 +18,6 @@ namespace {
 
 // ---- Recursion ------------------------------------------------------------
 
-struct Measure {
-    Form form;
-    bool found;
-};
-
 // The parameter atom of position index in the function being evaluated.
 int parameter_atom(Evaluation &ev, size_t index, bool *pointer) {
     const Signature *sig = ev.fn->signature;
@@ -335,8 +330,6 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
         r.count = 1;
         r.branches[0] = RecursiveBranch{Shrink::divide, 1.0 / doubling, static_cast<double>(active.total()), false};
     } else if (partition || euclid) {
-        const Site &site = ev.sites[active.sites[0]];
-        (void)site;
         Form m = candidate_count > 0 ? candidates[0] : Form::invalid();
         if (partition && candidate_count > params) m = candidates[params];
         measure = intern_size(*ev.fn, m);

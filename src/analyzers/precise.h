@@ -30,6 +30,10 @@ ComplexityResult *estimate_complexity_precise(VarnelNode *node);
 // condition of any loop kind.
 PatternAnalysis *detect_patterns_precise(const VarnelNode *node);
 
+// Appends a copy of text to the result's warnings; nothing happens when
+// memory runs out.
+void add_result_warning(ComplexityResult *result, const char *text);
+
 // Sets the bottleneck of a result from its explanations: the first of the
 // highest class. Nothing happens without explanations.
 void pick_bottleneck(ComplexityResult *result);

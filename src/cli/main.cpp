@@ -223,12 +223,26 @@ int parse_options(int argc, char **argv, Options &options) {
     return 0;
 }
 
-// Everything standard input holds; false when it cannot be read.
+// Everything standard input holds; false, after saying why, when it
+// cannot be read.
 bool read_stdin(std::string &text) {
     char buffer[65536];
     size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
-    return std::ferror(stdin) == 0;
+    if (std::ferror(stdin) == 0) return true;
+    std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
+    return false;
+}
+
+// A file the command line reads for itself (a list of paths, a baseline);
+// null, after saying why, when it cannot be read.
+Owned<Source, source_free> load_file(const char *path) {
+    int error = 0;
+    Owned<Source, source_free> loaded(source_load_checked(path, &error));
+    if (!loaded) {
+        std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(path).c_str(), std::strerror(error != 0 ? error : EIO));
+    }
+    return loaded;
 }
 
 // A path the run can read: a readable regular file or directory. Writes the
@@ -261,13 +275,7 @@ bool output_is_input(const char *output, const char *input, const Config &config
     struct stat status {};
     if (stat(input, &status) != 0) return false;
     if (!S_ISDIR(status.st_mode)) return same_file(target, input);
-    auto extensions = const_cast<const char *const *>(config.extensions);
-    Owned<char *, source_list_free> paths(
-        config.recursive
-            ? source_list_tree(input, extensions, config.extension_count,
-                               const_cast<const char *const *>(config.exclude_dirs), config.exclude_dir_count,
-                               const_cast<const char *const *>(config.exclude_globs), config.exclude_glob_count)
-            : source_list_directory(input, extensions, config.extension_count));
+    Owned<char *, source_list_free> paths(varnel_list_folder(input, &config));
     if (!paths) return false;
     for (char **p = paths.get(); *p != nullptr; p++) {
         if (same_file(target, *p)) return true;
@@ -383,23 +391,14 @@ bool report_failures(const AnalysisReport *report) {
 // The paths listed in a file (or on standard input for "-"), one a line;
 // blank lines are skipped. False after saying why when it cannot be read.
 // Standard input read here is not read again for a "-" path.
-bool read_path_list(const char *from, std::vector<std::string> &paths, std::string &stdin_text, bool &stdin_read) {
+bool read_path_list(const char *from, std::vector<std::string> &paths, bool &stdin_read) {
     std::string text;
     if (std::strcmp(from, "-") == 0) {
-        if (!read_stdin(text)) {
-            std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
-            return false;
-        }
+        if (!read_stdin(text)) return false;
         stdin_read = true;
-        stdin_text.clear();
     } else {
-        int error = 0;
-        Owned<Source, source_free> list(source_load_checked(from, &error));
-        if (!list) {
-            std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(from).c_str(),
-                         std::strerror(error != 0 ? error : EIO));
-            return false;
-        }
+        Owned<Source, source_free> list = load_file(from);
+        if (!list) return false;
         text = list->text;
     }
     size_t start = 0;
@@ -464,7 +463,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     bool stdin_read = false;
     std::vector<std::string> listed;
     if (options.files_from != nullptr) {
-        if (!read_path_list(options.files_from, listed, stdin_text, stdin_read)) return 1;
+        if (!read_path_list(options.files_from, listed, stdin_read)) return 1;
         for (const std::string &path : listed) options.paths.push_back(path.c_str());
         if (options.paths.empty()) {
             std::fprintf(stderr, "Error: Missing path argument\n");
@@ -475,10 +474,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     std::vector<VarnelInput> inputs;
     for (const char *path : options.paths) {
         if (std::strcmp(path, "-") == 0) {
-            if (!stdin_read && !read_stdin(stdin_text)) {
-                std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
-                return 1;
-            }
+            if (!stdin_read && !read_stdin(stdin_text)) return 1;
             stdin_read = true;
             inputs.push_back(VarnelInput{options.stdin_name, stdin_text.c_str()});
             continue;
@@ -488,13 +484,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     }
     std::vector<varnel::BaselineFunction> baseline;
     if (options.baseline != nullptr) {
-        int error = 0;
-        Owned<Source, source_free> old(source_load_checked(options.baseline, &error));
-        if (!old) {
-            std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(options.baseline).c_str(),
-                         std::strerror(error != 0 ? error : EIO));
-            return 1;
-        }
+        Owned<Source, source_free> old = load_file(options.baseline);
+        if (!old) return 1;
         std::string reason;
         if (!varnel::read_baseline(old->text, baseline, reason)) {
             std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),

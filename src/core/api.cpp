@@ -242,16 +242,6 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     return report.release();
 }
 
-// The files of a folder a run analyses: one level deep, or with its
-// subfolders and the configuration's exclusions.
-char **list_folder(const char *path, const Config &cfg) {
-    auto extensions = const_cast<const char *const *>(cfg.extensions);
-    if (!cfg.recursive) return source_list_directory(path, extensions, cfg.extension_count);
-    return source_list_tree(path, extensions, cfg.extension_count, const_cast<const char *const *>(cfg.exclude_dirs),
-                            cfg.exclude_dir_count, const_cast<const char *const *>(cfg.exclude_globs),
-                            cfg.exclude_glob_count);
-}
-
 // A file (analysed, or listed as unreadable) or every .c/.h file of a
 // folder, one level deep; nothing for a path where nothing is, and other
 // kinds (devices, pipes) are not read.
@@ -262,7 +252,7 @@ void add_input_path(Run &run, const char *path) {
         if (S_ISREG(status.st_mode)) run.add_path(path);
         return;
     }
-    Owned<char *, source_list_free> paths(list_folder(path, *run.config));
+    Owned<char *, source_list_free> paths(varnel_list_folder(path, run.config));
     if (!paths) return;
     for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
 }
@@ -317,14 +307,17 @@ AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, c
 
 AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config) {
     if (source == nullptr) return nullptr;
-    return run_analysis(config, [source, name](Run &run) {
-        Owned<Source, source_free> loaded(source_from_string(source, name));
-        if (loaded) {
-            run.add_source(loaded.get());
-        } else {
-            run.lost = true;
-        }
-    });
+    VarnelInput input{name, source};
+    return varnel_analyze_inputs(&input, 1, config);
+}
+
+char **varnel_list_folder(const char *path, const Config *config) {
+    if (path == nullptr || config == nullptr) return nullptr;
+    auto extensions = const_cast<const char *const *>(config->extensions);
+    if (!config->recursive) return source_list_directory(path, extensions, config->extension_count);
+    return source_list_tree(path, extensions, config->extension_count,
+                            const_cast<const char *const *>(config->exclude_dirs), config->exclude_dir_count,
+                            const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count);
 }
 
 }  // extern "C"

@@ -5,29 +5,23 @@
 
 #include "report/display.h"
 #include "report/findings.h"
+#include "report/levels.h"
 
 namespace {
 
-const char *level_of(Severity severity) {
-    if (severity == SEVERITY_CRITICAL) return "error";
-    if (severity == SEVERITY_WARNING) return "warning";
-    return "note";
-}
+using varnel::severity_level;
 
 // The start of a line: where, and how bad.
 void begin(std::FILE *out, const FileReport *file, int line, Severity severity) {
     display_write(out, file->path);
-    std::fprintf(out, ":%d:1: %s: ", line > 0 ? line : 1, level_of(severity));
+    std::fprintf(out, ":%d:1: %s: ", line > 0 ? line : 1, severity_level(severity));
 }
 
 void write_function(std::FILE *out, const FileReport *file, const FunctionReport *function, Severity least,
                     ComplexityClass threshold) {
     const ComplexityResult *result = function->complexity_result;
     // The function's own line: its class against the threshold.
-    ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
-    Severity by_class = complexity_class_compare(c, COMPLEXITY_O_N_CUBED) >= 0 ? SEVERITY_CRITICAL
-                        : complexity_class_compare(c, threshold) >= 0       ? SEVERITY_WARNING
-                                                                            : SEVERITY_INFO;
+    Severity by_class = varnel::class_severity(result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN, threshold);
     if (by_class >= least) {
         begin(out, file, function->start_line, by_class);
         std::fputc('\'', out);
@@ -58,8 +52,7 @@ extern "C" {
 int gcc_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
     Severity least = options != nullptr && options->filtered ? options->min_severity : SEVERITY_WARNING;
-    ComplexityClass threshold =
-        options != nullptr && options->threshold != COMPLEXITY_O_1 ? options->threshold : COMPLEXITY_O_N_SQUARED;
+    ComplexityClass threshold = varnel::options_threshold(options);
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
         for (size_t e = 0; e < file->error_count; e++) {

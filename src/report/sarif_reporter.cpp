@@ -12,18 +12,14 @@
 #include "model/version.h"
 #include "report/findings.h"
 #include "report/json_text.h"
+#include "report/levels.h"
 #include "util/growth.h"
 #include "util/string_builder.h"
 
 namespace {
 
 using varnel::escape_json;
-
-const char *level_of(Severity severity) {
-    if (severity == SEVERITY_CRITICAL) return "error";
-    if (severity == SEVERITY_WARNING) return "warning";
-    return "note";
-}
+using varnel::severity_level;
 
 // The index of a rule in the driver's list.
 size_t rule_index(const char *id) {
@@ -78,7 +74,7 @@ void append_rules(StringBuilder *sb) {
         escape_json(sb, rule->summary);
         sb_append(sb, "}, \"fullDescription\": {\"text\": ");
         escape_json(sb, rule->description);
-        sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}}", level_of(rule->severity));
+        sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}}", severity_level(rule->severity));
         sb_append(sb, i + 1 < varnel_rule_count() ? ",\n" : "\n");
     }
     sb_append(sb, "          ]\n");
@@ -95,7 +91,7 @@ struct Results {
         sb_append(sb, "          \"ruleId\": ");
         escape_json(sb, rule);
         sb_appendf(sb, ",\n          \"ruleIndex\": %zu,\n          \"level\": \"%s\",\n", rule_index(rule),
-                   level_of(severity));
+                   severity_level(severity));
     }
 };
 
@@ -103,8 +99,8 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
     StringBuilder *sb = r.sb;
     const ComplexityResult *result = function->complexity_result;
     ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
-    if (complexity_class_compare(c, threshold) >= 0) {
-        Severity level = complexity_class_compare(c, COMPLEXITY_O_N_CUBED) >= 0 ? SEVERITY_CRITICAL : SEVERITY_WARNING;
+    Severity level = varnel::class_severity(c, threshold);
+    if (level != SEVERITY_INFO) {
         r.open(VARNEL_RULE_COMPLEXITY, level);
         varnel::OwnedText message(
             varnel::format_text("'%s' is %s", function->name != nullptr ? function->name : "", complexity_class_to_string(c)));
@@ -140,8 +136,7 @@ extern "C" {
 
 int sarif_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
-    ComplexityClass threshold =
-        options != nullptr && options->threshold != COMPLEXITY_O_1 ? options->threshold : COMPLEXITY_O_N_SQUARED;
+    ComplexityClass threshold = varnel::options_threshold(options);
     varnel::Owned<StringBuilder, [](StringBuilder *sb) { sb_free(sb, nullptr); }> sb(sb_create());
     if (!sb) return -1;
     char cwd_buffer[4096];

@@ -20,12 +20,11 @@ struct Parameter {
     bool pointer;
 };
 
-// The parameters of one definition, in order; variadic marks a "...".
+// The parameters of one definition, in order.
 struct Signature {
     const VarnelNode *definition;
     const Parameter *params;
     size_t count;
-    bool variadic;
 };
 
 struct Declarations {

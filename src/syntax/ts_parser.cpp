@@ -42,7 +42,7 @@ enum G : uint8_t {
     attributed_statement, parenthesized_declarator, statement_identifier, comment, linkage_specification,
     declaration_list,
     // Read for the declarations of precise mode.
-    parameter_declaration, pointer_declarator, array_declarator, variadic_parameter, preproc_def, enum_specifier,
+    parameter_declaration, pointer_declarator, array_declarator, preproc_def, enum_specifier,
     enumerator, type_definition, type_qualifier, error,
 };
 constexpr std::string_view kTypes[] = {
@@ -56,7 +56,7 @@ constexpr std::string_view kTypes[] = {
     "conditional_expression", "comma_expression", "sizeof_expression", "compound_literal_expression",
     "initializer_list", "initializer_pair", "char_literal", "concatenated_string", "attributed_statement",
     "parenthesized_declarator", "statement_identifier", "comment", "linkage_specification", "declaration_list",
-    "parameter_declaration", "pointer_declarator", "array_declarator", "variadic_parameter", "preproc_def",
+    "parameter_declaration", "pointer_declarator", "array_declarator", "preproc_def",
     "enum_specifier", "enumerator", "type_definition", "type_qualifier", "ERROR"};
 static_assert(std::size(kTypes) == error + 1);
 
@@ -412,14 +412,13 @@ void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted
         if (ts_node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
         declarator = inner;
     }
-    varnel::Signature signature{converted, nullptr, 0, false};
+    varnel::Signature signature{converted, nullptr, 0};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = ts_node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!ts_node_is_null(parameters)) {
         varnel::Parameter *params = nullptr;
         size_t capacity = 0;
         cv.tree.for_each_named(parameters, depth, [&](TSNode child) {
-            if (cv.tree.is(child, variadic_parameter)) signature.variadic = true;
             if (!cv.tree.is(child, parameter_declaration)) return false;
             TSNode inner = cv.tree.field(child, declarator_);
             if (ts_node_is_null(inner)) return false;
