@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 commands=(cmake:cmake ninja:ninja-build g++:g++ clang++:clang npm:npm python3:python3 valgrind:valgrind
           /usr/bin/time:time pkg-config:pkg-config)
 # Libraries, found by package name.
-libraries=(libgtest-dev libclang-rt-14-dev)
+libraries=(libgtest-dev libclang-rt-14-dev python3-html5lib)
 missing=()
 for entry in "${commands[@]}"; do
     command -v "${entry%%:*}" > /dev/null 2>&1 || missing+=("${entry##*:}")

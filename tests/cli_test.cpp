@@ -48,7 +48,7 @@ const std::string kUsage =
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
     "\n"
-    "Formats: terminal html json gcc sarif\n"
+    "Formats: terminal html html-full json gcc sarif\n"
     "\n"
     "Exit status:\n"
     "  0  no critical function (with --fail-on-regression: nothing got worse)\n"
@@ -131,9 +131,9 @@ TEST(CommandLine, ArgumentTable) {
          "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html, json, gcc or sarif\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html, json, gcc or sarif\nTry 'varnel --help'.\n"},
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--threshold", "O(n^5)"}, 2, "",
          "Error: Invalid value 'O(n^5)' for '--threshold': expected O(n), O(n^2) or O(n^3)\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format"}, 2, "", "Error: Option '--format' needs a value\nTry 'varnel --help'.\n"},
@@ -358,6 +358,11 @@ TEST(CommandLine, OutputFiles) {
     EXPECT_EQ(read_file(out.file("varnel_report.html")).substr(0, 15), "<!DOCTYPE html>");
     RunResult named = run_varnel({"analyze", fx.linear, "-f", "html", "-o", out.file("r.html")});
     EXPECT_EQ(named.out, "HTML report saved to: " + out.file("r.html") + "\n");
+    // The full page goes where the basic one goes, with the same notice.
+    RunResult full = run_varnel({"analyze", fx.cubic, "--format=html-full"}, out.path());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, "HTML report saved to: varnel_report.html\n");
+    EXPECT_NE(read_file(out.file("varnel_report.html")).find("id=\"hotspot-table\""), std::string::npos);
 }
 
 TEST(CommandLine, UnwritableOutputFails) {

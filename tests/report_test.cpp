@@ -13,6 +13,7 @@
 #include "model/config.h"
 #include "report/findings.h"
 #include "report/formats.h"
+#include "report/html_full_reporter.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
@@ -137,8 +138,9 @@ TEST(ReportModel, RecordsAndGrowth) {
     analysis_report_free(nullptr);
 }
 
-AnalysisReport *fixture_report(bool all_analyzers = true) {
+AnalysisReport *fixture_report(bool all_analyzers = true, bool precise = false) {
     varnel::Owned<Config, config_free> config(config_create_default());
+    config->precise = precise;
     config->enable_patterns = config->enable_dead_code = config->enable_data_structures = all_analyzers;
     std::string path = std::string(VARNEL_TEST_DATA) + "/fixture.c";
     AnalysisReport *report = varnel_analyze(path.c_str(), config.get());
@@ -337,6 +339,102 @@ TEST(HtmlReport, EmptyReport) {
               std::string::npos);
 }
 
+std::string full_page_of(const AnalysisReport *report, const FormatOptions *options = nullptr) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *memory = open_memstream(&buffer, &size);
+    EXPECT_EQ(html_full_write(report, options, memory), 0);
+    std::fclose(memory);
+    std::string page(buffer, size);
+    std::free(buffer);
+    return page;
+}
+
+TEST(HtmlFullReport, FixtureMatchesGoldenFiles) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(fixture_report());
+    expect_golden("fixture.full.html", full_page_of(report.get()));
+    varnel::Owned<AnalysisReport, analysis_report_free> precise(fixture_report(true, true));
+    expect_golden("fixture.precise.full.html", full_page_of(precise.get()));
+    EXPECT_EQ(html_full_write(nullptr, nullptr, stdout), -1);
+    EXPECT_EQ(html_full_write(report.get(), nullptr, nullptr), -1);
+}
+
+// Adds a function of the class complexity (-1: no estimate) and severity to
+// file.
+FunctionReport *add_function(FileReport *file, const char *name, int line, int complexity,
+                             Severity severity) {
+    FunctionReport *function = function_report_create(name, line, line + 1);
+    function->severity = severity;
+    if (complexity >= 0) {
+        function->complexity_result = complexity_result_create(name, line);
+        function->complexity_result->complexity = static_cast<ComplexityClass>(complexity);
+    }
+    file_report_add_function(file, function);
+    return function;
+}
+
+TEST(HtmlFullReport, IdsAreMadeFromPathsAndNamesAndNeverRepeat) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    FileReport *odd = file_report_create("a b/<x>&\"y\".c", 3);
+    add_function(odd, "dup", 1, COMPLEXITY_O_N, SEVERITY_INFO);
+    add_function(odd, "dup", 2, COMPLEXITY_O_N, SEVERITY_INFO);
+    add_function(odd, "hotspots", 3, COMPLEXITY_O_1, SEVERITY_INFO);
+    analysis_report_add_file(report.get(), odd);
+    FileReport *twin = file_report_create("a b/_x___y_.c", 1);
+    add_function(twin, "dup", 1, COMPLEXITY_O_1, SEVERITY_INFO);
+    analysis_report_add_file(report.get(), twin);
+    analysis_report_add_file(report.get(), file_report_create("empty.c", 0));
+    std::string page = full_page_of(report.get());
+    for (const char *expected : {
+             "<div class=\"file-section\" id=\"a_b/_x___y_.c\">\n"
+             "<div class=\"file-header\">a b/&lt;x&gt;&amp;&quot;y&quot;.c (3 lines)</div>\n",
+             "<div class=\"function severity-info\" id=\"dup\">",
+             "<div class=\"function severity-info\" id=\"dup:2\">",
+             "<div class=\"function severity-info\" id=\"hotspots:2\">",
+             "<div class=\"file-section\" id=\"a_b/_x___y_.c:2\">",
+             "<div class=\"function severity-info\" id=\"dup:3\">",
+             "<a href=\"#a_b/_x___y_.c\">a b/&lt;x&gt;&amp;&quot;y&quot;.c</a>",
+             // A file without functions: its header alone, no fold, no mix.
+             "<div class=\"file-section\" id=\"empty.c\">\n<div class=\"file-header\">empty.c (0 lines)</div>\n</div>\n",
+         }) {
+        EXPECT_NE(page.find(expected), std::string::npos) << expected;
+    }
+    EXPECT_EQ(page.find("<x>"), std::string::npos);
+}
+
+TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    FileReport *file = file_report_create("many.c", 1000);
+    for (int i = 0; i < HTML_HOTSPOT_ROWS + 20; i++) add_function(file, "plain", i * 2 + 1, COMPLEXITY_O_1, SEVERITY_INFO);
+    add_function(file, "cubic", 500, COMPLEXITY_O_N_CUBED, SEVERITY_CRITICAL);
+    add_function(file, "square", 600, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
+    FunctionReport *long_square = add_function(file, "long_square", 700, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
+    long_square->line_count = 40;
+    add_function(file, "unknown", 800, -1, SEVERITY_INFO);
+    file_report_add_error(file, "Failed to parse file with Tree-sitter");
+    analysis_report_add_file(report.get(), file);
+    FormatOptions critical_only{false, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_1};
+    std::string page = full_page_of(report.get(), &critical_only);
+    std::string table = page.substr(page.find("<tbody>"), page.find("</tbody>") - page.find("<tbody>"));
+    size_t rows = 0;
+    for (size_t at = table.find("<tr "); at != std::string::npos; at = table.find("<tr ", at + 1)) rows++;
+    EXPECT_EQ(rows, static_cast<size_t>(HTML_HOTSPOT_ROWS));
+    // Unknown ranks worst, then O(n^3); of two O(n^2) warnings the longer first.
+    size_t unknown = table.find(">unknown<"), cubic = table.find(">cubic<"), long_one = table.find(">long_square<"),
+           short_one = table.find(">square<");
+    EXPECT_TRUE(unknown < cubic && cubic < long_one && long_one < short_one) << table.substr(0, 2000);
+    EXPECT_NE(page.find("<p class=\"note\">The 100 worst of 124 functions"), std::string::npos);
+    EXPECT_NE(page.find("<option value=\"2\" selected>critical</option>"), std::string::npos);
+    EXPECT_NE(page.find("<div class=\"issue error\">\u26a0 Failed to parse file with Tree-sitter</div>\n"),
+              std::string::npos);
+    // Over the limit of unfolded functions, the function list starts folded.
+    EXPECT_NE(page.find("<details class=\"functions\"><summary>124 functions, worst Unknown, 1 critical, 2 warning"),
+              std::string::npos);
+    EXPECT_NE(page.find("<div class=\"function severity-info\" id=\"unknown\">\n  <span class=\"func-name\">unknown"
+                        "</span>  <span class=\"complexity complexity-high\">Unknown</span>\n"),
+              std::string::npos);
+}
+
 }  // namespace
 
 namespace {
@@ -435,15 +533,15 @@ TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
 }
 
 TEST(Formats, LookedUpByNameAndWrittenToAStream) {
-    ASSERT_EQ(report_format_count(), 5u);
-    for (const char *name : {"terminal", "html", "json", "gcc", "sarif"}) {
+    ASSERT_EQ(report_format_count(), 6u);
+    for (const char *name : {"terminal", "html", "html-full", "json", "gcc", "sarif"}) {
         const ReportFormat *format = report_format_find(name);
         ASSERT_NE(format, nullptr) << name;
         EXPECT_EQ(report_format_of(format->format), format);
     }
     EXPECT_EQ(report_format_find("HTML"), nullptr);
     EXPECT_EQ(report_format_find(nullptr), nullptr);
-    EXPECT_EQ(report_format_at(5), nullptr);
+    EXPECT_EQ(report_format_at(6), nullptr);
     EXPECT_STREQ(report_format_find("html")->default_path, "varnel_report.html");
 
     varnel::Owned<AnalysisReport, analysis_report_free> report(
@@ -464,5 +562,7 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
     EXPECT_EQ(written("json"), json.get());
     EXPECT_NE(written("terminal").find("For loop at line 1 -> O(n) iterations"), std::string::npos);
     EXPECT_EQ(written("html").rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(written("html-full").find("<table class=\"list\" id=\"hotspot-table\">"), std::string::npos);
+    EXPECT_STREQ(report_format_find("html-full")->default_path, "varnel_report.html");
     EXPECT_EQ(report_format_find("json")->write(nullptr, nullptr, stdout), -1);
 }

@@ -17,7 +17,8 @@ typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_HTML = 1,
     OUTPUT_JSON = 2,
     OUTPUT_GCC = 3,
-    OUTPUT_SARIF = 4
+    OUTPUT_SARIF = 4,
+    OUTPUT_HTML_FULL = 5
 } OutputFormat;
 
 /* Number of entries in DEFAULT_EXCLUDE_DIRS. */

@@ -102,6 +102,10 @@ Severity determine_severity(const FunctionReport *function, const Config *config
 /* The worst class of any function of the report (O(1) when none). */
 ComplexityClass analysis_worst_complexity(const AnalysisReport *report);
 
+/* The function's anti-pattern findings, estimator warnings and dead-code
+ * findings (0 for null). */
+int function_issue_count(const FunctionReport *function);
+
 /* Anti-pattern findings, estimator warnings and dead-code findings, summed. */
 int analysis_total_issues(const AnalysisReport *report);
 

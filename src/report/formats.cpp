@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "report/gcc_reporter.h"
+#include "report/html_full_reporter.h"
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/sarif_reporter.h"
@@ -15,6 +16,8 @@ namespace {
 constexpr ReportFormat kFormats[] = {
     {"terminal", OUTPUT_TERMINAL, terminal_write, nullptr, "", nullptr, "Error: Cannot write to %s\n"},
     {"html", OUTPUT_HTML, html_write, "varnel_report.html", "", "HTML report saved to: %s\n",
+     "Error: Failed to save HTML report\n"},
+    {"html-full", OUTPUT_HTML_FULL, html_full_write, "varnel_report.html", "", "HTML report saved to: %s\n",
      "Error: Failed to save HTML report\n"},
     {"json", OUTPUT_JSON, json_write, nullptr, "\n", "JSON report saved to: %s\n",
      "Error: Failed to save JSON report\n"},

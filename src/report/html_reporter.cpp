@@ -1,183 +1,38 @@
-// The self-contained HTML page. Every text taken from the analysed input is
-// written escaped, so a file or function name cannot inject markup.
+// The basic HTML page: the summary grid, then a section per file with a box
+// per function.
 #include "report/html_reporter.h"
 
 #include <cstdio>
 
-#include "report/findings.h"
+#include "report/html_markup.h"
 
 namespace {
 
-constexpr const char *kStyleSheet[] = {
-    "body { font-family: -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif; margin: 0; padding: "
-    "20px; background: #f5f5f5; color: #333; }",
-    ".container { max-width: 960px; margin: 0 auto; }",
-    "h1 { color: #1a73e8; border-bottom: 2px solid #1a73e8; padding-bottom: 10px; }",
-    ".summary { background: white; border-radius: 8px; padding: 20px; margin: 20px 0; box-shadow: 0 2px 4px "
-    "rgba(0,0,0,0.1); }",
-    ".summary-grid { display: grid; grid-template-columns: repeat(auto-fit, minmax(200px, 1fr)); gap: 15px; }",
-    ".stat { text-align: center; padding: 15px; background: #f8f9fa; border-radius: 6px; }",
-    ".stat-value { font-size: 24px; font-weight: bold; color: #1a73e8; }",
-    ".stat-label { font-size: 12px; color: #666; margin-top: 5px; }",
-    ".file-section { background: white; border-radius: 8px; padding: 20px; margin: 15px 0; box-shadow: 0 2px 4px "
-    "rgba(0,0,0,0.1); }",
-    ".file-header { font-size: 18px; font-weight: bold; color: #333; margin-bottom: 15px; }",
-    ".function { padding: 10px; margin: 8px 0; border-radius: 4px; border-left: 4px solid #ddd; }",
-    ".severity-critical { border-left-color: #d93025; background: #fce8e6; }",
-    ".severity-warning { border-left-color: #f9ab00; background: #fef7e0; }",
-    ".severity-info { border-left-color: #1a73e8; background: #e8f0fe; }",
-    ".func-name { font-weight: bold; font-family: 'Courier New', monospace; }",
-    ".complexity { display: inline-block; padding: 2px 8px; border-radius: 3px; font-size: 12px; font-weight: bold; "
-    "margin-left: 10px; }",
-    ".complexity-high { background: #d93025; color: white; }",
-    ".complexity-mid { background: #f9ab00; color: white; }",
-    ".complexity-low { background: #1a73e8; color: white; }",
-    ".issue { margin: 5px 0; padding: 5px 10px; background: #fff; border-radius: 3px; font-size: 13px; }",
-    ".suggestion { color: #1a73e8; font-style: italic; }",
-    "footer { text-align: center; color: #999; font-size: 12px; margin-top: 30px; }",
-};
-
-// Writes text with the five HTML-significant characters escaped.
-void put_escaped(std::FILE *out, const char *text) {
-    if (text == nullptr) {
-        std::fputs("(null)", out);
-        return;
-    }
-    for (const char *p = text; *p != '\0'; p++) {
-        switch (*p) {
-            case '&': std::fputs("&amp;", out); break;
-            case '<': std::fputs("&lt;", out); break;
-            case '>': std::fputs("&gt;", out); break;
-            case '"': std::fputs("&quot;", out); break;
-            case '\'': std::fputs("&#39;", out); break;
-            default: std::fputc(*p, out); break;
-        }
-    }
-}
-
-const char *severity_class(Severity severity) {
-    if (severity == SEVERITY_CRITICAL) return "severity-critical";
-    if (severity == SEVERITY_WARNING) return "severity-warning";
-    return "severity-info";
-}
-
-const char *badge_class(ComplexityClass c) {
-    int rank = complexity_class_rank(c);
-    if (rank <= 1) return "complexity-low";
-    if (rank <= 3) return "complexity-mid";
-    return "complexity-high";
-}
-
-void write_function(std::FILE *out, const FunctionReport *function) {
-    const ComplexityResult *result = function->complexity_result;
-    ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
-    std::fprintf(out, "<div class=\"function %s\">\n", severity_class(function->severity));
-    std::fputs("  <span class=\"func-name\">", out);
-    put_escaped(out, function->name);
-    std::fputs("</span>", out);
-    std::fprintf(out, "  <span class=\"complexity %s\">%s</span>\n", badge_class(c), complexity_class_to_string(c));
-    std::fputs("  <span style=\"font-size:12px;color:#666;\">", out);
-    std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
-    if (result != nullptr && result->bound != nullptr) {
-        // Precise mode: the bound, its confidence and its derivation.
-        std::fputs("  <div class=\"derivation\" style=\"margin-top:6px;font-size:13px;\">O(", out);
-        put_escaped(out, result->bound);
-        std::fprintf(out, "), confidence %.2f", result->confidence);
-        if (result->recurrence != nullptr) {
-            std::fputs("; ", out);
-            put_escaped(out, result->recurrence);
-        }
-        std::fputs("\n    <ul style=\"margin:4px 0 0 18px;padding:0;\">\n", out);
-        for (size_t i = 0; i < result->explanation_count; i++) {
-            std::fprintf(out, "      <li>L%d: ", result->explanations[i].line);
-            put_escaped(out, result->explanations[i].description);
-            std::fputs("</li>\n", out);
-        }
-        std::fputs("    </ul>\n  </div>\n", out);
-    }
-    size_t count = function_finding_count(function);
-    bool opened = false;
-    for (size_t i = 0; i < count; i++) {
-        Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0 || finding_family(&finding) != RULE_ANTI_PATTERN) continue;
-        if (!opened) std::fputs("  <div style=\"margin-top:8px;\">\n", out);
-        opened = true;
-        std::fputs("    <div class=\"issue\">", out);
-        std::fputs("<strong>\u26a0 ", out);
-        put_escaped(out, finding.rule_id);
-        std::fprintf(out, "</strong> (L%d): ", finding.start_line);
-        put_escaped(out, finding.message);
-        std::fputs("<br>", out);
-        std::fputs("    <span class=\"suggestion\">\U0001F4A1 ", out);
-        put_escaped(out, finding.suggestion);
-        std::fputs("</span>", out);
-        std::fputs("</div>\n", out);
-    }
-    if (opened) std::fputs("  </div>\n", out);
-    for (size_t i = 0; i < count; i++) {
-        Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0) continue;
-        RuleFamily family = finding_family(&finding);
-        if (family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
-        std::fputs("  <div class=\"issue\">\u26a0 ", out);
-        put_escaped(out, finding.message);
-        std::fputs("</div>\n", out);
-    }
-    std::fputs("</div>\n", out);
-}
+using namespace varnel::html;
 
 void write_page(std::FILE *out, const AnalysisReport *report) {
-    std::fputs("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n", out);
-    std::fputs("<meta charset=\"UTF-8\">\n", out);
-    std::fputs("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0\">\n", out);
-    std::fputs("<title>Varnel Analysis Report</title>\n", out);
-    std::fputs("<style>\n", out);
-    for (const char *rule : kStyleSheet) std::fprintf(out, "  %s\n", rule);
-    std::fputs("</style>\n</head>\n<body>\n", out);
-    std::fputs("<div class=\"container\">\n", out);
-    std::fputs("<h1>Varnel Analysis Report</h1>\n", out);
-    std::fputs("<p>Generated: ", out);
-    put_escaped(out, report->timestamp);
-    std::fputs(" | Version: ", out);
-    put_escaped(out, report->version);
-    std::fprintf(out, " | Time: %.1f ms</p>\n", report->duration_ms);
-    std::fputs("<div class=\"summary\">\n", out);
-    std::fputs("<h2>Summary</h2>\n", out);
-    std::fputs("<div class=\"summary-grid\">\n", out);
-    std::fprintf(out,
-                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
-                 "class=\"stat-label\">Files</div></div>\n",
-                 static_cast<int>(report->file_count));
-    std::fprintf(out,
-                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
-                 "class=\"stat-label\">Functions</div></div>\n",
-                 analysis_total_functions(report));
-    std::fprintf(out,
-                 "  <div class=\"stat\"><div class=\"stat-value\">%s</div><div class=\"stat-label\">Worst "
-                 "Complexity</div></div>\n",
-                 complexity_class_to_string(analysis_worst_complexity(report)));
-    std::fprintf(out,
-                 "  <div class=\"stat\"><div class=\"stat-value\">%d</div><div "
-                 "class=\"stat-label\">Issues</div></div>\n",
-                 analysis_total_issues(report));
-    std::fputs("</div></div>\n", out);
+    write_head(out, {});
+    write_top(out, report);
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
         std::fputs("<div class=\"file-section\">\n", out);
         std::fputs("<div class=\"file-header\">", out);
         put_escaped(out, file->path);
         std::fprintf(out, " (%d lines)</div>\n", file->line_count);
-        for (size_t i = 0; i < file->function_count; i++) write_function(out, file->functions[i]);
+        for (size_t i = 0; i < file->function_count; i++) {
+            const FunctionReport *function = file->functions[i];
+            write_box_heading(out, function, nullptr);
+            write_derivation(out, function->complexity_result, true);
+            write_box_findings(out, function);
+            std::fputs("</div>\n", out);
+        }
         std::fputs("</div>\n", out);
     }
-    std::fputs("<footer>Varnel v", out);
-    put_escaped(out, report->version);
-    std::fputs("</footer>\n", out);
-    std::fputs("</div>\n</body>\n</html>\n", out);
+    write_footer(out, report);
+    std::fputs("</body>\n</html>\n", out);
 }
 
 }  // namespace
-
 extern "C" {
 
 int html_write(const AnalysisReport *report, const FormatOptions *, std::FILE *stream) {

@@ -165,14 +165,19 @@ ComplexityClass analysis_worst_complexity(const AnalysisReport *report) {
     return worst;
 }
 
-int analysis_total_issues(const AnalysisReport *report) {
+int function_issue_count(const FunctionReport *function) {
+    if (function == nullptr) return 0;
     size_t total = 0;
-    for_each_function(report, [&](const FunctionReport &function) {
-        if (function.patterns != nullptr) total += function.patterns->pattern_count;
-        if (function.complexity_result != nullptr) total += function.complexity_result->warning_count;
-        if (function.dead_code != nullptr) total += function.dead_code->finding_count;
-    });
+    if (function->patterns != nullptr) total += function->patterns->pattern_count;
+    if (function->complexity_result != nullptr) total += function->complexity_result->warning_count;
+    if (function->dead_code != nullptr) total += function->dead_code->finding_count;
     return static_cast<int>(total);
+}
+
+int analysis_total_issues(const AnalysisReport *report) {
+    int total = 0;
+    for_each_function(report, [&](const FunctionReport &function) { total += function_issue_count(&function); });
+    return total;
 }
 
 int analysis_total_functions(const AnalysisReport *report) {

@@ -1,0 +1,496 @@
+// The full HTML page: what the basic page shows, with a way into it. Under
+// the summary come a chart of the classes, the worst functions in a table
+// (each row links to its box), and an index of the files with their class
+// mix; every box also lists its explanations and dead-code findings, and
+// long lists fold. Ids are made from paths and names, so a link to a
+// function stays valid from one run to the next.
+#include "report/html_full_reporter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "report/findings.h"
+#include "report/html_markup.h"
+#include "util/arena.h"
+#include "util/growth.h"
+#include "util/hashmap.h"
+
+namespace {
+
+using namespace varnel::html;
+
+constexpr const char *kExtraStyle[] = {
+    "nav.toc { font-size: 14px; }",
+    "nav.toc a { margin-right: 15px; color: #1a73e8; }",
+    ".chart text { font-size: 12px; fill: #333; }",
+    "table.list { width: 100%; border-collapse: collapse; font-size: 13px; }",
+    "table.list th, table.list td { text-align: left; padding: 4px 6px; border-bottom: 1px solid #eee; }",
+    "table.list th { background: #f8f9fa; cursor: pointer; user-select: none; white-space: nowrap; }",
+    "table.list td.num, table.list th.num { text-align: right; }",
+    "table.list .complexity { margin-left: 0; }",
+    "th[aria-sort=ascending]::after { content: ' \\25b2'; }",
+    "th[aria-sort=descending]::after { content: ' \\25bc'; }",
+    ".scroll { max-height: 480px; overflow-y: auto; }",
+    "table.list thead th { position: sticky; top: 0; }",
+    ".filters { margin: 10px 0; font-size: 13px; }",
+    ".filters label { margin-right: 15px; }",
+    ".note { font-size: 12px; color: #666; }",
+    "svg.mix { vertical-align: middle; background: #eee; }",
+    "details > summary { cursor: pointer; color: #1a73e8; font-size: 13px; margin: 6px 0; }",
+    ".function > p { margin: 6px 0 0; font-size: 13px; color: #555; }",
+    ".dead { color: #666; }",
+    ".error { color: #d93025; }",
+    ".function:target { outline: 2px solid #1a73e8; }",
+    "@media print {",
+    "  body { background: white; padding: 0; }",
+    "  .summary { box-shadow: none; padding: 0; }",
+    "  nav.toc, .filters, #files, .file-section { display: none; }",
+    "  .scroll { max-height: none; overflow: visible; }",
+    "  table.list { font-size: 10px; }",
+    "  a { color: inherit; text-decoration: none; }",
+    "}",
+};
+
+// Sorts the tables by a click on a heading (by a cell's data-k, else its
+// text; numbers and ranks first from the largest; ties keep the order), filters
+// the table of worst functions, and opens the folds around the element a link
+// leads to.
+constexpr const char *kScript[] = {
+    "(function () {",
+    "  function key(row, column, numeric) {",
+    "    var cell = row.cells[column], k = cell.getAttribute('data-k');",
+    "    if (k !== null) return Number(k);",
+    "    return numeric ? Number(cell.textContent) : cell.textContent.toLowerCase();",
+    "  }",
+    "  Array.prototype.forEach.call(document.querySelectorAll('table.list'), function (table) {",
+    "    var body = table.tBodies[0], rows = Array.prototype.slice.call(body.rows);",
+    "    rows.forEach(function (row, i) { row.order = i; });",
+    "    Array.prototype.forEach.call(table.tHead.rows[0].cells, function (th, column) {",
+    "      th.addEventListener('click', function () {",
+    "        var numeric = th.classList.contains('num') || th.classList.contains('rank');",
+    "        var current = th.getAttribute('aria-sort');",
+    "        var down = current ? current === 'ascending' : numeric;",
+    "        Array.prototype.forEach.call(table.tHead.rows[0].cells, function (h) {",
+    "          h.removeAttribute('aria-sort');",
+    "        });",
+    "        th.setAttribute('aria-sort', down ? 'descending' : 'ascending');",
+    "        rows.sort(function (a, b) {",
+    "          var x = key(a, column, numeric), y = key(b, column, numeric);",
+    "          if (x < y) return down ? 1 : -1;",
+    "          if (x > y) return down ? -1 : 1;",
+    "          return a.order - b.order;",
+    "        });",
+    "        rows.forEach(function (row) { body.appendChild(row); });",
+    "      });",
+    "    });",
+    "  });",
+    "  var table = document.getElementById('hotspot-table');",
+    "  var severity = document.getElementById('hotspot-severity');",
+    "  var text = document.getElementById('hotspot-text');",
+    "  function filter() {",
+    "    var least = Number(severity.value), wanted = text.value.toLowerCase();",
+    "    Array.prototype.forEach.call(table.tBodies[0].rows, function (row) {",
+    "      row.hidden = Number(row.getAttribute('data-s')) < least ||",
+    "        (wanted !== '' && row.textContent.toLowerCase().indexOf(wanted) < 0);",
+    "    });",
+    "  }",
+    "  if (table && severity && text) {",
+    "    severity.addEventListener('change', filter);",
+    "    text.addEventListener('input', filter);",
+    "    filter();",
+    "  }",
+    "  function reveal() {",
+    "    var id = decodeURIComponent(location.hash.slice(1));",
+    "    var target = id ? document.getElementById(id) : null;",
+    "    for (var node = target; node; node = node.parentElement) if (node.tagName === 'DETAILS') node.open = true;",
+    "    if (target) target.scrollIntoView();",
+    "  }",
+    "  window.addEventListener('hashchange', reveal);",
+    "  reveal();",
+    "})();",
+};
+
+// The ids of the page's own parts, which no file or function may take.
+constexpr const char *kPageIds[] = {"hotspots",      "hotspot-severity", "hotspot-text",
+                                    "hotspot-table", "classes",          "files"};
+
+constexpr int kClassCount = COMPLEXITY_UNKNOWN + 1;
+constexpr const char *kSeverityWords[] = {"info", "warning", "critical"};
+
+// The badge colours, by the badge class of a rank.
+const char *class_colour(ComplexityClass c) {
+    int rank = complexity_class_rank(c);
+    if (rank <= 1) return "#1a73e8";
+    if (rank <= 3) return "#f9ab00";
+    return "#d93025";
+}
+
+int severity_rank(Severity severity) {
+    return severity == SEVERITY_CRITICAL ? 2 : severity == SEVERITY_WARNING ? 1 : 0;
+}
+
+bool keeps(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+           c == '/' || c == '-';
+}
+
+void release_map(HashMap *map) { hashmap_free(map, nullptr); }
+
+// What the page needs of a file: its ids and its counts.
+struct FileView {
+    const char *id;
+    const char **function_ids;
+    int classes[kClassCount];
+    int critical;
+    int warning;
+    int issues;
+    ComplexityClass worst;
+};
+
+struct Hotspot {
+    size_t file;
+    size_t function;
+    int rank;
+    int severity;
+    int lines;
+};
+
+// The page's ids and what it counted, all in one arena.
+class PageView {
+  public:
+    // False when memory runs out.
+    bool build(const AnalysisReport *report) {
+        if (claimed_ == nullptr) return false;
+        for (const char *id : kPageIds) {
+            if (claim(id) == nullptr) return false;
+        }
+        files_ = static_cast<FileView *>(arena_.allocate(report->file_count * sizeof(FileView)));
+        if (files_ == nullptr && report->file_count > 0) return false;
+        for (size_t f = 0; f < report->file_count; f++) {
+            if (!view_file(report->files[f], files_[f])) return false;
+        }
+        return true;
+    }
+
+    const FileView &file(size_t index) const { return files_[index]; }
+
+  private:
+    // text with every byte outside letters, digits and "._/-" made '_', then
+    // ":2", ":3", ... when the id is taken; null when memory runs out. Each
+    // repeated base keeps its next number, so repeats cost no more than the
+    // first.
+    const char *claim(const char *text) {
+        size_t length = text != nullptr ? std::strlen(text) : 0;
+        constexpr size_t kSuffix = 24;
+        auto *id = static_cast<char *>(arena_.allocate(length + kSuffix));
+        if (id == nullptr) return nullptr;
+        for (size_t i = 0; i < length; i++) id[i] = keeps(text[i]) ? text[i] : '_';
+        size_t end = length;
+        auto *next = static_cast<int *>(hashmap_get(claimed_.get(), id));
+        if (next != nullptr) {
+            do {
+                std::snprintf(id + end, kSuffix, ":%d", (*next)++);
+            } while (hashmap_contains(claimed_.get(), id));
+        }
+        auto *counter = static_cast<int *>(arena_.allocate(sizeof(int)));
+        if (counter == nullptr) return nullptr;
+        *counter = 2;
+        if (hashmap_put(claimed_.get(), id, counter) != 0) return nullptr;
+        return id;
+    }
+
+    bool view_file(const FileReport *file, FileView &view) {
+        view.worst = COMPLEXITY_O_1;
+        view.id = claim(file->path);
+        if (view.id == nullptr) return false;
+        view.function_ids = static_cast<const char **>(arena_.allocate(file->function_count * sizeof(char *)));
+        if (view.function_ids == nullptr && file->function_count > 0) return false;
+        for (size_t i = 0; i < file->function_count; i++) {
+            const FunctionReport *function = file->functions[i];
+            view.function_ids[i] = claim(function->name);
+            if (view.function_ids[i] == nullptr) return false;
+            ComplexityClass c = function_class(function);
+            view.classes[complexity_class_rank(c)]++;
+            if (complexity_class_compare(c, view.worst) > 0) view.worst = c;
+            view.critical += function->severity == SEVERITY_CRITICAL;
+            view.warning += function->severity == SEVERITY_WARNING;
+            view.issues += function_issue_count(function);
+        }
+        return true;
+    }
+
+    varnel::Arena arena_;
+    varnel::Owned<HashMap, release_map> claimed_{hashmap_create(64)};
+    FileView *files_ = nullptr;
+};
+
+// The worst functions, at most HTML_HOTSPOT_ROWS of them: class, then
+// severity, then size, then report order. Null when memory runs out.
+std::unique_ptr<Hotspot, varnel::FreeMalloc> hotspots(const AnalysisReport *report, size_t &rows) {
+    size_t total = static_cast<size_t>(analysis_total_functions(report));
+    std::unique_ptr<Hotspot, varnel::FreeMalloc> all(
+        static_cast<Hotspot *>(std::malloc((total + 1) * sizeof(Hotspot))));
+    if (all == nullptr) return all;
+    size_t count = 0;
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        for (size_t i = 0; i < file->function_count; i++) {
+            const FunctionReport *function = file->functions[i];
+            all.get()[count++] = {f, i, complexity_class_rank(function_class(function)),
+                                  severity_rank(function->severity), function->line_count};
+        }
+    }
+    auto worse = [](const Hotspot &a, const Hotspot &b) {
+        if (a.rank != b.rank) return a.rank > b.rank;
+        if (a.severity != b.severity) return a.severity > b.severity;
+        if (a.lines != b.lines) return a.lines > b.lines;
+        return a.file != b.file ? a.file < b.file : a.function < b.function;
+    };
+    rows = std::min<size_t>(count, HTML_HOTSPOT_ROWS);
+    std::partial_sort(all.get(), all.get() + rows, all.get() + count, worse);
+    return all;
+}
+
+void write_badge(std::FILE *out, ComplexityClass c) {
+    std::fprintf(out, "<span class=\"complexity %s\">%s</span>", badge_class(c), complexity_class_to_string(c));
+}
+
+// The horizontal bars of the number of functions per class.
+void write_chart(std::FILE *out, const AnalysisReport *report, const PageView &page) {
+    int totals[kClassCount] = {};
+    for (size_t f = 0; f < report->file_count; f++) {
+        for (int c = 0; c < kClassCount; c++) totals[c] += page.file(f).classes[c];
+    }
+    int most = std::max(1, *std::max_element(totals, totals + kClassCount));
+    constexpr int kRow = 20, kLabel = 90, kWidth = 400;
+    std::fputs("<div class=\"summary\" id=\"classes\">\n<h2>Functions per class</h2>\n", out);
+    std::fprintf(out,
+                 "<svg class=\"chart\" width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\" role=\"img\" "
+                 "aria-label=\"Functions per class\">\n",
+                 kLabel + kWidth + 60, kRow * kClassCount, kLabel + kWidth + 60, kRow * kClassCount);
+    for (int c = 0; c < kClassCount; c++) {
+        auto cls = static_cast<ComplexityClass>(c);
+        int width = totals[c] == 0 ? 0 : std::max(1, totals[c] * kWidth / most);
+        int y = c * kRow;
+        std::fprintf(out,
+                     "<text x=\"0\" y=\"%d\">%s</text><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"14\" "
+                     "fill=\"%s\"><title>%s: %d</title></rect><text x=\"%d\" y=\"%d\">%d</text>\n",
+                     y + 14, complexity_class_to_string(cls), kLabel, y + 3, width, class_colour(cls),
+                     complexity_class_to_string(cls), totals[c], kLabel + width + 6, y + 14, totals[c]);
+    }
+    std::fputs("</svg>\n</div>\n", out);
+}
+
+// A small bar of a file's class mix in the badge colours; a tooltip counts
+// each class.
+void write_mix(std::FILE *out, const FileView &file, size_t function_count) {
+    if (function_count == 0) return;
+    std::fprintf(out,
+                 "<svg class=\"mix\" width=\"120\" height=\"10\" viewBox=\"0 0 %zu 10\" preserveAspectRatio=\"none\" "
+                 "role=\"img\"><title>",
+                 function_count);
+    const char *separator = "";
+    for (int c = 0; c < kClassCount; c++) {
+        if (file.classes[c] == 0) continue;
+        std::fprintf(out, "%s%s: %d", separator, complexity_class_to_string(static_cast<ComplexityClass>(c)),
+                     file.classes[c]);
+        separator = ", ";
+    }
+    std::fputs("</title>", out);
+    // One segment per badge colour: the classes of a colour are adjacent.
+    int x = 0;
+    for (int c = 0; c < kClassCount;) {
+        const char *colour = class_colour(static_cast<ComplexityClass>(c));
+        int width = 0;
+        for (; c < kClassCount && class_colour(static_cast<ComplexityClass>(c)) == colour; c++)
+            width += file.classes[c];
+        if (width == 0) continue;
+        std::fprintf(out, "<rect x=\"%d\" width=\"%d\" height=\"10\" fill=\"%s\"/>", x, width, colour);
+        x += width;
+    }
+    std::fputs("</svg>", out);
+}
+
+void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView &page, const Hotspot *rows,
+                    size_t count, int least_severity) {
+    std::fputs("<div class=\"summary\" id=\"hotspots\">\n<h2>Hotspots</h2>\n", out);
+    std::fprintf(out,
+                 "<p class=\"note\">The %zu worst of %d functions: class, then severity, then size. A click on a "
+                 "heading sorts by it.</p>\n",
+                 count, analysis_total_functions(report));
+    std::fputs("<div class=\"filters\"><label>Severity <select id=\"hotspot-severity\">", out);
+    constexpr const char *kChoices[] = {"all", "warning and critical", "critical"};
+    for (int s = 0; s < 3; s++) {
+        std::fprintf(out, "<option value=\"%d\"%s>%s</option>", s, s == least_severity ? " selected" : "", kChoices[s]);
+    }
+    std::fputs(
+        "</select></label><label>Find <input id=\"hotspot-text\" type=\"search\" placeholder=\"function or "
+        "file\"></label></div>\n",
+        out);
+    std::fputs(
+        "<div class=\"scroll\"><table class=\"list\" id=\"hotspot-table\">\n<thead><tr><th "
+        "class=\"rank\">Class</th><th class=\"rank\">Severity</th><th "
+        "class=\"num\">Lines</th><th>Function</th><th>File</th></tr></thead>\n<tbody>\n",
+        out);
+    for (size_t r = 0; r < count; r++) {
+        const Hotspot &row = rows[r];
+        const FileReport *file = report->files[row.file];
+        const FunctionReport *function = file->functions[row.function];
+        ComplexityClass c = function_class(function);
+        std::fprintf(out, "<tr data-s=\"%d\"><td data-k=\"%d\">", row.severity, row.rank);
+        write_badge(out, c);
+        std::fprintf(out, "</td><td data-k=\"%d\">%s</td><td class=\"num\">%d</td><td><a href=\"#", row.severity,
+                     kSeverityWords[row.severity], row.lines);
+        put_escaped(out, page.file(row.file).function_ids[row.function]);
+        std::fputs("\">", out);
+        put_escaped(out, function->name);
+        std::fputs("</a></td><td>", out);
+        put_escaped(out, file->path);
+        std::fprintf(out, ":%d</td></tr>\n", function->start_line);
+    }
+    std::fputs("</tbody>\n</table></div>\n</div>\n", out);
+}
+
+void write_index(std::FILE *out, const AnalysisReport *report, const PageView &page) {
+    std::fputs("<div class=\"summary\" id=\"files\">\n<h2>Files</h2>\n", out);
+    std::fprintf(out, "<details%s><summary>%zu file%s</summary>\n", report->file_count <= 20 ? " open" : "",
+                 report->file_count, report->file_count == 1 ? "" : "s");
+    std::fputs(
+        "<table class=\"list\">\n<thead><tr><th>File</th><th class=\"num\">Lines</th><th "
+        "class=\"num\">Functions</th><th class=\"num\">Critical</th><th class=\"num\">Warning</th><th "
+        "class=\"num\">Issues</th><th class=\"rank\">Worst</th><th>Class mix</th></tr></thead>\n<tbody>\n",
+        out);
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        const FileView &view = page.file(f);
+        std::fputs("<tr><td><a href=\"#", out);
+        put_escaped(out, view.id);
+        std::fputs("\">", out);
+        put_escaped(out, file->path);
+        std::fprintf(out,
+                     "</a></td><td class=\"num\">%d</td><td class=\"num\">%zu</td><td class=\"num\">%d</td><td "
+                     "class=\"num\">%d</td><td class=\"num\">%d</td><td data-k=\"%d\">",
+                     file->line_count, file->function_count, view.critical, view.warning, view.issues,
+                     file->function_count > 0 ? complexity_class_rank(view.worst) : -1);
+        if (file->function_count > 0) write_badge(out, view.worst);
+        std::fputs("</td><td>", out);
+        write_mix(out, view, file->function_count);
+        std::fputs("</td></tr>\n", out);
+    }
+    std::fputs("</tbody>\n</table>\n</details>\n</div>\n", out);
+}
+
+// The basic box, with its dead-code findings and its explanations.
+void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
+    const ComplexityResult *result = function->complexity_result;
+    write_box_heading(out, function, id);
+    write_box_findings(out, function);
+    for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
+        Finding finding{};
+        if (function_finding_at(function, i, &finding) != 0 || finding_family(&finding) != RULE_DEAD_CODE) continue;
+        std::fputs("<div class=\"issue dead\">Dead code: ", out);
+        put_text(out, finding.rule_id);
+        std::fprintf(out, " (L%d): ", finding.start_line);
+        put_text(out, finding.message);
+        std::fputs("</div>\n", out);
+    }
+    // The bound (precise mode) or the confidence, then the explanations, a
+    // line each.
+    if (result != nullptr && (result->bound != nullptr || result->explanation_count > 0)) {
+        if (result->bound != nullptr) {
+            std::fputs("<p>O(", out);
+            put_text(out, result->bound);
+            std::fprintf(out, "), confidence %.2f", result->confidence);
+            if (result->recurrence != nullptr) {
+                std::fputs("; ", out);
+                put_text(out, result->recurrence);
+            }
+        } else {
+            std::fprintf(out, "<p>Confidence %.2f", result->confidence);
+        }
+        for (size_t i = 0; i < result->explanation_count; i++) {
+            const ComplexityExplanation &why = result->explanations[i];
+            std::fprintf(out, "<br>L%d ", why.line);
+            for (const char *p = why.source != nullptr ? why.source : ""; *p != '\0'; p++) {
+                const char one[2] = {*p == '_' ? ' ' : *p, '\0'};
+                put_text(out, one);
+            }
+            // The class, unless the text names it already.
+            const char *name = complexity_class_to_string(why.complexity);
+            if (why.description != nullptr && std::strstr(why.description, name) != nullptr) {
+                std::fputs(": ", out);
+            } else {
+                std::fprintf(out, " %s: ", name);
+            }
+            put_text(out, why.description);
+        }
+        std::fputs("</p>\n", out);
+    }
+    std::fputs("</div>\n", out);
+}
+
+void write_file(std::FILE *out, const FileReport *file, const FileView &view, bool unfolded) {
+    std::fputs("<div class=\"file-section\" id=\"", out);
+    put_escaped(out, view.id);
+    std::fputs("\">\n<div class=\"file-header\">", out);
+    put_escaped(out, file->path);
+    std::fprintf(out, " (%d lines)</div>\n", file->line_count);
+    for (size_t e = 0; e < file->error_count; e++) {
+        std::fputs("<div class=\"issue error\">\u26a0 ", out);
+        put_escaped(out, file->errors[e]);
+        std::fputs("</div>\n", out);
+    }
+    if (file->function_count > 0) {
+        std::fprintf(out, "<details class=\"functions\"%s><summary>%zu function%s, worst %s", unfolded ? " open" : "",
+                     file->function_count, file->function_count == 1 ? "" : "s",
+                     complexity_class_to_string(view.worst));
+        if (view.critical > 0) std::fprintf(out, ", %d critical", view.critical);
+        if (view.warning > 0) std::fprintf(out, ", %d warning", view.warning);
+        std::fputs(" ", out);
+        write_mix(out, view, file->function_count);
+        std::fputs("</summary>\n", out);
+        for (size_t i = 0; i < file->function_count; i++) write_box(out, file->functions[i], view.function_ids[i]);
+        std::fputs("</details>\n", out);
+    }
+    std::fputs("</div>\n", out);
+}
+
+// Counts and ids come first, so that memory running out leaves nothing
+// written.
+bool write_page(std::FILE *out, const AnalysisReport *report, const FormatOptions *options) {
+    PageView page;
+    if (!page.build(report)) return false;
+    size_t count = 0;
+    std::unique_ptr<Hotspot, varnel::FreeMalloc> rows = hotspots(report, count);
+    if (rows == nullptr) return false;
+    int least = options != nullptr && options->filtered ? severity_rank(options->min_severity) : 0;
+    write_head(out, kExtraStyle);
+    write_top(out, report);
+    std::fputs(
+        "<nav class=\"toc\"><a href=\"#hotspots\">Hotspots</a><a href=\"#classes\">Functions per class</a><a "
+        "href=\"#files\">Files</a></nav>\n",
+        out);
+    write_hotspots(out, report, page, rows.get(), count, least);
+    write_chart(out, report, page);
+    write_index(out, report, page);
+    bool unfolded = analysis_total_functions(report) <= HTML_UNFOLDED_FUNCTIONS;
+    for (size_t f = 0; f < report->file_count; f++) write_file(out, report->files[f], page.file(f), unfolded);
+    write_footer(out, report);
+    std::fputs("<script>\n", out);
+    for (const char *line : kScript) std::fprintf(out, "%s\n", line);
+    std::fputs("</script>\n</body>\n</html>\n", out);
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int html_full_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
+    if (report == nullptr || stream == nullptr) return -1;
+    return write_page(stream, report, options) ? 0 : -1;
+}
+
+}  // extern "C"
