@@ -80,6 +80,20 @@ def chain(n):
     return "".join(out)
 
 
+def same_name(n):
+    """n recursive functions and their helpers, all of one name each (as in
+    the branches of a preprocessor conditional)."""
+    return "".join("void h(int n) { for (int i = 0; i < n; i++) s++; }\n"
+                   "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n" for _ in range(n // 2))
+
+
+def nested(n):
+    """n loops nested around a body of 2,000 calls to a linear-time library
+    function."""
+    calls = "".join("  strlen(s%d);\n" % (k % 50) for k in range(2000))
+    return "void g(int n) {\n" + "for (int i = 0; i < n; i++) {\n" * n + calls + "}\n" * n + "}\n"
+
+
 def deep(n):
     # n functions, each nested to the conversion's depth limit.
     depth = MAX_NESTING // 2
@@ -123,7 +137,8 @@ def main():
                                                        "--precise N", "2N", "2N/N"))
         for name, make, n in [("body", body, 20000), ("functions", wide, 5000),
                               ("recursive+helper", recursive, 5000), ("depth limit", deep, 20),
-                              ("call chain", chain, 5000)]:
+                              ("call chain", chain, 5000), ("same-name recursive", same_name, 5000),
+                              ("nested loops", nested, 100)]:
             counts = {False: [], True: []}
             for size in (n, 2 * n):
                 path = os.path.join(work, "small-%d.c" % size)

@@ -247,6 +247,14 @@ const CallNoteCase kCallNotes[] = {
     {"while (x) { if (c) f(strchr(s, 'a')); else { memcmp(a, b, n); } }",
      {{"strchr() at line 2", "memcmp() at line 2"}}},
     {"while (x) { return strlen(s); }", {{}}},
+    // An enclosing loop takes its inner loops' calls in place, in order,
+    // also from a loop in a branch and from a loop inside a loop.
+    {"while (x) {\n  strlen(a);\n  for (;;) { memset(b, 0, n); while (y) strcpy(c, d); }\n  strchr(e, 1);\n"
+     "  if (z) do { memcmp(f, g, n); } while (w);\n}",
+     {{"strlen() at line 3", "memset() at line 4", "strcpy() at line 4", "strchr() at line 5", "memcmp() at line 6"},
+      {"memset() at line 4", "strcpy() at line 4"},
+      {"strcpy() at line 4"},
+      {"memcmp() at line 6"}}},
 };
 
 TEST(IterationShapes, LinearCallsInLoopBodies) {

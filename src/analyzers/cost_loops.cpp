@@ -209,6 +209,37 @@ void collect_progress(const VarnelNode *node, Progress &p, const VarnelNode *sco
     for_each_child(node, [&](const VarnelNode *child) { collect_progress(child, p, scope, depth + 1); });
 }
 
+uint32_t name_hash(const char *name) {
+    uint32_t h = 2166136261u;
+    for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
+    return h & 255u;
+}
+
+void note_assigned(uint64_t *filter, const VarnelNode *node) {
+    if (node == nullptr) return;
+    const VarnelNode *target = nullptr;
+    if (node->type == NODE_UNARY_OP) target = node->unary.operand;
+    if (node->type == NODE_ASSIGNMENT) target = node->binary.left;
+    if (target != nullptr && target->type == NODE_IDENTIFIER && target->identifier.name != nullptr) {
+        uint32_t h = name_hash(target->identifier.name);
+        filter[h >> 6] |= uint64_t{1} << (h & 63u);
+    }
+    for_each_child(node, [&](const VarnelNode *child) { note_assigned(filter, child); });
+}
+
+// Whether the function may assign or step var: false only when it surely
+// does not, so that a search for var's steps would find none.
+bool may_assign(Evaluation &ev, const char *var) {
+    if (var == nullptr || ev.fn == nullptr || ev.fn->definition == nullptr) return true;
+    Function &fn = *ev.fn;
+    if (!fn.assigned_made) {
+        note_assigned(fn.assigned, fn.definition);
+        fn.assigned_made = true;
+    }
+    uint32_t h = name_hash(var);
+    return (fn.assigned[h >> 6] >> (h & 63u) & 1u) != 0;
+}
+
 // Whether var moves one way only; a midpoint step counts as either way.
 bool monotone(const Progress &p, bool *up) {
     bool inc = has(p, Step::inc);
@@ -460,6 +491,11 @@ bool harmonic_step(const Evaluation &ev, const VarnelNode *node, const char *var
 // steps.
 LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
     LoopShape shape;
+    // The steps of p's variable in node; nothing to search for a variable
+    // the function never assigns.
+    auto progress = [&ev](const VarnelNode *node, Progress &p, const VarnelNode *scope) {
+        if (may_assign(ev, p.var)) collect_progress(node, p, scope);
+    };
     const VarnelNode *body = loop_body(loop);
     const VarnelNode *condition = loop_condition(loop);
     const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
@@ -505,13 +541,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (negated) c = negate(c);
         if (c.relation == Relation::none || c.var == nullptr) continue;
         Progress p{c.var, {}, 0};
-        collect_progress(update, p, body);
+        progress(update, p, body);
         bool stepped_by_header = false;
         bool header_up = true;
         if (p.count > 0 && monotone(p, &header_up)) stepped_by_header = true;
         if (!stepped_by_header) {
-            collect_progress(body, p, body);
-            collect_progress(parts[i], p, body);
+            progress(body, p, body);
+            progress(parts[i], p, body);
         }
         // A for loop's own step drives it; the body may step back now and
         // then (i-- after removing an element).
@@ -520,8 +556,8 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) {
                 std::swap(c.var, c.other);
                 p = Progress{c.var, {}, 0, 32};
-                collect_progress(update, p, body);
-                collect_progress(body, p, body);
+                progress(update, p, body);
+                progress(body, p, body);
             }
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) continue;
             // Doubling or halving until it stops: logarithmic in the
@@ -547,13 +583,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         // The other variable of a pair, as the update and the body move it.
         Progress other{c.other, {}, 0};
         if (c.relation == Relation::pair) {
-            collect_progress(update, other, body);
-            collect_progress(body, other, body);
+            progress(update, other, body);
+            progress(body, other, body);
         }
         if (c.relation == Relation::pair && c.bound != nullptr && c.var_node != nullptr) {
             // Two variables compared: a pair closing in only when both move.
             Progress q = other;
-            collect_progress(parts[i], q, body);
+            progress(parts[i], q, body);
             if (q.count == 0) {
                 c.relation = Relation::upper;
             } else if (p.count == 0) {

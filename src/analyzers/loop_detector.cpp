@@ -130,23 +130,44 @@ constexpr varnel::WalkTable kExpensiveCallWalk = varnel::make_walk({
     {NODE_DO_WHILE, {Slot::body}},
 });
 
-// Records the linear-time library calls that the body's scan reaches.
+// Records the linear-time library calls that the body's scan reaches. The
+// inner loops are recorded first and their lists are complete: at an inner
+// loop the scan takes that loop's list instead of scanning its body again
+// (the same calls in the same order), so nested loops cost their size once,
+// not once per enclosing loop.
 void find_expensive_calls_in_loop(const VarnelNode *body, LoopDetail *detail) {
     if (detail == nullptr) return;
-    walk(kExpensiveCallWalk, body, [detail](const VarnelNode *node) {
+    auto record = [detail](char *copy) {
+        if (copy == nullptr || !varnel::append_grow(detail->expensive_calls, detail->expensive_call_count,
+                                                    detail->expensive_call_capacity, size_t{4}, copy)) {
+            std::free(copy);
+            return false;
+        }
+        detail->has_expensive_calls = true;
+        return true;
+    };
+    size_t next_child = 0;  // children are in the order the scan meets them
+    walk(kExpensiveCallWalk, body, [&](const VarnelNode *node) {
+        if (varnel_node_is_loop(node->type)) {
+            for (size_t c = next_child; c < detail->child_count; c++) {
+                const LoopDetail *inner = detail->children[c];
+                if (inner->node != node) continue;
+                next_child = c + 1;
+                for (size_t k = 0; k < inner->expensive_call_count; k++) {
+                    if (!record(varnel::copy_text(inner->expensive_calls[k]))) break;
+                }
+                return Step::skip;
+            }
+            return Step::enter;  // not recorded as an inner loop: scanned here
+        }
         if (node->type != NODE_CALL || !in_table(varnel::c_library::kLinearInLoop, node->call.name)) {
             return Step::enter;
         }
         char note[128];
         varnel::format_cut(note, sizeof note, "%s() at line %d", node->call.name, node->start_line);
-        char *copy = varnel::copy_text(note);
-        if (copy == nullptr || !varnel::append_grow(detail->expensive_calls, detail->expensive_call_count,
-                                                    detail->expensive_call_capacity, size_t{4}, copy)) {
-            std::free(copy);
-            return Step::skip;  // neither recorded nor its arguments scanned
-        }
-        detail->has_expensive_calls = true;
-        return Step::enter;
+        // When the list cannot grow, the call is neither recorded nor are its
+        // arguments scanned.
+        return record(varnel::copy_text(note)) ? Step::enter : Step::skip;
     });
 }
 
