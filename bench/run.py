@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Benchmark: varnel analyze against a bare tree-sitter parse of the same
-inputs, varnel at input size N against 2N, and the cost of function names
-crafted to collide in a hash table.
+inputs (the grammar's parser.c, the runtime's lib/src, a generated 7 MB
+folder of small files), varnel at input size N against 2N, the cost of
+function names crafted to collide in a hash table, and the wall time of one
+job against one per core on the folders.
 
 For every input, each program runs several times under /usr/bin/time; the
-median CPU time (user + system) and peak memory are compared. Prints one
-table; the targets are a CPU ratio of at most 1.15 (1.25 with --precise)
-and a memory ratio of at most 1.3 against the bare parse on real C, and at
-most 2.2 between sizes N and 2N."""
+median CPU time (user + system) and peak memory are compared, and exact
+instruction counts are taken with callgrind. Prints one table each; the
+targets are a CPU ratio of at most 1.15 (1.25 with --precise) and a memory
+ratio of at most 1.3 against the bare parse on real C, and at most 2.2
+between sizes N and 2N."""
 
 import os
 import statistics
@@ -31,6 +34,22 @@ def run_timed(command):
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     user, system, peak = result.stderr.strip().splitlines()[-1].split()
     return float(user) + float(system), int(peak)
+
+
+def wall_seconds(command):
+    result = subprocess.run(["/usr/bin/time", "-f", "%e"] + command, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    return float(result.stderr.strip().splitlines()[-1])
+
+
+def small_files(folder, megabytes=7):
+    """A folder of many small files in the mix of a real code base, about
+    megabytes large."""
+    sys.path.insert(0, os.path.join(ROOT, "tests", "html"))
+    import generate
+    files = max(1, megabytes * 1024 * 1024 // 12000)
+    generate.write_tree(folder, files, 50)
+    return os.path.join(folder, "src")
 
 
 def measure_pair(first, second):
@@ -107,10 +126,11 @@ def main():
     subprocess.run(["cmake", "--build", BUILD], check=True, stdout=subprocess.DEVNULL)
     varnel = os.path.join(BUILD, "varnel")
     baseline = os.path.join(BUILD, "varnel-parse-baseline")
-
     work = tempfile.mkdtemp(prefix="varnel-bench-")
+
     inputs = [("grammar parser.c", os.path.join(ROOT, "node_modules/tree-sitter-c/src/parser.c"), None),
-              ("runtime lib/src", os.path.join(ROOT, "node_modules/tree-sitter/vendor/tree-sitter/lib/src"), None)]
+              ("runtime lib/src", os.path.join(ROOT, "node_modules/tree-sitter/vendor/tree-sitter/lib/src"), None),
+              ("7 MB of small files", small_files(os.path.join(work, "small-files")), None)]
     for name, make, n in [("body", body, 200000), ("functions", wide, 50000),
                           ("recursive+helper", recursive, 50000), ("depth limit", deep, 200)]:
         for size in (n, 2 * n):
@@ -124,8 +144,8 @@ def main():
     timings = {}
     for label, path, key in inputs:
         (parse_cpu, parse_rss), (varnel_cpu, varnel_rss) = measure_pair(
-            [baseline, path], [varnel, "analyze", path, "-o", os.devnull])
-        precise_rss = run_timed([varnel, "analyze", path, "--precise", "-o", os.devnull])[1]
+            [baseline, path], [varnel, "analyze", path, "-j", "1", "-o", os.devnull])
+        precise_rss = run_timed([varnel, "analyze", path, "--precise", "-j", "1", "-o", os.devnull])[1]
         if key is not None:
             timings[key] = varnel_cpu
         print("%-28s %10.3f %10.3f %8.3f %10d %10d %8.3f %10d %8.3f" % (
@@ -145,7 +165,7 @@ def main():
                 with open(path, "w") as out:
                     out.write(make(size))
                 for precise in (False, True):
-                    counts[precise].append(instructions([varnel, "analyze", path, "-o", os.devnull] +
+                    counts[precise].append(instructions([varnel, "analyze", path, "-j", "1", "-o", os.devnull] +
                                                         (["--precise"] if precise else [])))
             d, p = counts[False], counts[True]
             print("%-28s %14d %14d %10.3f %14d %14d %10.3f" % ("%s N=%d" % (name, n), d[0], d[1],
@@ -153,12 +173,30 @@ def main():
         print()
         print("%-28s %14s %14s %8s %14s %8s" % ("input", "parse instr", "varnel instr", "ratio", "--precise",
                                                "ratio"))
-        for label, path, key in inputs[:2]:
+        for label, path, key in inputs[:3]:
             parse = instructions([baseline, path])
-            analyze = instructions([varnel, "analyze", path, "-o", os.devnull])
-            precise = instructions([varnel, "analyze", path, "--precise", "-o", os.devnull])
+            analyze = instructions([varnel, "analyze", path, "-j", "1", "-o", os.devnull])
+            precise = instructions([varnel, "analyze", path, "--precise", "-j", "1", "-o", os.devnull])
             print("%-28s %14d %14d %8.3f %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1), precise,
                                                        precise / max(parse, 1)))
+    # Files on every core: wall time of one job against one per core, on the
+    # folders.
+    cores = os.cpu_count() or 1
+    print()
+    print("%-28s %10s %10s %10s %10s" % ("wall time", "-j 1", "-j %d" % cores, "speed-up", "--precise"))
+    for label, path, key in inputs:
+        if not os.path.isdir(path):
+            continue
+        speeds = []
+        for extra in ([], ["--precise"]):
+            one = statistics.median(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra)
+                                    for _ in range(3))
+            many = statistics.median(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] +
+                                                  extra) for _ in range(3))
+            speeds.append((one, many))
+        (one, many), (p_one, p_many) = speeds
+        print("%-28s %10.2f %10.2f %10.2f %10.2f" % (label, one, many, one / max(many, 1e-9),
+                                                   p_one / max(p_many, 1e-9)))
     # Precise mode reports every function definition that the raw
     # tree-sitter tree holds (an independent count).
     print()
@@ -184,7 +222,7 @@ def main():
         with open(path, "w") as out:
             out.write(collide.source(collide.colliding_names(1 << bits)))
         if CALLGRIND:
-            costs.append(instructions([varnel, "analyze", path, "-o", os.devnull]))
+            costs.append(instructions([varnel, "analyze", path, "-j", "1", "-o", os.devnull]))
         else:
             costs.append(statistics.median(run_timed([varnel, "analyze", path, "-o", os.devnull])[0]
                                            for _ in range(3)))

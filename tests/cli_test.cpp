@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "analyzers/rules.h"
+#include "core/api.h"
+#include "report/json_reporter.h"
 #include "test_support.h"
+#include "util/growth.h"
 
 using testing_support::read_file;
 using testing_support::run_varnel;
@@ -44,6 +47,7 @@ const std::string kUsage =
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
     "  --baseline      OLD.json             List what got worse since an earlier JSON report\n"
     "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n"
+    "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
@@ -130,6 +134,12 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", fx.linear, "--threshhold", "O(n)"}, 2, "",
          "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "-j", "0"}, 2, "",
+         "Error: Invalid value '0' for '-j': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--jobs=2x"}, 2, "",
+         "Error: Invalid value '2x' for '--jobs': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--jobs", "-3"}, 2, "",
+         "Error: Invalid value '-3' for '--jobs': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
          "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
@@ -201,6 +211,58 @@ TEST(CommandLine, AnalysesTrees) {
     RunResult missing = run_varnel({"analyze", "--files-from", dir.file("none.txt")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Error: Cannot read '" + dir.file("none.txt") + "': No such file or directory\n");
+}
+
+// Several files at once give the report of one after the other: the same
+// files in the same order with the same findings, in every format, also when
+// a file cannot be read; only the timing differs.
+TEST(Parallel, JobsGiveTheSameReport) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("tree").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("tree/sub").c_str(), 0700), 0);
+    const char *sources[] = {
+        "int f(int n) { for (int i = 0; i < n; i++) s++; return s; }\n",
+        "void g(char *o, char **p, int n) { for (int i = 0; i < n; i++) strcat(o, p[i]); }\n",
+        "int fib(int n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n",
+        "void h(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) s++; }\n",
+        "int q(void) { return 0; done(); }\n",
+    };
+    for (int i = 0; i < 24; i++) {
+        std::string name = dir.file((i % 3 == 0 ? "tree/sub/f" : "tree/f") + std::to_string(i) + ".c");
+        write_file(name, std::string(sources[i % 5]) + sources[(i + 2) % 5]);
+    }
+    write_file(dir.file("tree/unreadable.c"), sources[0]);
+    ASSERT_EQ(chmod(dir.file("tree/unreadable.c").c_str(), 0), 0);
+    auto masked = [](std::string text) {
+        for (const char *label : {"\"analysis_duration_ms\": ", "Analysis time      : ", "\"timestamp\": "}) {
+            for (size_t at = text.find(label); at != std::string::npos; at = text.find(label, at + 1)) {
+                size_t end = text.find_first_of(",\n", at);
+                text.replace(at, end - at, label);
+            }
+        }
+        return text;
+    };
+    for (const char *format : {"terminal", "json", "sarif"}) {
+        for (const char *mode : {"--verbose", "--precise"}) {
+            RunResult one = run_varnel({"analyze", "-r", dir.file("tree"), "-f", format, mode, "--jobs", "1"});
+            RunResult four = run_varnel({"analyze", "-r", dir.file("tree"), "-f", format, mode, "-j", "4"});
+            EXPECT_EQ(four.status, one.status) << format << mode;
+            EXPECT_EQ(masked(four.out), masked(one.out)) << format << mode;
+            EXPECT_EQ(four.err, one.err) << format << mode;
+        }
+    }
+    // The library: the same report from one thread and from four.
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->recursive = true;
+    config->precise = true;
+    varnel::Owned<AnalysisReport, analysis_report_free> alone(varnel_analyze(dir.file("tree").c_str(), config.get()));
+    config->jobs = 4;
+    varnel::Owned<AnalysisReport, analysis_report_free> shared(varnel_analyze(dir.file("tree").c_str(), config.get()));
+    ASSERT_TRUE(alone && shared);
+    shared->duration_ms = alone->duration_ms;
+    varnel::OwnedText a(render_json(alone.get())), b(render_json(shared.get()));
+    EXPECT_STREQ(a.get(), b.get());
+    EXPECT_GE(analysis_failed_files(shared.get()), getuid() == 0 ? 0 : 1);
 }
 
 // Colour: on as before, off with --color never, NO_COLOR or --color auto

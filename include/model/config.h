@@ -54,6 +54,10 @@ typedef struct Config {
     bool recursive;
     size_t exclude_glob_count;
     char **exclude_globs;
+    /* How many files are analysed at once, each whole on one thread; 1 (the
+     * default) analyses them one after the other on the caller's thread.
+     * The report is the same for every value. */
+    int jobs;
 } Config;
 
 /* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when

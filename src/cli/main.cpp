@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,7 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n");
     std::fprintf(out, "  --baseline      OLD.json             List what got worse since an earlier JSON report\n");
     std::fprintf(out, "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n");
+    std::fprintf(out, "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n");
     std::fprintf(out, "  --help, -h                           Show this help\n\n");
     std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
@@ -102,8 +104,12 @@ struct Options {
     const char *files_from = nullptr;
     const char *baseline = nullptr;
     bool fail_on_regression = false;
+    // Files analysed at once; 0 until given: the number of cores.
+    int jobs = 0;
     std::vector<const char *> paths;
 };
+
+constexpr int kMaxJobs = 256;
 
 // The thresholds by name.
 constexpr std::pair<std::string_view, ComplexityClass> kThresholds[] = {
@@ -149,7 +155,7 @@ int parse_options(int argc, char **argv, Options &options) {
         bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
                            name == "--threshold" || name == "--stdin-name" || name == "--exclude" ||
                            name == "--files-from" || name == "--color" || name == "--min-severity" ||
-                           name == "--baseline";
+                           name == "--baseline" || name == "--jobs" || name == "-j";
         bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h" ||
                     name == "--recursive" || name == "-r" || name == "--fail-on-regression";
         if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
@@ -205,6 +211,15 @@ int parse_options(int argc, char **argv, Options &options) {
             options.files_from = value;
         } else if (name == "--baseline") {
             options.baseline = value;
+        } else if (name == "--jobs" || name == "-j") {
+            char *end = nullptr;
+            errno = 0;
+            long jobs = std::strtol(value, &end, 10);
+            if (text.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > kMaxJobs || !std::isdigit(text[0])) {
+                return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) +
+                                   "': expected a number from 1 to " + std::to_string(kMaxJobs));
+            }
+            options.jobs = static_cast<int>(jobs);
         } else {
             bool known = false;
             std::vector<std::string> names;
@@ -452,6 +467,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     config->precise = options.precise;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
     config->recursive = options.recursive;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    config->jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cores < 1 ? 1 : cores > kMaxJobs ? kMaxJobs : cores);
     for (const char *glob : options.excludes) {
         if (config_add_exclude_glob(config.get(), glob) != 0) {
             std::fprintf(stderr, "Error: Failed to create configuration\n");

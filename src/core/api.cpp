@@ -10,11 +10,13 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 
 #include "analyzers/call_graph.h"
 #include "analyzers/cost_model.h"
 #include "analyzers/precise.h"
 #include "core/pipeline.h"
+#include "core/workers.h"
 #include "input/source_loader.h"
 #include "model/config.h"
 #include "report/report.h"
@@ -174,39 +176,82 @@ FileReport *unreadable_file(const char *path, int error) {
     return file.release();
 }
 
+// One file to analyse: a path to load, or a text in memory shown as path.
+struct Item {
+    const char *path;
+    const char *text;
+};
+
+// What analysing one item gave: the file report, or lost when not even that
+// could be made.
+struct Outcome {
+    FileReport *file;
+    bool lost;
+};
+
 // The state of one run: the report, the configuration, the nesting bound,
-// and whether the run must end (a fatal failure, or a file that could not
-// even be listed in the report).
+// the files to analyse in report order, and whether the run must end (a
+// fatal failure, or a file that could not even be listed in the report).
 struct Run {
     AnalysisReport *report;
     const Config *config;
     int nesting_bound;
     bool ended = false;
     bool lost = false;
+    Item *items = nullptr;
+    size_t item_count = 0;
+    size_t item_capacity = 0;
+    // The folder listings the items' paths point into.
+    char ***listings = nullptr;
+    size_t listing_count = 0;
 
-    void add(FileReport *file) {
-        if (file == nullptr || analysis_report_add_file(report, file) != 0) {
-            file_report_free(file);
+    Run(AnalysisReport *r, const Config *c, int bound) : report(r), config(c), nesting_bound(bound) {}
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    ~Run() {
+        for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
+        std::free(listings);
+        std::free(items);
+    }
+
+    void queue(const char *path, const char *text) {
+        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text})) lost = true;
+    }
+
+    // Keeps listing (a folder's paths) until the run ends and queues them.
+    void queue_listing(char **listing) {
+        if (!varnel::append_one(listings, listing_count, listing)) {
+            source_list_free(listing);
+            lost = true;
+            return;
+        }
+        for (char **p = listing; *p != nullptr; p++) queue(*p, nullptr);
+    }
+
+    // Takes the outcome of the next item in order.
+    void add(Outcome outcome) {
+        if (outcome.lost || outcome.file == nullptr || analysis_report_add_file(report, outcome.file) != 0) {
+            file_report_free(outcome.file);
             lost = true;
             ended = true;
             return;
         }
-        if (file->fatal) ended = true;
-    }
-
-    void add_source(const Source *source) { add(analyze_file(source, config, nesting_bound)); }
-
-    // Loads, analyses and releases one file.
-    void add_path(const char *path) {
-        int error = 0;
-        Owned<Source, source_free> source(source_load_checked(path, &error));
-        if (source) {
-            add_source(source.get());
-        } else {
-            add(unreadable_file(path, error));
-        }
+        if (outcome.file->fatal) ended = true;
     }
 };
+
+// Loads (for a path), analyses and releases one file.
+Outcome analyze_item(const Item &item, const Config *config, int nesting_bound) {
+    if (item.text != nullptr) {
+        Owned<Source, source_free> loaded(source_from_string(item.text, item.path));
+        if (!loaded) return {nullptr, true};
+        return {analyze_file(loaded.get(), config, nesting_bound), false};
+    }
+    int error = 0;
+    Owned<Source, source_free> source(source_load_checked(item.path, &error));
+    if (source) return {analyze_file(source.get(), config, nesting_bound), false};
+    return {unreadable_file(item.path, error), false};
+}
 
 // How many levels the conversion may enter with this thread's stack: the
 // full bound with the usual 8 MiB, fewer with a small stack, so that a small
@@ -220,9 +265,52 @@ int nesting_bound_for_stack() {
     return levels >= VARNEL_MAX_NESTING ? VARNEL_MAX_NESTING : static_cast<int>(levels);
 }
 
-// Runs body(run) with the caller's configuration or a default one, timing
-// it in processor milliseconds. Null when a file could not be kept in the
-// report.
+// The stack of a worker thread: what the process allows the main thread,
+// so that every thread takes files as deep as the main thread would.
+size_t worker_stack_size() {
+    struct rlimit limit {};
+    size_t size = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        size = static_cast<size_t>(limit.rlim_cur);
+    }
+    return size < (1u << 20) ? (1u << 20) : size;
+}
+
+// Analyses the queued items, in parallel when the configuration asks for
+// more than one job, and takes their reports in queue order.
+void analyze_queue(Run &run) {
+    int jobs = run.config->jobs;
+    if (jobs > 1 && run.item_count > 1 && !run.lost) {
+        std::unique_ptr<Outcome, varnel::FreeMalloc> outcomes(
+            static_cast<Outcome *>(std::calloc(run.item_count, sizeof(Outcome))));
+        struct Context {
+            Run &run;
+            Outcome *outcomes;
+        } context{run, outcomes.get()};
+        varnel::OrderedWork work{
+            &context,
+            [](void *c, size_t i) {
+                auto &ctx = *static_cast<Context *>(c);
+                ctx.outcomes[i] = analyze_item(ctx.run.items[i], ctx.run.config, ctx.run.nesting_bound);
+            },
+            [](void *c, size_t i) {
+                auto &ctx = *static_cast<Context *>(c);
+                ctx.run.add(ctx.outcomes[i]);
+                return !ctx.run.ended;
+            },
+            [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
+        };
+        int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
+        if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work)) return;
+    }
+    for (size_t i = 0; i < run.item_count && !run.ended; i++) {
+        run.add(analyze_item(run.items[i], run.config, run.nesting_bound));
+    }
+}
+
+// Runs body(run), which queues the files, with the caller's configuration
+// or a default one, analyses them, and times it in processor milliseconds
+// (of every thread). Null when a file could not be kept in the report.
 template <typename Body>
 AnalysisReport *run_analysis(const Config *config, Body body) {
     OwnedConfig fallback;
@@ -236,25 +324,25 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     if (!report) return nullptr;
     Run run{report.get(), config, nesting_bound_for_stack()};
     body(run);
+    if (!run.lost) analyze_queue(run);
     if (run.lost) return nullptr;
     double elapsed = (processor_seconds() - started) * 1000.0;
     report->duration_ms = elapsed > 0 ? elapsed : 0.0;
     return report.release();
 }
 
-// A file (analysed, or listed as unreadable) or every .c/.h file of a
-// folder, one level deep; nothing for a path where nothing is, and other
-// kinds (devices, pipes) are not read.
-void add_input_path(Run &run, const char *path) {
+// A file, or every .c/.h file of a folder (one level deep, or the whole
+// tree when the configuration says so), queued; nothing for a path where
+// nothing is, and other kinds (devices, pipes) are not read.
+void queue_input_path(Run &run, const char *path) {
     struct stat status {};
     if (stat(path, &status) != 0) return;
     if (!S_ISDIR(status.st_mode)) {
-        if (S_ISREG(status.st_mode)) run.add_path(path);
+        if (S_ISREG(status.st_mode)) run.queue(path, nullptr);
         return;
     }
-    Owned<char *, source_list_free> paths(varnel_list_folder(path, run.config));
-    if (!paths) return;
-    for (char **p = paths.get(); *p != nullptr && !run.ended; p++) run.add_path(*p);
+    char **listing = varnel_list_folder(path, run.config);
+    if (listing != nullptr) run.queue_listing(listing);
 }
 
 }  // namespace
@@ -284,22 +372,17 @@ extern "C" {
 
 AnalysisReport *varnel_analyze(const char *path, const Config *config) {
     if (path == nullptr) return nullptr;
-    return run_analysis(config, [path](Run &run) { add_input_path(run, path); });
+    return run_analysis(config, [path](Run &run) { queue_input_path(run, path); });
 }
 
 AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config) {
     if (inputs == nullptr && count > 0) return nullptr;
     return run_analysis(config, [inputs, count](Run &run) {
-        for (size_t i = 0; i < count && !run.ended; i++) {
+        for (size_t i = 0; i < count && !run.lost; i++) {
             if (inputs[i].text != nullptr) {
-                Owned<Source, source_free> loaded(source_from_string(inputs[i].text, inputs[i].path));
-                if (!loaded) {
-                    run.lost = true;
-                    return;
-                }
-                run.add_source(loaded.get());
+                run.queue(inputs[i].path, inputs[i].text);
             } else if (inputs[i].path != nullptr) {
-                add_input_path(run, inputs[i].path);
+                queue_input_path(run, inputs[i].path);
             }
         }
     });

@@ -49,6 +49,7 @@ Config *config_create_default(void) {
     config->output_path = nullptr;
     config->reserved_output_flag = true;
     config->verbose = false;
+    config->jobs = 1;
     fill_list(config->extensions, config->extension_count, kDefaultExtensions, 2);
     fill_list(config->exclude_dirs, config->exclude_dir_count, DEFAULT_EXCLUDE_DIRS,
               DEFAULT_EXCLUDE_DIR_COUNT);

@@ -1,0 +1,79 @@
+// The worker threads: each takes the next index until none is left or the
+// caller has stopped taking; the caller waits for each index in turn.
+#include "core/workers.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "util/growth.h"
+
+namespace varnel {
+
+namespace {
+
+struct Shared {
+    Shared(size_t n, const OrderedWork &w, bool *d) : count(n), work(w), done(d) {}
+    size_t count;
+    const OrderedWork &work;
+    bool *done;  // guarded by mutex
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+void *work_loop(void *argument) {
+    Shared &shared = *static_cast<Shared *>(argument);
+    while (!shared.stopped.load(std::memory_order_acquire)) {
+        size_t index = shared.next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= shared.count) break;
+        shared.work.work(shared.work.context, index);
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.done[index] = true;
+        }
+        shared.finished.notify_one();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work) {
+    std::unique_ptr<bool, FreeMalloc> done(static_cast<bool *>(std::calloc(count + 1, sizeof(bool))));
+    std::unique_ptr<pthread_t, FreeMalloc> ids(
+        static_cast<pthread_t *>(std::malloc(sizeof(pthread_t) * static_cast<size_t>(threads > 0 ? threads : 1))));
+    if (done == nullptr || ids == nullptr) return false;
+    Shared shared(count, work, done.get());
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, stack_size);
+    int started = 0;
+    for (int t = 0; t < threads; t++) {
+        if (pthread_create(&ids.get()[started], &attributes, work_loop, &shared) == 0) started++;
+    }
+    pthread_attr_destroy(&attributes);
+    if (started == 0) return false;
+    size_t index = 0;
+    for (; index < count; index++) {
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.finished.wait(lock, [&] { return shared.done[index]; });
+        }
+        if (!work.take(work.context, index)) break;
+    }
+    shared.stopped.store(true, std::memory_order_release);
+    for (int t = 0; t < started; t++) pthread_join(ids.get()[t], nullptr);
+    // What was finished after the caller stopped taking.
+    for (size_t later = index + 1; later < count; later++) {
+        if (shared.done[later]) work.drop(work.context, later);
+    }
+    return true;
+}
+
+}  // namespace varnel

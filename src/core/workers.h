@@ -1,0 +1,27 @@
+// Files analysed on several threads, their results taken in order.
+#ifndef VARNEL_CORE_WORKERS_H
+#define VARNEL_CORE_WORKERS_H
+
+#include <cstddef>
+
+namespace varnel {
+
+// What run_in_order calls: work(context, i) on any worker thread, once for
+// each index; take(context, i) on the calling thread for i = 0, 1, ... in
+// order, each after work(context, i) has returned (false: take no more);
+// drop(context, i) for an index whose work finished after take said no.
+struct OrderedWork {
+    void *context;
+    void (*work)(void *context, size_t index);
+    bool (*take)(void *context, size_t index);
+    void (*drop)(void *context, size_t index);
+};
+
+// Runs count indexes on up to threads threads, each with a stack of
+// stack_size bytes. False when no thread could be started: nothing has run
+// then, and the caller does the work itself.
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work);
+
+}  // namespace varnel
+
+#endif
