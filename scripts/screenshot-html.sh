@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Renders an HTML report in headless Chromium and saves a screenshot, to look
 # at the page while working on it (not part of the test suite). Prints what
-# the page wrote to the console, and fails when it wrote anything, and how
-# long the page took to load next to an empty page.
+# the page wrote to the console, and fails when it wrote anything, how long
+# the page took to load next to an empty page, and how the hotspot table of
+# a full page sorts and filters.
 #
 #   scripts/screenshot-html.sh PAGE.html OUT.png [WIDTH [HEIGHT]]
 #
@@ -47,6 +48,30 @@ empty=$(( ($(date +%s%N) - start) / 1000000 ))
 if command -v pngquant > /dev/null 2>&1; then
     pngquant --force --quality 60-85 --output "$out" "$out" || true
 fi
+# The hotspot table of a full page, driven as a reader would: sorted by
+# each column, filtered to critical and by a text.
+cat > "$work/probe.html" <<PROBE
+<!DOCTYPE html><title>probe</title><pre id="out"></pre><iframe id="page" src="$url"></iframe>
+<script>
+document.getElementById('page').addEventListener('load', function () {
+  var d = this.contentDocument, t = d.getElementById('hotspot-table'), out = [];
+  if (!t) { document.getElementById('out').textContent = 'no hotspot table'; return; }
+  function rows() {
+    return Array.prototype.map.call(t.tBodies[0].rows, function (r) {
+      return (r.hidden ? '-' : '') + r.cells[3].textContent; }).slice(0, 8).join(' ');
+  }
+  out.push('as written:  ' + rows());
+  Array.prototype.forEach.call(t.tHead.rows[0].cells, function (th) {
+    th.click(); out.push(('by ' + th.textContent + ':').padEnd(13) + rows());
+  });
+  var s = d.getElementById('hotspot-severity');
+  s.value = '2'; s.dispatchEvent(new Event('change')); out.push('critical:    ' + rows());
+  document.getElementById('out').textContent = out.join('\\n');
+});
+</script>
+PROBE
+chrome --allow-file-access-from-files --virtual-time-budget=5000 --dump-dom "file://$work/probe.html" 2> /dev/null |
+    sed -n '/<pre id="out">/,/<\/pre>/p' | sed -e 's/.*<pre id="out">//' -e 's/<\/pre>.*//' -e 's/^/  /' > "$work/probe.txt"
 echo "screenshot: $out (${width}x${height})"
 echo "load: ${loaded} ms, an empty page ${empty} ms, the page's own share $((loaded - empty)) ms"
 if grep -q 'CONSOLE' "$work/log"; then
@@ -55,3 +80,5 @@ if grep -q 'CONSOLE' "$work/log"; then
     exit 1
 fi
 echo "console: no messages"
+echo "hotspot table (first rows; '-' marks a row the filter hides):"
+cat "$work/probe.txt"

@@ -54,9 +54,9 @@ constexpr const char *kExtraStyle[] = {
 };
 
 // Sorts the tables by a click on a heading (by a cell's data-k, else its
-// text; numbers and ranks first from the largest; ties keep the order), filters
-// the table of worst functions, and opens the folds around the element a link
-// leads to.
+// text, with the numbers in a text compared as numbers; numbers and ranks
+// first from the largest; ties keep the order), filters the table of worst
+// functions, and opens the folds around the element a link leads to.
 constexpr const char *kScript[] = {
     "(function () {",
     "  function key(row, column, numeric) {",
@@ -78,8 +78,8 @@ constexpr const char *kScript[] = {
     "        th.setAttribute('aria-sort', down ? 'descending' : 'ascending');",
     "        rows.sort(function (a, b) {",
     "          var x = key(a, column, numeric), y = key(b, column, numeric);",
-    "          if (x < y) return down ? 1 : -1;",
-    "          if (x > y) return down ? -1 : 1;",
+    "          var c = numeric ? x - y : x.localeCompare(y, undefined, {numeric: true});",
+    "          if (c !== 0) return down ? -c : c;",
     "          return a.order - b.order;",
     "        });",
     "        rows.forEach(function (row) { body.appendChild(row); });",
