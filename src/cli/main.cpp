@@ -1,6 +1,9 @@
 // The command line: version, usage, and one analysis run rendered by one of
 // the three reporters.
 #include <sys/stat.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <cctype>
@@ -547,6 +550,14 @@ int run_analyze(int argc, char **argv, const char *program) {
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef __GLIBC__
+    // Each file's tree and records are released when the file is done, and
+    // the next file needs about as much again: memory freed at the top of
+    // the heap stays with the process instead of going back to the system
+    // and being faulted in anew for every file. The peak is what it was.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "varnel";
     if (argc < 2) {
         print_usage(stderr, program);
