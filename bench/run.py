@@ -139,18 +139,22 @@ def main():
                 out.write(make(size))
             inputs.append(("%s N=%d" % (name, size), path, (name, size)))
 
-    print("%-28s %10s %10s %8s %10s %10s %8s %10s %8s" % ("input", "parse s", "varnel s", "cpu x", "parse KiB",
-                                                            "varnel KiB", "mem x", "precise KiB", "mem x"))
+    print("%-28s %10s %10s %8s %8s %10s %10s %8s %10s %8s" % ("input", "parse s", "varnel s", "cpu x", "precise",
+                                                                 "parse KiB", "varnel KiB", "mem x", "precise KiB",
+                                                                 "mem x"))
     timings = {}
     for label, path, key in inputs:
         (parse_cpu, parse_rss), (varnel_cpu, varnel_rss) = measure_pair(
             [baseline, path], [varnel, "analyze", path, "-j", "1", "-o", os.devnull])
-        precise_rss = run_timed([varnel, "analyze", path, "--precise", "-j", "1", "-o", os.devnull])[1]
+        precise_runs = [run_timed([varnel, "analyze", path, "--precise", "-j", "1", "-o", os.devnull])
+                        for _ in range(max(1, RUNS // 2))]
+        precise_cpu = statistics.median(c for c, _ in precise_runs)
+        precise_rss = statistics.median(m for _, m in precise_runs)
         if key is not None:
             timings[key] = varnel_cpu
-        print("%-28s %10.3f %10.3f %8.3f %10d %10d %8.3f %10d %8.3f" % (
-            label, parse_cpu, varnel_cpu, varnel_cpu / max(parse_cpu, 1e-9), parse_rss, varnel_rss,
-            varnel_rss / parse_rss, precise_rss, precise_rss / parse_rss))
+        print("%-28s %10.3f %10.3f %8.3f %8.3f %10d %10d %8.3f %10d %8.3f" % (
+            label, parse_cpu, varnel_cpu, varnel_cpu / max(parse_cpu, 1e-9), precise_cpu / max(parse_cpu, 1e-9),
+            parse_rss, varnel_rss, varnel_rss / parse_rss, precise_rss, precise_rss / parse_rss))
     if CALLGRIND:
         print()
         print("%-28s %14s %14s %10s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N",
@@ -189,10 +193,11 @@ def main():
             continue
         speeds = []
         for extra in ([], ["--precise"]):
-            one = statistics.median(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra)
-                                    for _ in range(3))
-            many = statistics.median(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] +
-                                                  extra) for _ in range(3))
+            ones, manys = [], []
+            for _ in range(RUNS):  # alternately, so that both see the same machine
+                ones.append(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra))
+                manys.append(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] + extra))
+            one, many = statistics.median(ones), statistics.median(manys)
             speeds.append((one, many))
         (one, many), (p_one, p_many) = speeds
         print("%-28s %10.2f %10.2f %10.2f %10.2f" % (label, one, many, one / max(many, 1e-9),
