@@ -3,7 +3,6 @@
 // component at a time).
 #include "analyzers/cost_model.h"
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "syntax/node_table.h"
 #include "util/arena.h"
 #include "util/growth.h"
+#include "util/stack_limit.h"
 #include "util/utf8.h"
 
 namespace varnel::cost {
@@ -629,9 +629,7 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
     file.stack_base = reinterpret_cast<uintptr_t>(&base);
     // The thread's stack limit, less room for the callers and the
     // reporters.
-    struct rlimit limit {};
-    size_t stack = 8u << 20;
-    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) stack = limit.rlim_cur;
+    size_t stack = stack_limit(8u << 20);
     constexpr size_t kReserve = 192u << 10;
     file.stack_budget = stack > 2 * kReserve ? stack - kReserve : stack / 2;
     file.count = count;

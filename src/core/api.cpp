@@ -2,10 +2,10 @@
 // rate, collect into the report.
 #include "core/api.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "report/report.h"
 #include "syntax/front_end.h"
 #include "util/growth.h"
+#include "util/stack_limit.h"
 
 namespace {
 
@@ -35,15 +36,15 @@ using OwnedFunction = Owned<FunctionReport, function_report_free>;
 // Stack used per level of nesting by the deepest walk (the conversion), with
 // room for the analyses' walks; sanitizer builds use several times more.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr rlim_t kStackPerLevel = 12 * 1024;
+constexpr size_t kStackPerLevel = 12 * 1024;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr rlim_t kStackPerLevel = 12 * 1024;
+constexpr size_t kStackPerLevel = 12 * 1024;
 #else
-constexpr rlim_t kStackPerLevel = 2 * 1024;
+constexpr size_t kStackPerLevel = 2 * 1024;
 #endif
 #else
-constexpr rlim_t kStackPerLevel = 2 * 1024;
+constexpr size_t kStackPerLevel = 2 * 1024;
 #endif
 
 double processor_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
@@ -257,22 +258,17 @@ Outcome analyze_item(const Item &item, const Config *config, int nesting_bound) 
 // full bound with the usual 8 MiB, fewer with a small stack, so that a small
 // stack gives the nesting error instead of a crash.
 int nesting_bound_for_stack() {
-    struct rlimit limit {};
-    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return VARNEL_MAX_NESTING;
-    constexpr rlim_t kReserve = 64 * 1024;
-    if (limit.rlim_cur <= kReserve) return 0;
-    rlim_t levels = (limit.rlim_cur - kReserve) / kStackPerLevel;
+    size_t stack = varnel::stack_limit(SIZE_MAX);
+    constexpr size_t kReserve = 64 * 1024;
+    if (stack <= kReserve) return 0;
+    size_t levels = (stack - kReserve) / kStackPerLevel;
     return levels >= VARNEL_MAX_NESTING ? VARNEL_MAX_NESTING : static_cast<int>(levels);
 }
 
 // The stack of a worker thread: what the process allows the main thread,
 // so that every thread takes files as deep as the main thread would.
 size_t worker_stack_size() {
-    struct rlimit limit {};
-    size_t size = 8u << 20;
-    if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        size = static_cast<size_t>(limit.rlim_cur);
-    }
+    size_t size = varnel::stack_limit(8u << 20);
     return size < (1u << 20) ? (1u << 20) : size;
 }
 

@@ -119,14 +119,6 @@ constexpr const char *kPageIds[] = {"hotspots",      "hotspot-severity", "hotspo
 constexpr int kClassCount = COMPLEXITY_UNKNOWN + 1;
 constexpr const char *kSeverityWords[] = {"info", "warning", "critical"};
 
-// The badge colours, by the badge class of a rank.
-const char *class_colour(ComplexityClass c) {
-    int rank = complexity_class_rank(c);
-    if (rank <= 1) return "#1a73e8";
-    if (rank <= 3) return "#f9ab00";
-    return "#d93025";
-}
-
 int severity_rank(Severity severity) {
     return severity == SEVERITY_CRITICAL ? 2 : severity == SEVERITY_WARNING ? 1 : 0;
 }
@@ -277,7 +269,7 @@ void write_chart(std::FILE *out, const AnalysisReport *report, const PageView &p
         std::fprintf(out,
                      "<text x=\"0\" y=\"%d\">%s</text><rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"14\" "
                      "fill=\"%s\"><title>%s: %d</title></rect><text x=\"%d\" y=\"%d\">%d</text>\n",
-                     y + 14, complexity_class_to_string(cls), kLabel, y + 3, width, class_colour(cls),
+                     y + 14, complexity_class_to_string(cls), kLabel, y + 3, width, badge_colour(cls),
                      complexity_class_to_string(cls), totals[c], kLabel + width + 6, y + 14, totals[c]);
     }
     std::fputs("</svg>\n</div>\n", out);
@@ -299,15 +291,17 @@ void write_mix(std::FILE *out, const FileView &file, size_t function_count) {
         separator = ", ";
     }
     std::fputs("</title>", out);
-    // One segment per badge colour: the classes of a colour are adjacent.
+    // One segment per badge: the classes of a badge are adjacent.
     int x = 0;
     for (int c = 0; c < kClassCount;) {
-        const char *colour = class_colour(static_cast<ComplexityClass>(c));
+        auto first = static_cast<ComplexityClass>(c);
         int width = 0;
-        for (; c < kClassCount && class_colour(static_cast<ComplexityClass>(c)) == colour; c++)
+        for (; c < kClassCount && badge_tier(static_cast<ComplexityClass>(c)) == badge_tier(first); c++) {
             width += file.classes[c];
+        }
         if (width == 0) continue;
-        std::fprintf(out, "<rect x=\"%d\" width=\"%d\" height=\"10\" fill=\"%s\"/>", x, width, colour);
+        std::fprintf(out, "<rect x=\"%d\" width=\"%d\" height=\"10\" fill=\"%s\"/>", x, width,
+                     badge_colour(first));
         x += width;
     }
     std::fputs("</svg>", out);
@@ -400,13 +394,8 @@ void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
     // line each.
     if (result != nullptr && (result->bound != nullptr || result->explanation_count > 0)) {
         if (result->bound != nullptr) {
-            std::fputs("<p>O(", out);
-            put_text(out, result->bound);
-            std::fprintf(out, "), confidence %.2f", result->confidence);
-            if (result->recurrence != nullptr) {
-                std::fputs("; ", out);
-                put_text(out, result->recurrence);
-            }
+            std::fputs("<p>", out);
+            write_bound(out, result);
         } else {
             std::fprintf(out, "<p>Confidence %.2f", result->confidence);
         }

@@ -67,11 +67,19 @@ const char *severity_class(Severity severity) {
     return "severity-info";
 }
 
-const char *badge_class(ComplexityClass c) {
+int badge_tier(ComplexityClass c) {
     int rank = complexity_class_rank(c);
-    if (rank <= 1) return "complexity-low";
-    if (rank <= 3) return "complexity-mid";
-    return "complexity-high";
+    return rank <= 1 ? 0 : rank <= 3 ? 1 : 2;
+}
+
+const char *badge_class(ComplexityClass c) {
+    constexpr const char *kClasses[] = {"complexity-low", "complexity-mid", "complexity-high"};
+    return kClasses[badge_tier(c)];
+}
+
+const char *badge_colour(ComplexityClass c) {
+    constexpr const char *kColours[] = {"#1a73e8", "#f9ab00", "#d93025"};
+    return kColours[badge_tier(c)];
 }
 
 ComplexityClass function_class(const FunctionReport *function) {
@@ -134,19 +142,20 @@ void write_box_heading(std::FILE *out, const FunctionReport *function, const cha
     std::fprintf(out, "(L%d-%d, %d lines)</span>\n", function->start_line, function->end_line, function->line_count);
 }
 
-void write_derivation(std::FILE *out, const ComplexityResult *result, bool with_explanations) {
-    if (result == nullptr || result->bound == nullptr) return;
-    std::fputs("  <div class=\"derivation\" style=\"margin-top:6px;font-size:13px;\">O(", out);
+void write_bound(std::FILE *out, const ComplexityResult *result) {
+    std::fputs("O(", out);
     put_escaped(out, result->bound);
     std::fprintf(out, "), confidence %.2f", result->confidence);
     if (result->recurrence != nullptr) {
         std::fputs("; ", out);
         put_escaped(out, result->recurrence);
     }
-    if (!with_explanations) {
-        std::fputs("</div>\n", out);
-        return;
-    }
+}
+
+void write_derivation(std::FILE *out, const ComplexityResult *result) {
+    if (result == nullptr || result->bound == nullptr) return;
+    std::fputs("  <div class=\"derivation\" style=\"margin-top:6px;font-size:13px;\">", out);
+    write_bound(out, result);
     std::fputs("\n    <ul style=\"margin:4px 0 0 18px;padding:0;\">\n", out);
     for (size_t i = 0; i < result->explanation_count; i++) {
         std::fprintf(out, "      <li>L%d: ", result->explanations[i].line);

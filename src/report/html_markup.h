@@ -21,9 +21,15 @@ void put_text(std::FILE *out, const char *text);
 // "severity-critical", "severity-warning" or "severity-info".
 const char *severity_class(Severity severity);
 
-// "complexity-low" (ranks 0 and 1), "complexity-mid" (2 and 3) or
+// The badge a class gets: 0 for ranks 0 and 1, 1 for 2 and 3, 2 above.
+int badge_tier(ComplexityClass c);
+
+// The badge's CSS class: "complexity-low", "complexity-mid" or
 // "complexity-high".
 const char *badge_class(ComplexityClass c);
+
+// The badge's background colour, for drawings in the badge colours.
+const char *badge_colour(ComplexityClass c);
 
 // The class of the function's estimate; Unknown without one.
 ComplexityClass function_class(const FunctionReport *function);
@@ -40,10 +46,13 @@ void write_top(std::FILE *out, const AnalysisReport *report);
 // name, the badge and the line span.
 void write_box_heading(std::FILE *out, const FunctionReport *function, const char *id);
 
-// Precise mode: the bound, its confidence and its recurrence, and the
-// explanations under them when with_explanations is set. Nothing without a
-// bound.
-void write_derivation(std::FILE *out, const ComplexityResult *result, bool with_explanations);
+// "O(bound), confidence c", then "; recurrence" when there is one; result
+// has a bound.
+void write_bound(std::FILE *out, const ComplexityResult *result);
+
+// Precise mode: the bound line and the explanations under it. Nothing
+// without a bound.
+void write_derivation(std::FILE *out, const ComplexityResult *result);
 
 // The anti-pattern block (when there is a match), then one line per warning.
 void write_box_findings(std::FILE *out, const FunctionReport *function);

@@ -22,7 +22,7 @@ void write_page(std::FILE *out, const AnalysisReport *report) {
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
             write_box_heading(out, function, nullptr);
-            write_derivation(out, function->complexity_result, true);
+            write_derivation(out, function->complexity_result);
             write_box_findings(out, function);
             std::fputs("</div>\n", out);
         }
