@@ -5,8 +5,14 @@
 #include <string>
 #include <vector>
 
+#include <tree_sitter/api.h>
+
+#include <cstring>
+
 #include "syntax/ast.h"
+#include "syntax/ts_memory.h"
 #include "syntax/ts_parser.h"
+#include "syntax/ts_tree.h"
 #include "test_support.h"
 #include "util/growth.h"
 
@@ -119,6 +125,131 @@ TEST(FrontEnd, StopsAtTheFirstNulByte) {
 TEST(FrontEnd, SyntaxErrorsStillGiveATree) {
     EXPECT_EQ(parse_to_sexpr("int f(void) { return 1; }\n)))(((\n"),
               "(program (function_def f (block (return 1))))");
+}
+
+// The tree reader lists children and finds fields from the runtime's
+// records: on every node of real code it must give what the runtime's own
+// cursor and field lookup give.
+struct Listed {
+    TSNode node;
+    TSFieldId field;
+};
+
+bool same_node(TSNode a, TSNode b) {
+    if (ts_node_is_null(a) || ts_node_is_null(b)) return ts_node_is_null(a) == ts_node_is_null(b);
+    return ts_node_eq(a, b) && ts_node_start_byte(a) == ts_node_start_byte(b) &&
+           ts_node_start_point(a).row == ts_node_start_point(b).row &&
+           ts_node_start_point(a).column == ts_node_start_point(b).column && ts_node_symbol(a) == ts_node_symbol(b);
+}
+
+void compare_subtree(varnel::TreeReader &reader, TSNode node, size_t depth, uint32_t field_count, size_t &checked) {
+    std::vector<Listed> expected;
+    TSTreeCursor cursor = ts_tree_cursor_new(node);
+    if (ts_tree_cursor_goto_first_child(&cursor)) {
+        do {
+            TSNode child = ts_tree_cursor_current_node(&cursor);
+            if (ts_node_is_named(child)) expected.push_back({child, ts_tree_cursor_current_field_id(&cursor)});
+        } while (ts_tree_cursor_goto_next_sibling(&cursor));
+    }
+    ts_tree_cursor_delete(&cursor);
+    std::vector<Listed> listed;
+    reader.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
+        listed.push_back({child, field});
+        return false;
+    });
+    ASSERT_EQ(listed.size(), expected.size()) << ts_node_type(node) << " at byte " << ts_node_start_byte(node);
+    for (size_t i = 0; i < listed.size(); i++) {
+        ASSERT_TRUE(same_node(listed[i].node, expected[i].node)) << ts_node_type(node) << " child " << i;
+        ASSERT_EQ(listed[i].field, expected[i].field) << ts_node_type(node) << " child " << i;
+    }
+    for (uint32_t f = 1; f <= field_count; f++) {
+        ASSERT_TRUE(same_node(reader.field(node, f - 1), ts_node_child_by_field_id(node, static_cast<TSFieldId>(f))))
+            << ts_node_type(node) << " field " << ts_language_field_name_for_id(ts_c_language(), f);
+    }
+    checked++;
+    // Every node, anonymous ones included, is checked in turn.
+    uint32_t count = ts_node_child_count(node);
+    for (uint32_t i = 0; i < count; i++) {
+        compare_subtree(reader, ts_node_child(node, i), depth + 1, field_count, checked);
+    }
+}
+
+TEST(TreeReader, ListsChildrenAndFieldsAsTheRuntimeDoes) {
+    const TSLanguage *language = ts_c_language();
+    uint32_t field_count = ts_language_field_count(language);
+    ASSERT_LE(field_count, varnel::GrammarNames::kMaxNames);
+    std::vector<std::string_view> fields;
+    for (uint32_t f = 1; f <= field_count; f++) fields.emplace_back(ts_language_field_name_for_id(language, f));
+    varnel::GrammarNames names(language, nullptr, 0, fields.data(), fields.size());
+    std::vector<std::string> texts = {
+        testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c"),
+        "#define MAX(a, b) ((a) > (b) ? (a) : (b))\n#ifdef X\nint f(int (*g)(int), ...) {\n#else\n"
+        "static inline int f(int n) {\n#endif\n  struct { int a : 3; } s = {.a = 1};\n"
+        "  label: switch (n) { case 1: goto label; default: ; }\n"
+        "  return sizeof(int[3]) + _Generic(n, int: 1) + (int){0} + \"a\" \"b\";\n}\n"
+        "int g(void) { return ))( 1 + ; } int h(void) { int x = [; for (;;) {} }\n",
+    };
+    for (const char *name : {"query.c", "node.c", "parser.c", "tree_cursor.c"}) {
+        texts.push_back(testing_support::read_file(std::string(VARNEL_RUNTIME_SOURCES) + "/" + name));
+    }
+    for (const std::string &text : texts) {
+        ASSERT_FALSE(text.empty());
+        TSParser *parser = ts_parser_new();
+        ts_parser_set_language(parser, language);
+        TSTree *tree = ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size()));
+        ASSERT_NE(tree, nullptr);
+        varnel::TreeReader reader(names, text.c_str());
+        size_t checked = 0;
+        compare_subtree(reader, ts_tree_root_node(tree), 0, field_count, checked);
+        EXPECT_EQ(checked, ts_node_descendant_count(ts_tree_root_node(tree)));
+        ts_tree_delete(tree);
+        ts_parser_delete(parser);
+    }
+}
+
+// The parse memory hands out blocks by size class and takes them back for
+// reuse; blocks keep their bytes through every resize, also between classes
+// and into and out of the blocks above the largest class.
+TEST(ParseMemory, KeepsBytesThroughResizesAndReuse) {
+    varnel::ParseMemory memory;
+    struct Block {
+        unsigned char *data;
+        size_t size;
+        unsigned char fill;
+    };
+    std::vector<Block> blocks;
+    const size_t sizes[] = {1, 8, 15, 16, 17, 100, 248, 249, 256, 300, 511, 512, 4000, 32760, 32761, 70000, 200000};
+    unsigned char fill = 1;
+    for (size_t size : sizes) {
+        auto *data = static_cast<unsigned char *>(memory.allocate(size));
+        ASSERT_NE(data, nullptr);
+        std::memset(data, fill, size);
+        blocks.push_back({data, size, fill++});
+    }
+    for (Block &block : blocks) {
+        for (size_t size : {block.size * 3 + 1, block.size / 2 + 1, block.size + 40000}) {
+            auto *data = static_cast<unsigned char *>(memory.resize(block.data, size));
+            ASSERT_NE(data, nullptr);
+            size_t kept = std::min(block.size, size);
+            for (size_t i = 0; i < kept; i++) ASSERT_EQ(data[i], block.fill) << block.size << " -> " << size;
+            std::memset(data, block.fill, size);
+            block = {data, size, block.fill};
+        }
+    }
+    // Given-back blocks are handed out again without touching live ones.
+    for (size_t i = 0; i < blocks.size(); i += 2) memory.give_back(blocks[i].data);
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        auto *data = static_cast<unsigned char *>(memory.allocate(blocks[i].size));
+        ASSERT_NE(data, nullptr);
+        std::memset(data, 0xee, blocks[i].size);
+        blocks[i].data = data;
+        blocks[i].fill = 0xee;
+    }
+    for (const Block &block : blocks) {
+        for (size_t i = 0; i < block.size; i++) ASSERT_EQ(block.data[i], block.fill);
+    }
+    EXPECT_EQ(memory.resize(nullptr, 24) != nullptr, true);
+    memory.give_back(nullptr);
 }
 
 TEST(SyntaxTree, NamesAndClassifiesKinds) {

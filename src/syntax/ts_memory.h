@@ -1,24 +1,64 @@
 // Running the tree-sitter parser so that running out of memory is an
-// answer rather than an abort.
+// answer rather than an abort, and so that a tree costs nothing to release.
 #ifndef VARNEL_SYNTAX_TS_MEMORY_H
 #define VARNEL_SYNTAX_TS_MEMORY_H
 
 #include <tree_sitter/api.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace varnel {
 
+// The runtime's memory for the parses on one thread while it lives: every
+// block the runtime takes on this thread comes from it (by size class,
+// reused when given back) and all of them, trees and parsers included, are
+// released at once when it ends, so nothing made in its time may be used
+// after it. At most one is alive per thread.
+class ParseMemory {
+  public:
+    ParseMemory();
+    ~ParseMemory();
+    ParseMemory(const ParseMemory &) = delete;
+    ParseMemory &operator=(const ParseMemory &) = delete;
+
+    // A block of size bytes, aligned for any of the runtime's records; null
+    // when memory runs out.
+    void *allocate(size_t size);
+    void *resize(void *block, size_t size);
+    void give_back(void *block);
+
+    // The size classes: 16-byte steps up to 256 bytes, then four steps per
+    // doubling; blocks above the largest class are taken one by one.
+    static constexpr size_t kClasses = 44;
+
+  private:
+    struct Chunk;
+    ParseMemory *outer_;
+    Chunk *chunks_ = nullptr;
+    char *next_ = nullptr;
+    size_t available_ = 0;
+    size_t chunk_size_;
+    void *free_[kClasses] = {};
+    // Blocks above the largest class, by the index in their header; a
+    // released one leaves a null.
+    void **large_ = nullptr;
+    size_t large_count_ = 0;
+    size_t large_capacity_ = 0;
+};
+
 enum class ParseResult { parsed, no_tree, out_of_memory };
 
 // Parses length bytes of text with a new parser for language; on parsed,
-// *tree is the caller's. When the runtime runs out of memory, the parser's
-// memory is given up (it cannot be released safely) and out_of_memory is
-// returned.
+// *tree is the caller's. The parser and tree live in the thread's
+// ParseMemory when there is one (the tree then needs no deleting), else in
+// malloc'd memory. When the runtime runs out of memory, what it held is
+// given up (it cannot be released safely; with a ParseMemory it is released
+// at the memory's end) and out_of_memory is returned.
 ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree);
 
-// Deletes tree; when the runtime runs out of memory doing so, the rest of
-// the tree is given up instead of aborting.
+// Deletes a tree made without a ParseMemory; when the runtime runs out of
+// memory doing so, the rest of the tree is given up instead of aborting.
 void delete_tree_recoverable(TSTree *tree);
 
 // Memory held back while a parse runs and given back when it runs out, so

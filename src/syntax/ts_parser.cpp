@@ -71,6 +71,12 @@ constexpr std::string_view kFields[] = {"declarator", "body",      "value",     
                                         "index",      "label",     "name",      "parameters", "type"};
 static_assert(std::size(kFields) == type_ + 1);
 
+// The C grammar's symbols and fields by the indices above, resolved once.
+const varnel::GrammarNames &c_names() {
+    static const varnel::GrammarNames names(tree_sitter_c(), kTypes, std::size(kTypes), kFields, std::size(kFields));
+    return names;
+}
+
 struct Converter {
     TreeReader tree;
     size_t bound;
@@ -80,7 +86,7 @@ struct Converter {
     // Where the declarations of precise mode go; null when not wanted.
     varnel::Declarations *declarations = nullptr;
     Converter(const char *text, size_t nesting_bound, bool complete)
-        : tree(tree_sitter_c(), text, kTypes, std::size(kTypes), kFields, std::size(kFields)),
+        : tree(c_names(), text),
           bound(nesting_bound),
           precise(complete) {}
 
@@ -730,23 +736,19 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     if (text == nullptr) return nullptr;
     size_t length = std::strlen(text);
     if (length > UINT32_MAX) length = UINT32_MAX;
+    // The parser and the tree live here and are released together when the
+    // conversion is done.
+    varnel::ParseMemory memory;
     // Held back so that a parse that runs out of memory leaves room to say
-    // so; given back before the tree is deleted, which needs a little.
+    // so.
     varnel::MemoryReserve reserve;
     TSTree *parsed = nullptr;
     varnel::ParseResult outcome =
         varnel::parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed);
     if (outcome == varnel::ParseResult::out_of_memory) result.parser_out_of_memory = true;
     if (outcome != varnel::ParseResult::parsed) return nullptr;
-    struct TreeGuard {
-        varnel::MemoryReserve &reserve;
-        TSTree *tree;
-        ~TreeGuard() {
-            reserve.release();
-            varnel::delete_tree_recoverable(tree);
-        }
-    } tree{reserve, parsed};
-    TSNode root = ts_tree_root_node(tree.tree);
+    reserve.release();
+    TSNode root = ts_tree_root_node(parsed);
     size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
     Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);
     cv.tree.use_arena(arena);

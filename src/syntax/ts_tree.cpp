@@ -1,16 +1,91 @@
-// Reading a tree-sitter tree: symbol and field maps, the cursor pool and
-// node texts.
+// Reading a tree-sitter tree: symbol and field maps, child lists and node
+// texts. Children and fields are read from the runtime's subtree records
+// (the layout of the pinned runtime version), in the order and with the
+// results of its own cursor and field lookup, without their per-step cost.
 #include "syntax/ts_tree.h"
 
 #include <cstdlib>
+
+extern "C" {
+#include "language.h"
+#include "subtree.h"
+#include "tree.h"
+}
 
 #include "util/growth.h"
 
 namespace varnel {
 
-TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::string_view *types,
-                       size_t type_count, const std::string_view *fields, size_t field_count)
-    : text_(text) {
+namespace {
+
+TSNode make_node(const TSTree *tree, const Subtree *subtree, Length position, TSSymbol alias) {
+    return TSNode{{position.bytes, position.extent.row, position.extent.column, alias}, subtree, tree};
+}
+
+const Subtree &subtree_of(TSNode node) { return *static_cast<const Subtree *>(node.id); }
+
+// The field a non-inherited entry of the production's map gives the child
+// at structural index, or 0.
+TSFieldId field_at(const TSLanguage *language, uint16_t production, uint32_t structural) {
+    const TSFieldMapEntry *map = nullptr;
+    const TSFieldMapEntry *end = nullptr;
+    ts_language_field_map(language, production, &map, &end);
+    for (; map < end; map++) {
+        if (!map->inherited && map->child_index == structural) return map->field_id;
+    }
+    return 0;
+}
+
+// As ts_node_child(node, 0): the first visible child, anonymous or not,
+// looking inside hidden children that have visible ones.
+TSNode first_visible_child(TSNode node) {
+    for (;;) {
+        Subtree self = subtree_of(node);
+        if (ts_subtree_child_count(self) == 0) return TSNode{};
+        const Subtree *children = ts_subtree_children(self);
+        uint32_t count = self.ptr->child_count;
+        const TSSymbol *aliases = ts_language_alias_sequence(node.tree->language, self.ptr->production_id);
+        Length position{ts_node_start_byte(node), ts_node_start_point(node)};
+        uint32_t structural = 0;
+        bool descend = false;
+        for (uint32_t i = 0; i < count; i++) {
+            const Subtree *child = &children[i];
+            if (i > 0) position = length_add(position, ts_subtree_padding(*child));
+            TSSymbol alias = 0;
+            if (!ts_subtree_extra(*child)) {
+                if (aliases != nullptr) alias = aliases[structural];
+                structural++;
+            }
+            TSNode candidate = make_node(node.tree, child, position, alias);
+            if (ts_subtree_visible(*child) || alias != 0) return candidate;
+            if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
+                node = candidate;
+                descend = true;
+                break;
+            }
+            position = length_add(position, ts_subtree_size(*child));
+        }
+        if (!descend) return TSNode{};
+    }
+}
+
+}  // namespace
+
+// A hidden node's children being walked: where the walk is, and the field
+// the hidden node itself stands in (which its children inherit).
+struct TreeReader::Frame {
+    const Subtree *children;
+    uint32_t count;
+    uint32_t index;
+    uint32_t structural;
+    uint16_t production;
+    TSFieldId field;
+    const TSSymbol *aliases;
+    Length position;
+};
+
+GrammarNames::GrammarNames(const TSLanguage *language, const std::string_view *types, size_t type_count,
+                           const std::string_view *fields, size_t field_count) {
     for (size_t i = 0; i < type_count && i < kNoType; i++) {
         if (types[i] == "ERROR") error_type_ = static_cast<uint8_t>(i);
     }
@@ -30,11 +105,7 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
         first_of_length[length] = static_cast<uint8_t>(i);
     }
     uint32_t count = ts_language_symbol_count(language);
-    symbol_types_ = static_cast<uint8_t *>(std::malloc(count > 0 ? count : 1));
-    if (symbol_types_ == nullptr) {
-        note_out_of_memory();
-        return;
-    }
+    if (count > kMaxSymbols) count = kMaxSymbols;
     symbol_count_ = count;
     for (uint32_t symbol = 0; symbol < count; symbol++) {
         symbol_types_[symbol] = kNoType;
@@ -52,12 +123,9 @@ TreeReader::TreeReader(const TSLanguage *language, const char *text, const std::
 }
 
 TreeReader::~TreeReader() {
-    for (size_t i = 0; i < cursor_count_; i++) {
-        ts_tree_cursor_delete(cursors_[i]);
-        std::free(cursors_[i]);
-    }
-    std::free(cursors_);
-    std::free(symbol_types_);
+    for (size_t i = 0; i < level_count_; i++) std::free(levels_[i].items);
+    std::free(levels_);
+    std::free(frames_);
 }
 
 TSNode TreeReader::first_named_of_type(TSNode node, uint8_t type_index) const {
@@ -79,23 +147,141 @@ char *TreeReader::text(TSNode node) const {
     return copy;
 }
 
-TSTreeCursor *TreeReader::cursor_at(size_t depth, TSNode node) {
-    while (cursor_count_ <= depth) {
-        auto *fresh = static_cast<TSTreeCursor *>(std::malloc(sizeof(TSTreeCursor)));
-        if (fresh == nullptr) {
-            note_out_of_memory();
-            return nullptr;
-        }
-        *fresh = ts_tree_cursor_new(node);
-        if (!append_grow(cursors_, cursor_count_, cursor_capacity_, size_t{16}, fresh)) {
-            ts_tree_cursor_delete(fresh);
-            std::free(fresh);
+// As the runtime's cursor: a child is visible when its subtree is or the
+// production aliases it; a hidden child with visible children is opened in
+// place; positions advance by each child's size and the next one's padding.
+const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t depth, bool with_fields, size_t &count) {
+    count = 0;
+    while (level_count_ <= depth) {
+        if (!append_grow(levels_, level_count_, level_capacity_, size_t{16}, Level{})) {
             note_out_of_memory();
             return nullptr;
         }
     }
-    ts_tree_cursor_reset(cursors_[depth], node);
-    return cursors_[depth];
+    Subtree root = subtree_of(node);
+    if (ts_subtree_child_count(root) == 0) return nullptr;
+    const TSTree *tree = node.tree;
+    const TSLanguage *language = tree->language;
+    Level &level = levels_[depth];
+    size_t open = 0;
+    auto push = [&](Subtree parent, Length position, TSFieldId field) {
+        if (open == frame_capacity_) {
+            size_t capacity = frame_capacity_ == 0 ? 16 : frame_capacity_ * 2;
+            auto *grown = static_cast<Frame *>(std::realloc(frames_, capacity * sizeof(Frame)));
+            if (grown == nullptr) return false;
+            frames_ = grown;
+            frame_capacity_ = capacity;
+        }
+        uint16_t production = parent.ptr->production_id;
+        frames_[open++] = Frame{ts_subtree_children(parent), parent.ptr->child_count, 0, 0, production, field,
+                                ts_language_alias_sequence(language, production), position};
+        return true;
+    };
+    if (!push(root, Length{ts_node_start_byte(node), ts_node_start_point(node)}, 0)) {
+        note_out_of_memory();
+        return nullptr;
+    }
+    while (open > 0) {
+        Frame &frame = frames_[open - 1];
+        if (frame.index == frame.count) {
+            open--;
+            continue;
+        }
+        const Subtree *child = &frame.children[frame.index];
+        Length position = frame.position;
+        uint32_t structural = frame.structural;
+        bool extra = ts_subtree_extra(*child);
+        TSSymbol alias = 0;
+        if (!extra) {
+            if (frame.aliases != nullptr) alias = frame.aliases[structural];
+            frame.structural++;
+        }
+        frame.position = length_add(frame.position, ts_subtree_size(*child));
+        frame.index++;
+        if (frame.index < frame.count) {
+            frame.position = length_add(frame.position, ts_subtree_padding(frame.children[frame.index]));
+        }
+        TSFieldId field = 0;
+        if (with_fields && !extra) {
+            field = field_at(language, frame.production, structural);
+            if (field == 0) field = frame.field;
+        }
+        if (ts_subtree_visible(*child) || alias != 0) {
+            bool named = alias != 0 ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(*child);
+            if (!named) continue;
+            if (count == level.capacity) {
+                size_t capacity = level.capacity == 0 ? 16 : level.capacity * 2;
+                auto *grown = static_cast<NamedChild *>(std::realloc(level.items, capacity * sizeof(NamedChild)));
+                if (grown == nullptr) {
+                    note_out_of_memory();
+                    return level.items;
+                }
+                level.items = grown;
+                level.capacity = capacity;
+            }
+            level.items[count++] = NamedChild{make_node(tree, child, position, alias), field};
+        } else if (ts_subtree_visible_child_count(*child) > 0) {
+            if (!push(*child, position, extra ? 0 : field)) {
+                note_out_of_memory();
+                return level.items;
+            }
+        }
+    }
+    return level.items;
+}
+
+// As ts_node_child_by_field_id, step for step.
+TSNode TreeReader::child_in_field(TSNode node, TSFieldId field) const {
+    for (;;) {
+        Subtree self = subtree_of(node);
+        if (field == 0 || ts_subtree_child_count(self) == 0) return TSNode{};
+        const TSLanguage *language = node.tree->language;
+        const TSFieldMapEntry *map = nullptr;
+        const TSFieldMapEntry *end = nullptr;
+        ts_language_field_map(language, self.ptr->production_id, &map, &end);
+        if (map == end) return TSNode{};
+        while (map->field_id < field) {
+            if (++map == end) return TSNode{};
+        }
+        while (end[-1].field_id > field) {
+            if (--end == map) return TSNode{};
+        }
+        const Subtree *children = ts_subtree_children(self);
+        uint32_t count = self.ptr->child_count;
+        const TSSymbol *aliases = ts_language_alias_sequence(language, self.ptr->production_id);
+        Length position{ts_node_start_byte(node), ts_node_start_point(node)};
+        uint32_t structural = 0;
+        bool descend = false;
+        for (uint32_t i = 0; i < count && !descend; i++) {
+            const Subtree *child = &children[i];
+            if (i > 0) position = length_add(position, ts_subtree_padding(*child));
+            Length start = position;
+            position = length_add(position, ts_subtree_size(*child));
+            if (ts_subtree_extra(*child)) continue;
+            TSSymbol alias = aliases != nullptr ? aliases[structural] : 0;
+            uint32_t index = structural++;
+            if (index < map->child_index) continue;
+            TSNode candidate = make_node(node.tree, child, start, alias);
+            if (map->inherited) {
+                // The last entry for the field: look inside this child alone.
+                if (map + 1 == end) {
+                    node = candidate;
+                    descend = true;
+                    break;
+                }
+                TSNode found = child_in_field(candidate, field);
+                if (found.id != nullptr) return found;
+                if (++map == end) return TSNode{};
+            } else if (ts_subtree_visible(*child) || alias != 0) {
+                return candidate;
+            } else if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
+                return first_visible_child(candidate);
+            } else if (++map == end) {
+                return TSNode{};
+            }
+        }
+        if (!descend) return TSNode{};
+    }
 }
 
 }  // namespace varnel

@@ -1,6 +1,6 @@
 // Reading a tree-sitter tree: the grammar's symbols and fields resolved to
-// small numbers once per tree, children listed through a pool of cursors,
-// positions, node texts and the nesting bound. It knows nothing of C: the
+// small numbers once per tree, children listed once per node from the
+// runtime's own records, positions, node texts and the nesting bound. It knows nothing of C: the
 // front end hands it the names it dispatches on.
 #ifndef VARNEL_SYNTAX_TS_TREE_H
 #define VARNEL_SYNTAX_TS_TREE_H
@@ -15,33 +15,59 @@
 
 namespace varnel {
 
-class TreeReader {
+// A grammar's symbols and fields resolved to the indices of the names a
+// front end dispatches on: built once per grammar, read by every tree of it.
+class GrammarNames {
   public:
     static constexpr uint8_t kNoType = 0xff;
     static constexpr size_t kMaxNames = 64;
+    // Symbols past this many have no type.
+    static constexpr size_t kMaxSymbols = 1024;
 
-    // types and fields name the grammar's node types and fields; a node's
-    // type() is its index in types, or kNoType. The text must outlive the
-    // reader. Without memory for the symbol map no node has a type.
-    TreeReader(const TSLanguage *language, const char *text, const std::string_view *types, size_t type_count,
-               const std::string_view *fields, size_t field_count);
+    // types and fields name the grammar's node types and fields; a symbol's
+    // type is its name's index in types, or kNoType.
+    GrammarNames(const TSLanguage *language, const std::string_view *types, size_t type_count,
+                 const std::string_view *fields, size_t field_count);
+
+    uint8_t type_of(TSSymbol symbol) const {
+        if (symbol < symbol_count_) return symbol_types_[symbol];
+        return symbol == kErrorSymbol ? error_type_ : kNoType;
+    }
+    // The grammar's id of the field with the given index.
+    TSFieldId field_id(size_t field_index) const { return field_ids_[field_index]; }
+
+  private:
+    // The runtime's own symbol for error nodes, outside the grammar's.
+    static constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
+
+    uint8_t symbol_types_[kMaxSymbols];
+    uint32_t symbol_count_ = 0;
+    uint8_t error_type_ = kNoType;
+    TSFieldId field_ids_[kMaxNames] = {};
+};
+
+class TreeReader {
+  public:
+    static constexpr uint8_t kNoType = GrammarNames::kNoType;
+
+    // Reads trees of the grammar names were built for; names and the text
+    // must outlive the reader.
+    TreeReader(const GrammarNames &names, const char *text) : names_(names), text_(text) {}
     ~TreeReader();
     TreeReader(const TreeReader &) = delete;
     TreeReader &operator=(const TreeReader &) = delete;
 
-    // The index of the node's type among the types given, or kNoType.
+    // The index of the node's type among the grammar names' types, or kNoType.
     uint8_t type(TSNode node) const {
         if (ts_node_is_null(node)) return kNoType;
-        TSSymbol symbol = ts_node_symbol(node);
-        if (symbol < symbol_count_) return symbol_types_[symbol];
-        return symbol == kErrorSymbol ? error_type_ : kNoType;
+        return names_.type_of(ts_node_symbol(node));
     }
     bool is(TSNode node, uint8_t type_index) const { return type(node) == type_index; }
 
     // The child in the field with the given index; a null node when absent.
-    TSNode field(TSNode node, size_t field_index) const {
-        return ts_node_child_by_field_id(node, field_ids_[field_index]);
-    }
+    // The same node as ts_node_child_by_field_id, read from the tree's
+    // records directly.
+    TSNode field(TSNode node, size_t field_index) const { return child_in_field(node, names_.field_id(field_index)); }
 
     // The first named child of a small node whose type is type_index; a null
     // node when there is none.
@@ -79,7 +105,7 @@ class TreeReader {
     int too_deep_line() const { return too_deep_line_; }
 
     // Calls visit(child) for every named child of node in order until it
-    // returns true. depth picks the cursor, so that listing the children at
+    // returns true. depth picks the list, so that listing the children at
     // one level never disturbs the listing one level up.
     template <typename Visit>
     void for_each_named(TSNode node, size_t depth, Visit &&visit) {
@@ -94,43 +120,55 @@ class TreeReader {
     }
 
     // The grammar's id of the field with the given index.
-    TSFieldId field_id(size_t field_index) const { return field_ids_[field_index]; }
+    TSFieldId field_id(size_t field_index) const { return names_.field_id(field_index); }
 
 
   private:
-    // The one listing behind both: the field is asked for only when wanted.
+    // A named child and the grammar field it stands in (0 for none).
+    struct NamedChild {
+        TSNode node;
+        TSFieldId field;
+    };
+    // One level's list of named children, kept for the next listing there.
+    struct Level {
+        NamedChild *items = nullptr;
+        size_t capacity = 0;
+    };
+    // A hidden node being opened while the children of a node are listed.
+    struct Frame;
+
+    // The one listing behind both: the named children of node, with hidden
+    // nodes opened, in order (the children a tree cursor visits), listed
+    // once at level depth. The list is valid until the next listing at that
+    // depth; null (count 0) when memory ran out, which is noted.
+    const NamedChild *named_children(TSNode node, size_t depth, bool with_fields, size_t &count);
+    TSNode child_in_field(TSNode node, TSFieldId field) const;
+
     template <bool WithField, typename Visit>
     void each_named(TSNode node, size_t depth, Visit &visit) {
-        TSTreeCursor *cursor = cursor_at(depth, node);
-        if (cursor == nullptr || !ts_tree_cursor_goto_first_child(cursor)) return;
-        do {
-            TSNode child = ts_tree_cursor_current_node(cursor);
-            if (!ts_node_is_named(child)) continue;
+        size_t count = 0;
+        const NamedChild *children = named_children(node, depth, WithField, count);
+        for (size_t i = 0; i < count; i++) {
             bool done = false;
             if constexpr (WithField) {
-                done = visit(child, ts_tree_cursor_current_field_id(cursor));
+                done = visit(children[i].node, children[i].field);
             } else {
-                done = visit(child);
+                done = visit(children[i].node);
             }
             if (done) return;
-        } while (ts_tree_cursor_goto_next_sibling(cursor));
+        }
     }
 
-    // The runtime's own symbol for error nodes, outside the grammar's.
-    static constexpr TSSymbol kErrorSymbol = static_cast<TSSymbol>(-1);
-
-    TSTreeCursor *cursor_at(size_t depth, TSNode node);
-
+    const GrammarNames &names_;
     const char *text_;
-    // Each cursor lives in its own block so that growing the pool never moves
-    // a cursor that a shallower level is still using.
-    TSTreeCursor **cursors_ = nullptr;
-    size_t cursor_count_ = 0;
-    size_t cursor_capacity_ = 0;
-    uint8_t *symbol_types_ = nullptr;
-    uint32_t symbol_count_ = 0;
-    uint8_t error_type_ = kNoType;
-    TSFieldId field_ids_[kMaxNames] = {};
+    // The lists by level: growing this array moves the records, never the
+    // lists a shallower level is still reading.
+    Level *levels_ = nullptr;
+    size_t level_count_ = 0;
+    size_t level_capacity_ = 0;
+    // The hidden nodes open in the listing under way.
+    Frame *frames_ = nullptr;
+    size_t frame_capacity_ = 0;
     int too_deep_line_ = 0;
     mutable size_t failures_ = 0;
     Arena *arena_ = nullptr;
