@@ -166,6 +166,17 @@ void compare_subtree(varnel::TreeReader &reader, TSNode node, size_t depth, uint
         ASSERT_TRUE(same_node(reader.field(node, f - 1), ts_node_child_by_field_id(node, static_cast<TSFieldId>(f))))
             << ts_node_type(node) << " field " << ts_language_field_name_for_id(ts_c_language(), f);
     }
+    // Read four at a time, in rotating groups, every field in one pass.
+    for (uint32_t f = 0; f < field_count; f++) {
+        uint8_t group[4];
+        for (uint32_t k = 0; k < 4; k++) group[k] = static_cast<uint8_t>((f + k * 7) % field_count);
+        TSNode out[4];
+        reader.fields_into(node, group, 4, out);
+        for (uint32_t k = 0; k < 4; k++) {
+            ASSERT_TRUE(same_node(out[k], ts_node_child_by_field_id(node, static_cast<TSFieldId>(group[k] + 1))))
+                << ts_node_type(node) << " fields, " << ts_language_field_name_for_id(ts_c_language(), group[k] + 1);
+        }
+    }
     checked++;
     // Every node, anonymous ones included, is checked in turn.
     uint32_t count = ts_node_child_count(node);

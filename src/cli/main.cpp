@@ -554,9 +554,13 @@ int main(int argc, char **argv) {
     // Each file's tree and records are released when the file is done, and
     // the next file needs about as much again: memory freed at the top of
     // the heap stays with the process instead of going back to the system
-    // and being faulted in anew for every file. The peak is what it was.
+    // and being faulted in anew for every file. Blocks of up to 32 MiB (the
+    // parse memory's chunks among them) come from the heap for the same
+    // reason, rather than from a mapping of their own each time. The peak
+    // is what it was.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "varnel";
     if (argc < 2) {

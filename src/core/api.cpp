@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -272,6 +273,31 @@ size_t worker_stack_size() {
     return size < (1u << 20) ? (1u << 20) : size;
 }
 
+// The order the threads start the items in: the largest first, so that no
+// large file is left to run alone at the end (ties in queue order). Null
+// when memory runs out; the threads then take the queue order.
+size_t *largest_first(const Run &run) {
+    std::unique_ptr<size_t, varnel::FreeMalloc> order(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    std::unique_ptr<size_t, varnel::FreeMalloc> sizes(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    if (order == nullptr || sizes == nullptr) return nullptr;
+    for (size_t i = 0; i < run.item_count; i++) {
+        const Item &item = run.items[i];
+        struct stat status {};
+        size_t size = 0;
+        if (item.text != nullptr) {
+            size = std::strlen(item.text);
+        } else if (stat(item.path, &status) == 0 && status.st_size > 0) {
+            size = static_cast<size_t>(status.st_size);
+        }
+        sizes.get()[i] = size;
+        order.get()[i] = i;
+    }
+    const size_t *size_of = sizes.get();
+    std::stable_sort(order.get(), order.get() + run.item_count,
+                     [size_of](size_t a, size_t b) { return size_of[a] > size_of[b]; });
+    return order.release();
+}
+
 // Analyses the queued items, in parallel when the configuration asks for
 // more than one job, and takes their reports in queue order.
 void analyze_queue(Run &run) {
@@ -297,7 +323,10 @@ void analyze_queue(Run &run) {
             [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
         };
         int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
-        if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work)) return;
+        std::unique_ptr<size_t, varnel::FreeMalloc> order(largest_first(run));
+        if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
+            return;
+        }
     }
     for (size_t i = 0; i < run.item_count && !run.ended; i++) {
         run.add(analyze_item(run.items[i], run.config, run.nesting_bound));

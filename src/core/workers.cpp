@@ -17,10 +17,12 @@ namespace varnel {
 namespace {
 
 struct Shared {
-    Shared(size_t n, const OrderedWork &w, bool *d) : count(n), work(w), done(d) {}
+    Shared(size_t n, const OrderedWork &w, bool *d, const size_t *o) : count(n), work(w), done(d), order(o) {}
     size_t count;
     const OrderedWork &work;
     bool *done;  // guarded by mutex
+    // The order the indexes are started in, or null for index order.
+    const size_t *order;
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     std::mutex mutex;
@@ -30,8 +32,9 @@ struct Shared {
 void *work_loop(void *argument) {
     Shared &shared = *static_cast<Shared *>(argument);
     while (!shared.stopped.load(std::memory_order_acquire)) {
-        size_t index = shared.next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= shared.count) break;
+        size_t next = shared.next.fetch_add(1, std::memory_order_relaxed);
+        if (next >= shared.count) break;
+        size_t index = shared.order != nullptr ? shared.order[next] : next;
         shared.work.work(shared.work.context, index);
         {
             std::lock_guard<std::mutex> lock(shared.mutex);
@@ -44,12 +47,12 @@ void *work_loop(void *argument) {
 
 }  // namespace
 
-bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work) {
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work, const size_t *start) {
     std::unique_ptr<bool, FreeMalloc> done(static_cast<bool *>(std::calloc(count + 1, sizeof(bool))));
     std::unique_ptr<pthread_t, FreeMalloc> ids(
         static_cast<pthread_t *>(std::malloc(sizeof(pthread_t) * static_cast<size_t>(threads > 0 ? threads : 1))));
     if (done == nullptr || ids == nullptr) return false;
-    Shared shared(count, work, done.get());
+    Shared shared(count, work, done.get(), start);
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, stack_size);

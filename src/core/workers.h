@@ -18,9 +18,12 @@ struct OrderedWork {
 };
 
 // Runs count indexes on up to threads threads, each with a stack of
-// stack_size bytes. False when no thread could be started: nothing has run
-// then, and the caller does the work itself.
-bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work);
+// stack_size bytes; the threads start them in the order given by start
+// (a permutation of 0 .. count-1; null for 0, 1, ...), results are taken
+// in index order all the same. False when no thread could be started:
+// nothing has run then, and the caller does the work itself.
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work,
+                  const size_t *start = nullptr);
 
 }  // namespace varnel
 

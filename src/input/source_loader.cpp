@@ -33,7 +33,8 @@ int count_lines(const char *text, size_t length) {
         std::memcpy(&word, text + i, 8);
         uint64_t x = word ^ kFeeds;  // a zero byte where a line feed was
         uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
-        lines += static_cast<uint64_t>(__builtin_popcountll(zero));
+        // One 0x80 per line feed: moved to 0x01 and summed into the top byte.
+        lines += ((zero >> 7) * 0x0101010101010101ull) >> 56;
     }
     for (; i < length; i++) lines += text[i] == '\n' ? 1 : 0;
     return lines > static_cast<uint64_t>(INT_MAX) ? -1 : static_cast<int>(lines);

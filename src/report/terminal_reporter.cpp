@@ -48,13 +48,53 @@ void write_header(std::FILE *out, const AnalysisReport *report) {
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n\n", kLightRule);
 }
 
+// A line put together in place, for the lines written once per function:
+// formatting them through printf would cost more than the analysis.
+class Line {
+  public:
+    Line &text(const char *part) {
+        while (*part != '\0' && length_ < sizeof bytes_) bytes_[length_++] = *part++;
+        return *this;
+    }
+    // part, then spaces up to width characters.
+    Line &padded(const char *part, size_t width) {
+        size_t start = length_;
+        text(part);
+        while (length_ - start < width && length_ < sizeof bytes_) bytes_[length_++] = ' ';
+        return *this;
+    }
+    Line &number(int value) {
+        char digits[16];
+        int count = 0;
+        auto magnitude = static_cast<unsigned>(value);
+        if (value < 0) magnitude = 0u - magnitude;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0) digits[count++] = '-';
+        while (count > 0 && length_ < sizeof bytes_) bytes_[length_++] = digits[--count];
+        return *this;
+    }
+    void write(std::FILE *out) {
+        std::fwrite(bytes_, 1, length_, out);
+        length_ = 0;
+    }
+
+  private:
+    char bytes_[256];
+    size_t length_ = 0;
+};
+
 void write_function(std::FILE *out, const FunctionReport *function, bool verbose) {
     SeverityStyle style = style_of(function->severity);
     const ComplexityResult *result = function->complexity_result;
-    std::fprintf(out, "  %s[%-8s]%s \033[1m", style.colour, style.label, kReset);
+    Line line;
+    line.text("  ").text(style.colour).text("[").padded(style.label, 8).text("]").text(kReset).text(" \033[1m").write(out);
     display_write(out, function->name);
-    std::fprintf(out, "\033[0m (L%d-%d) -> %s%s\033[0m\n", function->start_line, function->end_line, style.colour,
-                 result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
+    line.text("\033[0m (L").number(function->start_line).text("-").number(function->end_line).text(") -> ");
+    line.text(style.colour).text(result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
+    line.text("\033[0m\n").write(out);
     if (verbose && result != nullptr) {
         // Precise mode: the derived bound and what it rests on.
         if (result->bound != nullptr) {

@@ -135,9 +135,13 @@ struct Converter {
 
 VarnelNode *walk(Converter &cv, TSNode node, size_t depth);
 
-VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
-    TSNode child = cv.tree.field(node, name);
+// The conversion of a child found one level below depth; null for none.
+VarnelNode *walk_child(Converter &cv, TSNode child, size_t depth) {
     return ts_node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
+}
+
+VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
+    return walk_child(cv, cv.tree.field(node, name), depth);
 }
 
 
@@ -205,8 +209,9 @@ char *function_name(const Converter &cv, TSNode definition) {
 VarnelNode *convert_init_declarator(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(cv, NODE_VARIABLE_DECL, node);
     if (result == nullptr) return nullptr;
-    result->decl.name = declared_name(cv, cv.tree.field(node, declarator_));
-    result->decl.init = walk_field(cv, node, value_, depth);
+    auto [declarator, value] = cv.tree.fields(node, declarator_, value_);
+    result->decl.name = declared_name(cv, declarator);
+    result->decl.init = walk_child(cv, value, depth);
     return result;
 }
 
@@ -289,9 +294,9 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
 VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t depth) {
     VarnelNode *result = make(cv, type, node);
     if (result == nullptr) return nullptr;
-    result->binary.left = walk_field(cv, node, left_, depth);
-    result->binary.right = walk_field(cv, node, right_, depth);
-    TSNode op = cv.tree.field(node, operator_);
+    auto [left, right, op] = cv.tree.fields(node, left_, right_, operator_);
+    result->binary.left = walk_child(cv, left, depth);
+    result->binary.right = walk_child(cv, right, depth);
     if (!ts_node_is_null(op)) result->binary.op = cv.tree.text(op);
     return result;
 }
@@ -574,12 +579,14 @@ VarnelNode *walk_complete(Converter &cv, TSNode node, uint8_t type, size_t depth
             if ((result = make(cv, NODE_CAST, node)) == nullptr) return nullptr;
             result->pair.second = walk_field(cv, node, value_, depth);
             return result;
-        case conditional_expression:
+        case conditional_expression: {
             if ((result = make(cv, NODE_TERNARY, node)) == nullptr) return nullptr;
-            result->ternary.first = walk_field(cv, node, condition_, depth);
-            result->ternary.second = walk_field(cv, node, consequence_, depth);
-            result->ternary.third = walk_field(cv, node, alternative_, depth);
+            auto [condition, consequence, alternative] = cv.tree.fields(node, condition_, consequence_, alternative_);
+            result->ternary.first = walk_child(cv, condition, depth);
+            result->ternary.second = walk_child(cv, consequence, depth);
+            result->ternary.third = walk_child(cv, alternative, depth);
             return result;
+        }
         case comma_expression:
             if ((result = make(cv, NODE_COMMA, node)) == nullptr) return nullptr;
             add_to(cv, result->block.children, walk_field(cv, node, left_, depth));
@@ -631,27 +638,33 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         case else_clause:
         case parenthesized_expression:
             return first_converted_child(cv, node, depth);
-        case if_statement:
+        case if_statement: {
             if ((result = make(cv, NODE_IF, node)) == nullptr) return nullptr;
-            result->if_stmt.condition = walk_field(cv, node, condition_, depth);
-            result->if_stmt.then_branch = walk_field(cv, node, consequence_, depth);
-            result->if_stmt.else_branch = walk_field(cv, node, alternative_, depth);
+            auto [condition, consequence, alternative] = cv.tree.fields(node, condition_, consequence_, alternative_);
+            result->if_stmt.condition = walk_child(cv, condition, depth);
+            result->if_stmt.then_branch = walk_child(cv, consequence, depth);
+            result->if_stmt.else_branch = walk_child(cv, alternative, depth);
             return result;
-        case for_statement:
+        }
+        case for_statement: {
             if ((result = make(cv, NODE_FOR, node)) == nullptr) return nullptr;
-            result->for_stmt.init = walk_field(cv, node, initializer_, depth);
-            result->for_stmt.condition = walk_field(cv, node, condition_, depth);
-            result->for_stmt.update = walk_field(cv, node, update_, depth);
-            result->for_stmt.body = walk_field(cv, node, body_, depth);
+            auto [initializer, condition, update, body] = cv.tree.fields(node, initializer_, condition_, update_, body_);
+            result->for_stmt.init = walk_child(cv, initializer, depth);
+            result->for_stmt.condition = walk_child(cv, condition, depth);
+            result->for_stmt.update = walk_child(cv, update, depth);
+            result->for_stmt.body = walk_child(cv, body, depth);
             return result;
+        }
         case while_statement:
-        case do_statement:
+        case do_statement: {
             if ((result = make(cv, cv.tree.is(node, while_statement) ? NODE_WHILE : NODE_DO_WHILE, node)) == nullptr) {
                 return nullptr;
             }
-            result->while_stmt.condition = walk_field(cv, node, condition_, depth);
-            result->while_stmt.body = walk_field(cv, node, body_, depth);
+            auto [condition, body] = cv.tree.fields(node, condition_, body_);
+            result->while_stmt.condition = walk_child(cv, condition, depth);
+            result->while_stmt.body = walk_child(cv, body, depth);
             return result;
+        }
         case return_statement:
             return convert_return(cv, node, depth);
         case break_statement:
@@ -673,9 +686,8 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         }
         case call_expression: {
             if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
-            TSNode callee = cv.tree.field(node, function_);
+            auto [callee, arguments] = cv.tree.fields(node, function_, arguments_);
             if (!ts_node_is_null(callee)) result->call.name = cv.tree.text(callee);
-            TSNode arguments = cv.tree.field(node, arguments_);
             if (!ts_node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
             return result;
         }
@@ -699,15 +711,17 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             return convert_unary(cv, node, false, depth);
         case pointer_expression:
             return convert_unary(cv, node, true, depth);
-        case subscript_expression:
+        case subscript_expression: {
             if ((result = make(cv, NODE_SUBSCRIPT, node)) == nullptr) return nullptr;
-            result->subscript.array = walk_field(cv, node, argument_, depth);
-            result->subscript.index = walk_field(cv, node, index_, depth);
+            auto [argument, index] = cv.tree.fields(node, argument_, index_);
+            result->subscript.array = walk_child(cv, argument, depth);
+            result->subscript.index = walk_child(cv, index, depth);
             return result;
+        }
         case field_expression: {
             if ((result = make(cv, NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
-            result->member.object = walk_field(cv, node, argument_, depth);
-            TSNode name = cv.tree.field(node, field_);
+            auto [argument, name] = cv.tree.fields(node, argument_, field_);
+            result->member.object = walk_child(cv, argument, depth);
             if (!ts_node_is_null(name)) result->member.field = cv.tree.text(name);
             return result;
         }

@@ -230,6 +230,64 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
     return level.items;
 }
 
+// The common case in one pass: each field's first entry names a child
+// directly. Any other case (an inherited entry, a hidden child without
+// visible children) is left to child_in_field.
+void TreeReader::fields_into(TSNode node, const uint8_t *field_indices, size_t count, TSNode *out) const {
+    constexpr uint32_t kDone = UINT32_MAX;
+    uint32_t wanted[4];
+    size_t pending = 0;
+    Subtree self = subtree_of(node);
+    bool leaf = ts_subtree_child_count(self) == 0;
+    const TSLanguage *language = node.tree->language;
+    const TSFieldMapEntry *map = nullptr;
+    const TSFieldMapEntry *end = nullptr;
+    if (!leaf) ts_language_field_map(language, self.ptr->production_id, &map, &end);
+    for (size_t i = 0; i < count && i < 4; i++) {
+        out[i] = TSNode{};
+        wanted[i] = kDone;
+        TSFieldId field = names_.field_id(field_indices[i]);
+        if (leaf || field == 0) continue;
+        const TSFieldMapEntry *entry = map;
+        while (entry < end && entry->field_id != field) entry++;
+        if (entry == end) continue;
+        if (entry->inherited) {
+            out[i] = child_in_field(node, field);
+            continue;
+        }
+        wanted[i] = entry->child_index;
+        pending++;
+    }
+    if (pending == 0) return;
+    const Subtree *children = ts_subtree_children(self);
+    uint32_t child_count = self.ptr->child_count;
+    const TSSymbol *aliases = ts_language_alias_sequence(language, self.ptr->production_id);
+    Length position{ts_node_start_byte(node), ts_node_start_point(node)};
+    uint32_t structural = 0;
+    for (uint32_t c = 0; c < child_count && pending > 0; c++) {
+        const Subtree *child = &children[c];
+        if (c > 0) position = length_add(position, ts_subtree_padding(*child));
+        Length start = position;
+        position = length_add(position, ts_subtree_size(*child));
+        if (ts_subtree_extra(*child)) continue;
+        TSSymbol alias = aliases != nullptr ? aliases[structural] : 0;
+        uint32_t index = structural++;
+        for (size_t i = 0; i < count && i < 4; i++) {
+            if (wanted[i] != index) continue;
+            wanted[i] = kDone;
+            pending--;
+            TSNode candidate = make_node(node.tree, child, start, alias);
+            if (ts_subtree_visible(*child) || alias != 0) {
+                out[i] = candidate;
+            } else if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
+                out[i] = first_visible_child(candidate);
+            } else {
+                out[i] = child_in_field(node, names_.field_id(field_indices[i]));
+            }
+        }
+    }
+}
+
 // As ts_node_child_by_field_id, step for step.
 TSNode TreeReader::child_in_field(TSNode node, TSFieldId field) const {
     for (;;) {

@@ -7,6 +7,7 @@
 
 #include <tree_sitter/api.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -68,6 +69,19 @@ class TreeReader {
     // The same node as ts_node_child_by_field_id, read from the tree's
     // records directly.
     TSNode field(TSNode node, size_t field_index) const { return child_in_field(node, names_.field_id(field_index)); }
+
+    // The children in several fields at once, read in one pass over the
+    // children: out[i] is field(node, field_indices[i]). At most four; fields
+    // names them as arguments.
+    void fields_into(TSNode node, const uint8_t *field_indices, size_t count, TSNode *out) const;
+    template <typename... Index>
+    std::array<TSNode, sizeof...(Index)> fields(TSNode node, Index... field_indices) const {
+        static_assert(sizeof...(Index) <= 4);
+        const uint8_t indices[] = {static_cast<uint8_t>(field_indices)...};
+        std::array<TSNode, sizeof...(Index)> out{};
+        fields_into(node, indices, sizeof...(Index), out.data());
+        return out;
+    }
 
     // The first named child of a small node whose type is type_index; a null
     // node when there is none.
