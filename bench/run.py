@@ -5,18 +5,20 @@ folder of small files), varnel at input size N against 2N, the cost of
 function names crafted to collide in a hash table, and the wall time of one
 job against one per core on the folders.
 
-For every input, each program runs several times under /usr/bin/time; the
-median CPU time (user + system) and peak memory are compared, and exact
-instruction counts are taken with callgrind. Prints one table each; the
-targets are a CPU ratio of at most 1.15 (1.25 with --precise) and a memory
-ratio of at most 1.3 against the bare parse on real C, and at most 2.2
-between sizes N and 2N."""
+For every input, each program runs several times; the median CPU time
+(user + system) and peak memory of each run, as the kernel accounts for
+that child, are compared, and exact instruction counts are taken with
+callgrind. Prints one table each; the targets against the bare parse are
+at most 1.05 times its instructions and 1.10 times its CPU time, at most
+1.3 times its peak memory, at most 2.2 between sizes N and 2N, and at least
+1.8 times faster with one job per core on 2 cores."""
 
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 import collide
 
@@ -30,16 +32,26 @@ MAX_NESTING = 512
 
 
 def run_timed(command):
-    result = subprocess.run(["/usr/bin/time", "-f", "%U %S %M"] + command,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    user, system, peak = result.stderr.strip().splitlines()[-1].split()
-    return float(user) + float(system), int(peak)
+    """CPU seconds (user + system) and peak KiB of one run, from the kernel's
+    account of that child alone (finer than /usr/bin/time's hundredths)."""
+    # /usr/bin/time tells the peak (a child of this process would count the
+    # interpreter's own pages from before the exec); its account includes
+    # that of the program it ran.
+    child = subprocess.Popen(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+    errors = child.stderr.read()
+    child.stderr.close()
+    _, _, usage = os.wait4(child.pid, 0)
+    child.returncode = 0
+    return usage.ru_utime + usage.ru_stime, int(errors.strip().splitlines()[-1])
 
 
 def wall_seconds(command):
-    result = subprocess.run(["/usr/bin/time", "-f", "%e"] + command, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True)
-    return float(result.stderr.strip().splitlines()[-1])
+    # The clock of this process, finer than /usr/bin/time's hundredths: the
+    # runtime's lib/src takes well under a tenth of a second.
+    started = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - started
 
 
 def small_files(folder, megabytes=7):
@@ -194,13 +206,15 @@ def main():
         speeds = []
         for extra in ([], ["--precise"]):
             ones, manys = [], []
-            for _ in range(RUNS):  # alternately, so that both see the same machine
+            for _ in range(max(RUNS, 21)):  # alternately, so that both see the same machine
                 ones.append(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra))
                 manys.append(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] + extra))
-            one, many = statistics.median(ones), statistics.median(manys)
+            # The least of the runs: on a shared machine interference only
+            # ever adds time.
+            one, many = min(ones), min(manys)
             speeds.append((one, many))
         (one, many), (p_one, p_many) = speeds
-        print("%-28s %10.2f %10.2f %10.2f %10.2f" % (label, one, many, one / max(many, 1e-9),
+        print("%-28s %10.3f %10.3f %10.2f %10.2f" % (label, one, many, one / max(many, 1e-9),
                                                    p_one / max(p_many, 1e-9)))
     # Precise mode reports every function definition that the raw
     # tree-sitter tree holds (an independent count).

@@ -218,6 +218,58 @@ TEST(TreeReader, ListsChildrenAndFieldsAsTheRuntimeDoes) {
     }
 }
 
+// An embedding program that puts its own allocator in place for the
+// runtime: the parse goes through it, and every block it handed out is given
+// back (the tree is deleted, not left in a parse memory it never lived in).
+extern "C" {
+extern void *(*ts_current_malloc)(size_t);
+extern void *(*ts_current_calloc)(size_t, size_t);
+extern void *(*ts_current_realloc)(void *, size_t);
+extern void (*ts_current_free)(void *);
+}
+
+namespace embedder {
+long live_blocks = 0;
+void *take(size_t size) {
+    live_blocks++;
+    return std::malloc(size);
+}
+void *take_zeroed(size_t count, size_t size) {
+    live_blocks++;
+    return std::calloc(count, size);
+}
+void *retake(void *block, size_t size) {
+    if (block == nullptr) live_blocks++;
+    return std::realloc(block, size);
+}
+void give(void *block) {
+    if (block != nullptr) live_blocks--;
+    std::free(block);
+}
+}  // namespace embedder
+
+TEST(FrontEnd, AnEmbeddersOwnAllocatorGetsEveryBlockBack) {
+    // Our allocator is in place once any text was parsed.
+    varnel::Owned<VarnelNode, varnel_node_free> first(ts_parse_c("int f(void) { return 0; }"));
+    auto saved_malloc = ts_current_malloc;
+    auto saved_calloc = ts_current_calloc;
+    auto saved_realloc = ts_current_realloc;
+    auto saved_free = ts_current_free;
+    ts_set_allocator(embedder::take, embedder::take_zeroed, embedder::retake, embedder::give);
+    std::string tree;
+    {
+        varnel::Owned<VarnelNode, varnel_node_free> root(
+            ts_parse_c("int g(int n) { for (int i = 0; i < n; i++) h(i); return n; }"));
+        tree = testing_support::sexpr(root.get());
+    }
+    long left = embedder::live_blocks;
+    ts_set_allocator(saved_malloc, saved_calloc, saved_realloc, saved_free);
+    EXPECT_EQ(tree,
+              "(program (function_def g (block (for (variable_decl i 0) (binary_op < i n) (unary_op ++ i) "
+              "(expr_stmt (call h i))) (return n))))");
+    EXPECT_EQ(left, 0);
+}
+
 // The parse memory hands out blocks by size class and takes them back for
 // reuse; blocks keep their bytes through every resize, also between classes
 // and into and out of the blocks above the largest class.

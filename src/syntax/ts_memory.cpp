@@ -9,6 +9,12 @@
 #include <cstring>
 #include <mutex>
 
+// The runtime's allocator in force, to tell whether a parse went through
+// this module.
+extern "C" {
+#include "alloc.h"
+}
+
 #include "util/growth.h"
 
 namespace {
@@ -248,9 +254,13 @@ void MemoryReserve::release() {
     block_ = nullptr;
 }
 
-ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree) {
+ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree,
+                              bool *pooled) {
     install_allocator();
     *tree = nullptr;
+    // An embedding program may have put its own allocator in place since.
+    *pooled = t_memory != nullptr && ts_current_malloc == checked_malloc && ts_current_free == checked_free &&
+              ts_current_realloc == checked_realloc && ts_current_calloc == checked_calloc;
     return parse_with_recovery(language, text, length, tree);
 }
 

@@ -51,14 +51,18 @@ enum class ParseResult { parsed, no_tree, out_of_memory };
 
 // Parses length bytes of text with a new parser for language; on parsed,
 // *tree is the caller's. The parser and tree live in the thread's
-// ParseMemory when there is one (the tree then needs no deleting), else in
-// malloc'd memory. When the runtime runs out of memory, what it held is
-// given up (it cannot be released safely; with a ParseMemory it is released
-// at the memory's end) and out_of_memory is returned.
-ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree);
+// ParseMemory when there is one and the runtime still allocates through
+// this module (*pooled is then true and the tree needs no deleting); else
+// the tree is deleted with delete_tree_recoverable. When the runtime runs
+// out of memory, what it held is given up (it cannot be released safely;
+// with a ParseMemory it is released at the memory's end) and out_of_memory
+// is returned.
+ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree,
+                              bool *pooled);
 
-// Deletes a tree made without a ParseMemory; when the runtime runs out of
-// memory doing so, the rest of the tree is given up instead of aborting.
+// Deletes a tree that does not live in a ParseMemory; when the runtime runs
+// out of memory doing so, the rest of the tree is given up instead of
+// aborting.
 void delete_tree_recoverable(TSTree *tree);
 
 // Memory held back while a parse runs and given back when it runs out, so

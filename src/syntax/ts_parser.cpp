@@ -757,11 +757,17 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     // so.
     varnel::MemoryReserve reserve;
     TSTree *parsed = nullptr;
+    bool pooled = false;
     varnel::ParseResult outcome =
-        varnel::parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed);
+        varnel::parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed, &pooled);
     if (outcome == varnel::ParseResult::out_of_memory) result.parser_out_of_memory = true;
     if (outcome != varnel::ParseResult::parsed) return nullptr;
     reserve.release();
+    // A tree outside the parse memory is deleted on the way out.
+    struct TreeGuard {
+        TSTree *tree;
+        ~TreeGuard() { varnel::delete_tree_recoverable(tree); }
+    } guard{pooled ? nullptr : parsed};
     TSNode root = ts_tree_root_node(parsed);
     size_t bound = nesting_bound < 0 ? 0 : static_cast<size_t>(nesting_bound);
     Converter cv(text, bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING, precise);

@@ -36,34 +36,72 @@ TSFieldId field_at(const TSLanguage *language, uint16_t production, uint32_t str
     return 0;
 }
 
+// The children of a node one by one, as the runtime's node iterator gives
+// them: each child's start and, when it is not an extra, its structural
+// index and the alias its production gives it.
+class ChildSteps {
+  public:
+    explicit ChildSteps(TSNode node) : tree_(node.tree) {
+        Subtree self = subtree_of(node);
+        if (ts_subtree_child_count(self) == 0) return;
+        children_ = ts_subtree_children(self);
+        count_ = self.ptr->child_count;
+        aliases_ = ts_language_alias_sequence(node.tree->language, self.ptr->production_id);
+        position_ = Length{ts_node_start_byte(node), ts_node_start_point(node)};
+    }
+
+    // False after the last child.
+    bool next() {
+        if (index_ == count_) return false;
+        child_ = &children_[index_];
+        if (index_ > 0) position_ = length_add(position_, ts_subtree_padding(*child_));
+        start_ = position_;
+        position_ = length_add(position_, ts_subtree_size(*child_));
+        index_++;
+        alias_ = 0;
+        extra_ = ts_subtree_extra(*child_);
+        if (!extra_) {
+            if (aliases_ != nullptr) alias_ = aliases_[structural_];
+            structural_++;
+        }
+        return true;
+    }
+
+    const Subtree &child() const { return *child_; }
+    bool extra() const { return extra_; }
+    // The structural index of the child (not for an extra).
+    uint32_t structural() const { return structural_ - 1; }
+    bool visible() const { return ts_subtree_visible(*child_) || alias_ != 0; }
+    // A hidden child with visible children of its own.
+    bool opens() const { return ts_subtree_child_count(*child_) > 0 && ts_subtree_visible_child_count(*child_) > 0; }
+    TSNode node() const { return make_node(tree_, child_, start_, alias_); }
+
+  private:
+    const TSTree *tree_;
+    const Subtree *children_ = nullptr;
+    uint32_t count_ = 0;
+    uint32_t index_ = 0;
+    uint32_t structural_ = 0;
+    const TSSymbol *aliases_ = nullptr;
+    Length position_{};
+    const Subtree *child_ = nullptr;
+    Length start_{};
+    TSSymbol alias_ = 0;
+    bool extra_ = false;
+};
+
 // As ts_node_child(node, 0): the first visible child, anonymous or not,
 // looking inside hidden children that have visible ones.
 TSNode first_visible_child(TSNode node) {
     for (;;) {
-        Subtree self = subtree_of(node);
-        if (ts_subtree_child_count(self) == 0) return TSNode{};
-        const Subtree *children = ts_subtree_children(self);
-        uint32_t count = self.ptr->child_count;
-        const TSSymbol *aliases = ts_language_alias_sequence(node.tree->language, self.ptr->production_id);
-        Length position{ts_node_start_byte(node), ts_node_start_point(node)};
-        uint32_t structural = 0;
+        ChildSteps steps(node);
         bool descend = false;
-        for (uint32_t i = 0; i < count; i++) {
-            const Subtree *child = &children[i];
-            if (i > 0) position = length_add(position, ts_subtree_padding(*child));
-            TSSymbol alias = 0;
-            if (!ts_subtree_extra(*child)) {
-                if (aliases != nullptr) alias = aliases[structural];
-                structural++;
-            }
-            TSNode candidate = make_node(node.tree, child, position, alias);
-            if (ts_subtree_visible(*child) || alias != 0) return candidate;
-            if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
-                node = candidate;
+        while (!descend && steps.next()) {
+            if (steps.visible()) return steps.node();
+            if (steps.opens()) {
+                node = steps.node();
                 descend = true;
-                break;
             }
-            position = length_add(position, ts_subtree_size(*child));
         }
         if (!descend) return TSNode{};
     }
@@ -259,28 +297,18 @@ void TreeReader::fields_into(TSNode node, const uint8_t *field_indices, size_t c
         pending++;
     }
     if (pending == 0) return;
-    const Subtree *children = ts_subtree_children(self);
-    uint32_t child_count = self.ptr->child_count;
-    const TSSymbol *aliases = ts_language_alias_sequence(language, self.ptr->production_id);
-    Length position{ts_node_start_byte(node), ts_node_start_point(node)};
-    uint32_t structural = 0;
-    for (uint32_t c = 0; c < child_count && pending > 0; c++) {
-        const Subtree *child = &children[c];
-        if (c > 0) position = length_add(position, ts_subtree_padding(*child));
-        Length start = position;
-        position = length_add(position, ts_subtree_size(*child));
-        if (ts_subtree_extra(*child)) continue;
-        TSSymbol alias = aliases != nullptr ? aliases[structural] : 0;
-        uint32_t index = structural++;
+    ChildSteps steps(node);
+    while (pending > 0 && steps.next()) {
+        if (steps.extra()) continue;
+        uint32_t index = steps.structural();
         for (size_t i = 0; i < count && i < 4; i++) {
             if (wanted[i] != index) continue;
             wanted[i] = kDone;
             pending--;
-            TSNode candidate = make_node(node.tree, child, start, alias);
-            if (ts_subtree_visible(*child) || alias != 0) {
-                out[i] = candidate;
-            } else if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
-                out[i] = first_visible_child(candidate);
+            if (steps.visible()) {
+                out[i] = steps.node();
+            } else if (steps.opens()) {
+                out[i] = first_visible_child(steps.node());
             } else {
                 out[i] = child_in_field(node, names_.field_id(field_indices[i]));
             }
@@ -304,36 +332,24 @@ TSNode TreeReader::child_in_field(TSNode node, TSFieldId field) const {
         while (end[-1].field_id > field) {
             if (--end == map) return TSNode{};
         }
-        const Subtree *children = ts_subtree_children(self);
-        uint32_t count = self.ptr->child_count;
-        const TSSymbol *aliases = ts_language_alias_sequence(language, self.ptr->production_id);
-        Length position{ts_node_start_byte(node), ts_node_start_point(node)};
-        uint32_t structural = 0;
+        ChildSteps steps(node);
         bool descend = false;
-        for (uint32_t i = 0; i < count && !descend; i++) {
-            const Subtree *child = &children[i];
-            if (i > 0) position = length_add(position, ts_subtree_padding(*child));
-            Length start = position;
-            position = length_add(position, ts_subtree_size(*child));
-            if (ts_subtree_extra(*child)) continue;
-            TSSymbol alias = aliases != nullptr ? aliases[structural] : 0;
-            uint32_t index = structural++;
-            if (index < map->child_index) continue;
-            TSNode candidate = make_node(node.tree, child, start, alias);
+        while (!descend && steps.next()) {
+            if (steps.extra() || steps.structural() < map->child_index) continue;
             if (map->inherited) {
                 // The last entry for the field: look inside this child alone.
                 if (map + 1 == end) {
-                    node = candidate;
+                    node = steps.node();
                     descend = true;
                     break;
                 }
-                TSNode found = child_in_field(candidate, field);
+                TSNode found = child_in_field(steps.node(), field);
                 if (found.id != nullptr) return found;
                 if (++map == end) return TSNode{};
-            } else if (ts_subtree_visible(*child) || alias != 0) {
-                return candidate;
-            } else if (ts_subtree_child_count(*child) > 0 && ts_subtree_visible_child_count(*child) > 0) {
-                return first_visible_child(candidate);
+            } else if (steps.visible()) {
+                return steps.node();
+            } else if (steps.opens()) {
+                return first_visible_child(steps.node());
             } else if (++map == end) {
                 return TSNode{};
             }
