@@ -46,7 +46,8 @@ class ChildSteps {
         if (ts_subtree_child_count(self) == 0) return;
         children_ = ts_subtree_children(self);
         count_ = self.ptr->child_count;
-        aliases_ = ts_language_alias_sequence(node.tree->language, self.ptr->production_id);
+        production_ = self.ptr->production_id;
+        aliases_ = ts_language_alias_sequence(node.tree->language, production_);
         position_ = Length{ts_node_start_byte(node), ts_node_start_point(node)};
     }
 
@@ -67,11 +68,16 @@ class ChildSteps {
         return true;
     }
 
+    // The production of the node whose children these are.
+    uint16_t production() const { return production_; }
     const Subtree &child() const { return *child_; }
     bool extra() const { return extra_; }
     // The structural index of the child (not for an extra).
     uint32_t structural() const { return structural_ - 1; }
     bool visible() const { return ts_subtree_visible(*child_) || alias_ != 0; }
+    bool named() const {
+        return alias_ != 0 ? ts_language_symbol_metadata(tree_->language, alias_).named : ts_subtree_named(*child_);
+    }
     // A hidden child with visible children of its own.
     bool opens() const { return ts_subtree_child_count(*child_) > 0 && ts_subtree_visible_child_count(*child_) > 0; }
     TSNode node() const { return make_node(tree_, child_, start_, alias_); }
@@ -82,6 +88,7 @@ class ChildSteps {
     uint32_t count_ = 0;
     uint32_t index_ = 0;
     uint32_t structural_ = 0;
+    uint16_t production_ = 0;
     const TSSymbol *aliases_ = nullptr;
     Length position_{};
     const Subtree *child_ = nullptr;
@@ -109,17 +116,12 @@ TSNode first_visible_child(TSNode node) {
 
 }  // namespace
 
-// A hidden node's children being walked: where the walk is, and the field
-// the hidden node itself stands in (which its children inherit).
+// A node whose children are being listed (the node itself, or a hidden
+// node opened in place), and the field it stands in, which the children of
+// a hidden node inherit.
 struct TreeReader::Frame {
-    const Subtree *children;
-    uint32_t count;
-    uint32_t index;
-    uint32_t structural;
-    uint16_t production;
+    ChildSteps steps;
     TSFieldId field;
-    const TSSymbol *aliases;
-    Length position;
 };
 
 GrammarNames::GrammarNames(const TSLanguage *language, const std::string_view *types, size_t type_count,
@@ -196,73 +198,35 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
             return nullptr;
         }
     }
-    Subtree root = subtree_of(node);
-    if (ts_subtree_child_count(root) == 0) return nullptr;
-    const TSTree *tree = node.tree;
-    const TSLanguage *language = tree->language;
+    if (ts_subtree_child_count(subtree_of(node)) == 0) return nullptr;
+    const TSLanguage *language = node.tree->language;
     Level &level = levels_[depth];
     size_t open = 0;
-    auto push = [&](Subtree parent, Length position, TSFieldId field) {
-        if (open == frame_capacity_) {
-            size_t capacity = frame_capacity_ == 0 ? 16 : frame_capacity_ * 2;
-            auto *grown = static_cast<Frame *>(std::realloc(frames_, capacity * sizeof(Frame)));
-            if (grown == nullptr) return false;
-            frames_ = grown;
-            frame_capacity_ = capacity;
-        }
-        uint16_t production = parent.ptr->production_id;
-        frames_[open++] = Frame{ts_subtree_children(parent), parent.ptr->child_count, 0, 0, production, field,
-                                ts_language_alias_sequence(language, production), position};
-        return true;
-    };
-    if (!push(root, Length{ts_node_start_byte(node), ts_node_start_point(node)}, 0)) {
+    if (!append_grow(frames_, open, frame_capacity_, size_t{16}, Frame{ChildSteps(node), 0})) {
         note_out_of_memory();
         return nullptr;
     }
     while (open > 0) {
         Frame &frame = frames_[open - 1];
-        if (frame.index == frame.count) {
+        ChildSteps &steps = frame.steps;
+        if (!steps.next()) {
             open--;
             continue;
         }
-        const Subtree *child = &frame.children[frame.index];
-        Length position = frame.position;
-        uint32_t structural = frame.structural;
-        bool extra = ts_subtree_extra(*child);
-        TSSymbol alias = 0;
-        if (!extra) {
-            if (frame.aliases != nullptr) alias = frame.aliases[structural];
-            frame.structural++;
-        }
-        frame.position = length_add(frame.position, ts_subtree_size(*child));
-        frame.index++;
-        if (frame.index < frame.count) {
-            frame.position = length_add(frame.position, ts_subtree_padding(frame.children[frame.index]));
-        }
         TSFieldId field = 0;
-        if (with_fields && !extra) {
-            field = field_at(language, frame.production, structural);
+        if (with_fields && !steps.extra()) {
+            field = field_at(language, steps.production(), steps.structural());
             if (field == 0) field = frame.field;
         }
-        if (ts_subtree_visible(*child) || alias != 0) {
-            bool named = alias != 0 ? ts_language_symbol_metadata(language, alias).named : ts_subtree_named(*child);
-            if (!named) continue;
-            if (count == level.capacity) {
-                size_t capacity = level.capacity == 0 ? 16 : level.capacity * 2;
-                auto *grown = static_cast<NamedChild *>(std::realloc(level.items, capacity * sizeof(NamedChild)));
-                if (grown == nullptr) {
-                    note_out_of_memory();
-                    return level.items;
-                }
-                level.items = grown;
-                level.capacity = capacity;
-            }
-            level.items[count++] = NamedChild{make_node(tree, child, position, alias), field};
-        } else if (ts_subtree_visible_child_count(*child) > 0) {
-            if (!push(*child, position, extra ? 0 : field)) {
-                note_out_of_memory();
-                return level.items;
-            }
+        bool added = true;
+        if (steps.visible() && steps.named()) {
+            added = append_grow(level.items, count, level.capacity, size_t{16}, NamedChild{steps.node(), field});
+        } else if (!steps.visible() && steps.opens()) {
+            added = append_grow(frames_, open, frame_capacity_, size_t{16}, Frame{ChildSteps(steps.node()), field});
+        }
+        if (!added) {
+            note_out_of_memory();
+            return level.items;
         }
     }
     return level.items;
