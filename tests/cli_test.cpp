@@ -259,7 +259,10 @@ TEST(Parallel, JobsGiveTheSameReport) {
     config->jobs = 4;
     varnel::Owned<AnalysisReport, analysis_report_free> shared(varnel_analyze(dir.file("tree").c_str(), config.get()));
     ASSERT_TRUE(alone && shared);
+    // Only the timing differs: the two runs may fall in different seconds.
     shared->duration_ms = alone->duration_ms;
+    std::free(shared->timestamp);
+    shared->timestamp = varnel::copy_text(alone->timestamp);
     varnel::OwnedText a(render_json(alone.get())), b(render_json(shared.get()));
     EXPECT_STREQ(a.get(), b.get());
     EXPECT_GE(analysis_failed_files(shared.get()), getuid() == 0 ? 0 : 1);
