@@ -24,7 +24,7 @@ mask() {
 }
 differ=0
 for input in "${inputs[@]}"; do
-    for format in "terminal" "terminal -v" "json" "html"; do
+    for format in "terminal" "terminal -v" "terminal --color never --min-severity warning" "json" "gcc" "sarif" "html"; do
         for side in old new; do
             bin="$old"; [ "$side" = new ] && bin="$new"
             # shellcheck disable=SC2086

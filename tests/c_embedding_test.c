@@ -23,6 +23,7 @@
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
+#include "report/report_stream.h"
 #include "report/sarif_reporter.h"
 #include "report/terminal_reporter.h"
 #include "syntax/ast.h"
@@ -38,6 +39,13 @@
             return 1;                                               \
         }                                                           \
     } while (0)
+
+/* Writes each file into the stream as the run hands it over. */
+static int into_stream(void *context, FileReport *file) {
+    int written = report_stream_add_file((ReportStream *)context, file) == 0;
+    file_report_free(file);
+    return written;
+}
 
 int main(void) {
     const char *text =
@@ -64,5 +72,23 @@ int main(void) {
     CHECK(json != NULL && strstr(json, "\"fib\": {") != NULL);
     free(json);
     analysis_report_free(report);
+
+    /* The same text written a file at a time. */
+    VarnelInput input = {"fib.c", text};
+    FormatOptions options = {false, true, false, SEVERITY_INFO, COMPLEXITY_O_1};
+    ReportStream *stream = report_stream_create(report_format_find("gcc"), &options);
+    CHECK(stream != NULL);
+    AnalysisReport *run = varnel_analyze_inputs_each(&input, 1, NULL, into_stream, stream);
+    CHECK(run != NULL && run->file_count == 0);
+    CHECK(report_stream_totals(stream)->critical_count == 1);
+    char *lines = NULL;
+    size_t size = 0;
+    FILE *out = open_memstream(&lines, &size);
+    CHECK(out != NULL && report_stream_finish(stream, run, out) == 0);
+    fclose(out);
+    CHECK(strstr(lines, "fib.c:1:1: error: 'fib' is O(2^n)") == lines);
+    free(lines);
+    report_stream_free(stream);
+    analysis_report_free(run);
     return 0;
 }

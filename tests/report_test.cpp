@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api.h"
 #include "model/config.h"
 #include "report/findings.h"
 #include "report/formats.h"
@@ -17,6 +18,8 @@
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
+#include "report/report_stream.h"
+#include "report/streamed.h"
 #include "analyzers/rules.h"
 #include "report/terminal_reporter.h"
 #include "test_support.h"
@@ -565,4 +568,145 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
     EXPECT_NE(written("html-full").find("<table class=\"list\" id=\"hotspot-table\">"), std::string::npos);
     EXPECT_STREQ(report_format_find("html-full")->default_path, "varnel_report.html");
     EXPECT_EQ(report_format_find("json")->write(nullptr, nullptr, stdout), -1);
+}
+
+namespace {
+
+// What a writer puts into a stream, as text.
+template <typename Write>
+std::string captured(Write write) {
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *stream = open_memstream(&buffer, &size);
+    EXPECT_TRUE(write(stream));
+    std::fclose(stream);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+// Files of every kind a report shows: an error, suggestions, dead code, a
+// critical function, no function at all, the fixture.
+std::vector<VarnelInput> mixed_inputs(std::string &fixture) {
+    fixture = read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c");
+    return {
+        {"a.c", "void g(char *o, char **p, int n) { for (int i = 0; i < n; i++) strcat(o, p[i]); }\n"},
+        {"empty.c", ""},
+        {"broken.c", "int f( { for (;;) \n"},
+        {"fixture.c", fixture.c_str()},
+        {"b.c", "int q(int n) { return q(n - 1); done(); }\nint r(int n) { while (n--) r(n); return 0; }\n"},
+    };
+}
+
+struct Collected {
+    ReportStream *stream;
+    std::vector<std::string> paths;
+    size_t stop_after = SIZE_MAX;
+};
+
+int collect(void *context, FileReport *file) {
+    auto &c = *static_cast<Collected *>(context);
+    c.paths.emplace_back(file->path);
+    if (c.stream != nullptr) {
+        EXPECT_EQ(report_stream_add_file(c.stream, file), 0);
+    }
+    file_report_free(file);
+    return c.paths.size() < c.stop_after ? 1 : 0;
+}
+
+}  // namespace
+
+// A run whose files are written as they are done gives, in every format
+// that can be written so, the text of the whole report, in both modes and
+// with the options that change the text.
+TEST(ReportStream, GivesTheTextOfTheWholeReport) {
+    std::string fixture;
+    std::vector<VarnelInput> inputs = mixed_inputs(fixture);
+    const FormatOptions kOptions[] = {
+        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1},
+        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N},
+        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED},
+    };
+    for (bool precise : {false, true}) {
+        varnel::Owned<Config, config_free> config(config_create_default());
+        config->precise = precise;
+        varnel::Owned<AnalysisReport, analysis_report_free> whole(
+            varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
+        ASSERT_NE(whole, nullptr);
+        testing_support::fix_report_clock(whole.get());
+        for (const char *name : {"terminal", "json", "gcc", "sarif"}) {
+            const ReportFormat *format = report_format_find(name);
+            for (const FormatOptions &options : kOptions) {
+                varnel::Owned<ReportStream, report_stream_free> stream(report_stream_create(format, &options));
+                ASSERT_NE(stream, nullptr) << name;
+                Collected collected{stream.get(), {}};
+                varnel::Owned<AnalysisReport, analysis_report_free> run(
+                    varnel_analyze_inputs_each(inputs.data(), inputs.size(), config.get(), collect, &collected));
+                ASSERT_NE(run, nullptr);
+                EXPECT_EQ(run->file_count, 0u);
+                testing_support::fix_report_clock(run.get());
+                ReportTotals totals = analysis_report_totals(whole.get());
+                EXPECT_EQ(std::memcmp(report_stream_totals(stream.get()), &totals, sizeof totals), 0);
+                std::string expected =
+                    captured([&](std::FILE *out) { return format->write(whole.get(), &options, out) == 0; });
+                std::string streamed =
+                    captured([&](std::FILE *out) { return report_stream_finish(stream.get(), run.get(), out) == 0; });
+                EXPECT_EQ(streamed, expected) << name << (precise ? " precise" : "") << " plain " << options.plain;
+            }
+        }
+    }
+    FormatOptions options{};
+    EXPECT_EQ(report_stream_create(report_format_find("html"), &options), nullptr);
+    EXPECT_EQ(report_stream_create(report_format_find("html-full"), &options), nullptr);
+    EXPECT_EQ(report_stream_create(nullptr, &options), nullptr);
+    // No file at all: the summary alone.
+    varnel::Owned<AnalysisReport, analysis_report_free> empty(analysis_report_create());
+    testing_support::fix_report_clock(empty.get());
+    for (const char *name : {"terminal", "json", "gcc", "sarif"}) {
+        const ReportFormat *format = report_format_find(name);
+        varnel::Owned<ReportStream, report_stream_free> stream(report_stream_create(format, &options));
+        EXPECT_EQ(captured([&](std::FILE *out) { return report_stream_finish(stream.get(), empty.get(), out) == 0; }),
+                  captured([&](std::FILE *out) { return format->write(empty.get(), &options, out) == 0; }))
+            << name;
+    }
+}
+
+// The files reach the sink in report order; a sink that says no ends the
+// run there.
+TEST(ReportStream, TheSinkTakesTheFilesInOrderAndCanEndTheRun) {
+    std::string fixture;
+    std::vector<VarnelInput> inputs = mixed_inputs(fixture);
+    for (int jobs : {1, 3}) {
+        varnel::Owned<Config, config_free> config(config_create_default());
+        config->jobs = jobs;
+        Collected all{nullptr, {}};
+        varnel::Owned<AnalysisReport, analysis_report_free> run(
+            varnel_analyze_inputs_each(inputs.data(), inputs.size(), config.get(), collect, &all));
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(all.paths, (std::vector<std::string>{"a.c", "empty.c", "broken.c", "fixture.c", "b.c"}));
+        Collected two{nullptr, {}, 2};
+        run.reset(varnel_analyze_inputs_each(inputs.data(), inputs.size(), config.get(), collect, &two));
+        ASSERT_NE(run, nullptr);
+        EXPECT_EQ(two.paths, (std::vector<std::string>{"a.c", "empty.c"})) << jobs;
+    }
+    EXPECT_EQ(varnel_analyze_inputs_each(inputs.data(), inputs.size(), nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(varnel_analyze_inputs_each(nullptr, 1, nullptr, collect, nullptr), nullptr);
+}
+
+// The escape filter gives the same text whichever pieces it is given.
+TEST(ReportStream, EscapesAreDroppedAcrossPieces) {
+    const std::string text = "a\033[1m\033[31mbold\033[0m b\033x c\033[";
+    const std::string plain = "abold b c";
+    for (size_t cut = 0; cut <= text.size(); cut++) {
+        for (size_t second = cut; second <= text.size(); second++) {
+            std::string out = captured([&](std::FILE *stream) {
+                varnel::EscapeStrip strip;
+                strip.write(text.data(), cut, stream);
+                strip.write(text.data() + cut, second - cut, stream);
+                strip.write(text.data() + second, text.size() - second, stream);
+                return true;
+            });
+            EXPECT_EQ(out, plain) << cut << " " << second;
+        }
+    }
 }

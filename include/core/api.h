@@ -15,6 +15,7 @@ extern "C" {
 #endif
 
 struct AnalysisReport;
+struct FileReport;
 
 /* Analyses the C file at path, or every .c/.h file of the directory at path.
  * config may be null (defaults are used); it is only read. The report
@@ -37,6 +38,20 @@ typedef struct VarnelInput {
  * null inputs with a nonzero count, or when a file could not be kept in the
  * report. */
 struct AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config);
+
+/* Takes each file report of a run as soon as it and every one before it are
+ * done, in report order, and becomes its owner (file_report_free). Returns
+ * nonzero to go on, zero to end the run there. */
+typedef int (*VarnelFileSink)(void *context, struct FileReport *file);
+
+/* Analyses the inputs as varnel_analyze_inputs does, but hands each file
+ * report to sink instead of keeping it, so that only the files being
+ * analysed are in memory. The report returned belongs to the caller and
+ * holds no files, only the run's timestamp, version and duration; null for
+ * a null sink, null inputs with a nonzero count, or when a file report
+ * could not be made. */
+struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count, const Config *config,
+                                                  VarnelFileSink sink, void *context);
 
 /* The files of the folder at path that a run with config analyses (one
  * level deep, or the whole tree with config->recursive), in their order. A

@@ -59,6 +59,21 @@ typedef struct AnalysisReport {
     char *version;
 } AnalysisReport;
 
+/* The summary totals of a run, counted a file at a time. */
+typedef struct ReportTotals {
+    size_t file_count;
+    int function_count;
+    int issue_count;
+    int critical_count;
+    ComplexityClass worst_complexity;
+} ReportTotals;
+
+/* Adds the counts of file to totals; a zero-filled record is the start. */
+void report_totals_add_file(ReportTotals *totals, const FileReport *file);
+
+/* The totals of every file of report. */
+ReportTotals analysis_report_totals(const AnalysisReport *report);
+
 /* A new empty report stamped with the local time and the version. */
 AnalysisReport *analysis_report_create(void);
 

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,11 +27,15 @@
 #include "report/display.h"
 #include "report/formats.h"
 #include "report/report.h"
+#include "report/report_stream.h"
 #include "util/growth.h"
 
 namespace {
 
 using varnel::Owned;
+
+// Puts the report's text into a stream; false when it could not be made.
+using ReportText = std::function<bool(std::FILE *)>;
 
 // A text from the input as it may be shown: control bytes escaped.
 std::string shown(const char *text) {
@@ -326,15 +332,14 @@ std::string link_target(const char *path) {
 // once when complete: the text goes to a temporary file beside it, renamed
 // over it at the end, so that a failed write leaves any previous report
 // whole. Devices and pipes are written directly. False when it failed.
-bool write_file_atomically(const char *path, const ReportFormat &format, const FormatOptions &options,
-                           const AnalysisReport *report) {
+bool write_file_atomically(const char *path, const ReportText &write) {
     std::string target = link_target(path);
     struct stat existing {};
     bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         std::FILE *out = std::fopen(path, "w");
         if (out == nullptr) return false;
-        bool failed = format.write(report, &options, out) != 0 || std::ferror(out) != 0;
+        bool failed = !write(out) || std::ferror(out) != 0;
         if (std::fclose(out) != 0) failed = true;
         return !failed;
     }
@@ -353,7 +358,7 @@ bool write_file_atomically(const char *path, const ReportFormat &format, const F
         unlink(temporary.c_str());
         return false;
     }
-    bool failed = format.write(report, &options, out) != 0 || std::fflush(out) != 0 || std::ferror(out) != 0;
+    bool failed = !write(out) || std::fflush(out) != 0 || std::ferror(out) != 0;
     if (std::fclose(out) != 0) failed = true;
     if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) failed = true;
     if (failed) unlink(temporary.c_str());
@@ -369,29 +374,41 @@ bool stdout_failed() {
     return true;
 }
 
-// Writes the report in its format to the output file, the format's default
-// file or standard output; false, after saying why, when it could not be
-// written.
-bool render(const AnalysisReport *report, const Options &options) {
+// The format the report is written in.
+const ReportFormat &format_of(const Options &options) {
     const ReportFormat *format = report_format_of(options.format);
-    if (format == nullptr) format = report_format_of(OUTPUT_TERMINAL);
-    FormatOptions format_options{options.verbose, !options.colour, options.filtered, options.min_severity,
-                                 options.threshold};
+    return format != nullptr ? *format : *report_format_of(OUTPUT_TERMINAL);
+}
+
+FormatOptions format_options_of(const Options &options) {
+    return FormatOptions{options.verbose, !options.colour, options.filtered, options.min_severity, options.threshold};
+}
+
+// Writes the report (write puts its text into a stream) to the output file,
+// the format's default file or standard output; false, after saying why,
+// when it could not be written.
+bool render(const ReportText &write, const Options &options) {
+    const ReportFormat *format = &format_of(options);
     const char *path = options.output != nullptr ? options.output : format->default_path;
     if (path == nullptr) {
         errno = 0;
-        bool rendered = format->write(report, &format_options, stdout) == 0;
+        bool rendered = write(stdout);
         if (rendered) std::fputs(format->stdout_trailer, stdout);
         if (stdout_failed()) return false;
         if (!rendered) std::fprintf(stderr, "Error: Cannot write the report: %s\n", std::strerror(ENOMEM));
         return rendered;
     }
-    if (!write_file_atomically(path, *format, format_options, report)) {
+    if (!write_file_atomically(path, write)) {
         std::fprintf(stderr, format->failure, shown(path).c_str());
         return false;
     }
     if (format->saved_notice != nullptr) std::printf(format->saved_notice, shown(path).c_str());
     return true;
+}
+
+// Why a file was not analysed whole, as the user is told it.
+std::string failure_line(const FileReport &file) {
+    return std::string(file.fatal ? "Error" : "Warning") + ": " + shown(file.failure) + "\n";
 }
 
 // Tells of every file that was not analysed whole; true when there was one.
@@ -400,10 +417,64 @@ bool report_failures(const AnalysisReport *report) {
     for (size_t f = 0; f < report->file_count; f++) {
         const FileReport *file = report->files[f];
         if (file->failure == nullptr) continue;
-        std::fprintf(stderr, "%s: %s\n", file->fatal ? "Error" : "Warning", shown(file->failure).c_str());
+        std::fputs(failure_line(*file).c_str(), stderr);
         any = true;
     }
     return any;
+}
+
+// A run whose files are written into the report as they are done and then
+// released: only the files being analysed are in memory.
+struct StreamedRun {
+    ReportStream *stream;
+    std::string failures;
+    int write_error = 0;
+
+    // Takes each file report of the run.
+    static int take(void *context, FileReport *file) {
+        auto &run = *static_cast<StreamedRun *>(context);
+        Owned<FileReport, file_report_free> owned(file);
+        // No exception may cross the library's frames.
+        try {
+            if (file->failure != nullptr) run.failures += failure_line(*file);
+        } catch (const std::bad_alloc &) {
+            run.write_error = ENOMEM;
+            return 0;
+        }
+        errno = 0;
+        if (report_stream_add_file(run.stream, file) == 0) return 1;
+        run.write_error = errno != 0 ? errno : EIO;
+        return 0;
+    }
+};
+
+// Analyses the inputs with the report written as the files are done, then
+// tells of failures and writes the report as the whole-report run would.
+// False when the format is only written whole; exit is then untouched.
+bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options, int &exit) {
+    FormatOptions format_options = format_options_of(options);
+    Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
+    if (!stream) return false;
+    StreamedRun run{stream.get(), {}, 0};
+    Owned<AnalysisReport, analysis_report_free> report(
+        varnel_analyze_inputs_each(inputs.data(), inputs.size(), &config, StreamedRun::take, &run));
+    if (!report) {
+        std::fprintf(stderr, "Error: Analysis failed\n");
+        exit = 1;
+        return true;
+    }
+    std::fputs(run.failures.c_str(), stderr);
+    if (run.write_error != 0) {
+        std::fprintf(stderr, "Error: Cannot write the report: %s\n", std::strerror(run.write_error));
+        exit = 1;
+        return true;
+    }
+    bool written = render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; },
+                          options);
+    if (written && stdout_failed()) written = false;
+    int critical = report_stream_totals(stream.get())->critical_count;
+    exit = (critical > 0 || !written || !run.failures.empty()) ? 1 : 0;
+    return true;
 }
 
 // The paths listed in a file (or on standard input for "-"), one a line;
@@ -521,13 +592,20 @@ int run_analyze(int argc, char **argv, const char *program) {
             return 1;
         }
     }
+    // The report is written while the run goes on, unless the baseline
+    // comparison needs every file at the end or the format is only
+    // written whole.
+    int exit = 0;
+    if (options.baseline == nullptr && run_streamed(inputs, *config, options, exit)) return exit;
     Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
     if (!report) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
     }
     bool failed = report_failures(report.get());
-    bool written = render(report.get(), options);
+    FormatOptions format_options = format_options_of(options);
+    const ReportFormat &chosen = format_of(options);
+    bool written = render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     int critical = analysis_critical_functions(report.get());
     if (options.baseline == nullptr) return (critical > 0 || !written || failed) ? 1 : 0;

@@ -207,6 +207,10 @@ struct Run {
     char ***listings = nullptr;
     size_t listing_count = 0;
 
+    // When set, each file report goes to the sink instead of the report.
+    VarnelFileSink sink = nullptr;
+    void *sink_context = nullptr;
+
     Run(AnalysisReport *r, const Config *c, int bound) : report(r), config(c), nesting_bound(bound) {}
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
@@ -232,13 +236,22 @@ struct Run {
 
     // Takes the outcome of the next item in order.
     void add(Outcome outcome) {
-        if (outcome.lost || outcome.file == nullptr || analysis_report_add_file(report, outcome.file) != 0) {
+        if (outcome.lost || outcome.file == nullptr) {
             file_report_free(outcome.file);
             lost = true;
             ended = true;
             return;
         }
-        if (outcome.file->fatal) ended = true;
+        bool fatal = outcome.file->fatal;
+        if (sink != nullptr) {
+            if (sink(sink_context, outcome.file) == 0) ended = true;
+        } else if (analysis_report_add_file(report, outcome.file) != 0) {
+            file_report_free(outcome.file);
+            lost = true;
+            ended = true;
+            return;
+        }
+        if (fatal) ended = true;
     }
 };
 
@@ -273,10 +286,12 @@ size_t worker_stack_size() {
     return size < (1u << 20) ? (1u << 20) : size;
 }
 
-// The order the threads start the items in: the largest first, so that no
-// large file is left to run alone at the end (ties in queue order). Null
+// The order the threads start the items in: the few largest first (twice
+// as many as there are threads), so that no large file is left to run
+// alone at the end, then the rest in queue order, so that the reports
+// waiting to be taken in queue order stay few (ties in queue order). Null
 // when memory runs out; the threads then take the queue order.
-size_t *largest_first(const Run &run) {
+size_t *start_order(const Run &run, int threads) {
     std::unique_ptr<size_t, varnel::FreeMalloc> order(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
     std::unique_ptr<size_t, varnel::FreeMalloc> sizes(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
     if (order == nullptr || sizes == nullptr) return nullptr;
@@ -293,8 +308,11 @@ size_t *largest_first(const Run &run) {
         order.get()[i] = i;
     }
     const size_t *size_of = sizes.get();
-    std::stable_sort(order.get(), order.get() + run.item_count,
-                     [size_of](size_t a, size_t b) { return size_of[a] > size_of[b]; });
+    size_t first = std::min(run.item_count, static_cast<size_t>(threads) * 2);
+    auto larger = [size_of](size_t a, size_t b) { return size_of[a] > size_of[b] || (size_of[a] == size_of[b] && a < b); };
+    std::partial_sort(order.get(), order.get() + first, order.get() + run.item_count, larger);
+    // The rest back in queue order.
+    std::sort(order.get() + first, order.get() + run.item_count);
     return order.release();
 }
 
@@ -323,7 +341,7 @@ void analyze_queue(Run &run) {
             [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
         };
         int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
-        std::unique_ptr<size_t, varnel::FreeMalloc> order(largest_first(run));
+        std::unique_ptr<size_t, varnel::FreeMalloc> order(start_order(run, threads));
         if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
             return;
         }
@@ -337,7 +355,7 @@ void analyze_queue(Run &run) {
 // or a default one, analyses them, and times it in processor milliseconds
 // (of every thread). Null when a file could not be kept in the report.
 template <typename Body>
-AnalysisReport *run_analysis(const Config *config, Body body) {
+AnalysisReport *run_analysis(const Config *config, Body body, VarnelFileSink sink = nullptr, void *context = nullptr) {
     OwnedConfig fallback;
     if (config == nullptr) {
         fallback.reset(config_create_default());
@@ -348,6 +366,8 @@ AnalysisReport *run_analysis(const Config *config, Body body) {
     OwnedReport report(analysis_report_create());
     if (!report) return nullptr;
     Run run{report.get(), config, nesting_bound_for_stack()};
+    run.sink = sink;
+    run.sink_context = context;
     body(run);
     if (!run.lost) analyze_queue(run);
     if (run.lost) return nullptr;
@@ -368,6 +388,17 @@ void queue_input_path(Run &run, const char *path) {
     }
     char **listing = varnel_list_folder(path, run.config);
     if (listing != nullptr) run.queue_listing(listing);
+}
+
+// The inputs queued in order: texts as they are, paths as files or folders.
+void queue_inputs(Run &run, const VarnelInput *inputs, size_t count) {
+    for (size_t i = 0; i < count && !run.lost; i++) {
+        if (inputs[i].text != nullptr) {
+            run.queue(inputs[i].path, inputs[i].text);
+        } else if (inputs[i].path != nullptr) {
+            queue_input_path(run, inputs[i].path);
+        }
+    }
 }
 
 }  // namespace
@@ -402,15 +433,13 @@ AnalysisReport *varnel_analyze(const char *path, const Config *config) {
 
 AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config) {
     if (inputs == nullptr && count > 0) return nullptr;
-    return run_analysis(config, [inputs, count](Run &run) {
-        for (size_t i = 0; i < count && !run.lost; i++) {
-            if (inputs[i].text != nullptr) {
-                run.queue(inputs[i].path, inputs[i].text);
-            } else if (inputs[i].path != nullptr) {
-                queue_input_path(run, inputs[i].path);
-            }
-        }
-    });
+    return run_analysis(config, [inputs, count](Run &run) { queue_inputs(run, inputs, count); });
+}
+
+AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count, const Config *config,
+                                           VarnelFileSink sink, void *context) {
+    if (sink == nullptr || (inputs == nullptr && count > 0)) return nullptr;
+    return run_analysis(config, [inputs, count](Run &run) { queue_inputs(run, inputs, count); }, sink, context);
 }
 
 AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config) {

@@ -2,10 +2,12 @@
 #include "report/gcc_reporter.h"
 
 #include <cstdio>
+#include <new>
 
 #include "report/display.h"
 #include "report/findings.h"
 #include "report/levels.h"
+#include "report/streamed.h"
 
 namespace {
 
@@ -45,23 +47,54 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
     }
 }
 
+void write_file(std::FILE *out, const FileReport *file, Severity least, ComplexityClass threshold) {
+    for (size_t e = 0; e < file->error_count; e++) {
+        begin(out, file, 1, SEVERITY_CRITICAL);
+        display_write(out, file->errors[e]);
+        std::fputs(" [error]\n", out);
+    }
+    for (size_t i = 0; i < file->function_count; i++) write_function(out, file, file->functions[i], least, threshold);
+}
+
+Severity least_severity(const FormatOptions *options) {
+    return options != nullptr && options->filtered ? options->min_severity : SEVERITY_WARNING;
+}
+
+// The lines a file at a time, into one section.
+class GccStream final : public varnel::StreamedWriter {
+  public:
+    explicit GccStream(const FormatOptions &options)
+        : least_(least_severity(&options)), threshold_(varnel::options_threshold(&options)) {}
+    size_t section_count() const override { return 1; }
+    bool add_file(const FileReport &file, const varnel::Sections &sections) override {
+        write_file(sections.at(0), &file, least_, threshold_);
+        return true;
+    }
+    bool finish(const AnalysisReport &, const ReportTotals &, const varnel::Sections &sections,
+                std::FILE *out) override {
+        return sections.copy(0, out);
+    }
+
+  private:
+    Severity least_;
+    ComplexityClass threshold_;
+};
+
 }  // namespace
+
+namespace varnel {
+
+StreamedWriter *new_gcc_stream(const FormatOptions &options) { return new (std::nothrow) GccStream(options); }
+
+}  // namespace varnel
 
 extern "C" {
 
 int gcc_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
-    Severity least = options != nullptr && options->filtered ? options->min_severity : SEVERITY_WARNING;
+    Severity least = least_severity(options);
     ComplexityClass threshold = varnel::options_threshold(options);
-    for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        for (size_t e = 0; e < file->error_count; e++) {
-            begin(stream, file, 1, SEVERITY_CRITICAL);
-            display_write(stream, file->errors[e]);
-            std::fputs(" [error]\n", stream);
-        }
-        for (size_t i = 0; i < file->function_count; i++) write_function(stream, file, file->functions[i], least, threshold);
-    }
+    for (size_t f = 0; f < report->file_count; f++) write_file(stream, report->files[f], least, threshold);
     return 0;
 }
 

@@ -1,11 +1,16 @@
-// The JSON document, built in one string builder.
+// The JSON document, built in one string builder, or a file at a time.
 #include "report/json_reporter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <memory>
+#include <new>
+
 #include "report/json_text.h"
+#include "report/streamed.h"
+#include "util/growth.h"
 #include "util/string_builder.h"
 #include "util/utf8.h"
 
@@ -66,7 +71,75 @@ void append_function(StringBuilder *sb, const FunctionReport *function) {
     sb_append(sb, "        }}");
 }
 
+// The document up to the opening of its list of files.
+void append_summary(StringBuilder *sb, const AnalysisReport *report, const ReportTotals &totals) {
+    sb_append(sb, "{\n");
+    sb_append(sb, "  \"tool\": \"Varnel\",\n");
+    sb_appendf(sb, "  \"version\": \"%s\",\n", report->version);
+    sb_appendf(sb, "  \"timestamp\": \"%s\",\n", report->timestamp);
+    sb_appendf(sb, "  \"analysis_duration_ms\": %.1f,\n", report->duration_ms);
+    sb_appendf(sb, "  \"total_files\": %zu,\n", totals.file_count);
+    sb_appendf(sb, "  \"total_functions\": %d,\n", totals.function_count);
+    sb_appendf(sb, "  \"worst_complexity\": \"%s\",\n", complexity_class_to_string(totals.worst_complexity));
+    sb_appendf(sb, "  \"total_issues\": %d,\n", totals.issue_count);
+    sb_append(sb, "  \"files\": [\n");
+}
+
+// One entry of the list of files, without the separator after it.
+void append_file(StringBuilder *sb, const FileReport *file) {
+    sb_append(sb, "    {\n");
+    varnel::escape_json(sb, file->path);
+    sb_append(sb, ": {\n");
+    sb_appendf(sb, "      \"line_count\": %d,\n", file->line_count);
+    sb_append(sb, "      \"functions\": [\n");
+    for (size_t i = 0; i < file->function_count; i++) {
+        append_function(sb, file->functions[i]);
+        if (i + 1 < file->function_count) sb_append(sb, ",");
+        sb_append(sb, "\n");
+    }
+    sb_append(sb, "      ]\n    }}");
+}
+
+// The end of the list of files and of the document.
+void append_end(StringBuilder *sb, size_t file_count) {
+    if (file_count > 0) sb_append(sb, "\n");
+    sb_append(sb, "  ]\n}\n");
+}
+
+// The document a file at a time: the list of files in one section.
+class JsonStream final : public varnel::StreamedWriter {
+  public:
+    JsonStream() : sb_(sb_create()) {}
+    bool made() const { return sb_ != nullptr; }
+    size_t section_count() const override { return 1; }
+    bool add_file(const FileReport &file, const varnel::Sections &sections) override {
+        if (count_++ > 0) sb_append(sb_.get(), ",\n");
+        append_file(sb_.get(), &file);
+        return varnel::flush_builder(sb_.get(), sections.at(0));
+    }
+    bool finish(const AnalysisReport &run, const ReportTotals &totals, const varnel::Sections &sections,
+                std::FILE *out) override {
+        append_summary(sb_.get(), &run, totals);
+        if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
+        append_end(sb_.get(), count_);
+        return varnel::flush_builder(sb_.get(), out);
+    }
+
+  private:
+    varnel::Owned<StringBuilder, [](StringBuilder *sb) { sb_free(sb, nullptr); }> sb_;
+    size_t count_ = 0;
+};
+
 }  // namespace
+
+namespace varnel {
+
+StreamedWriter *new_json_stream(const FormatOptions &) {
+    std::unique_ptr<JsonStream> stream(new (std::nothrow) JsonStream);
+    return stream != nullptr && stream->made() ? stream.release() : nullptr;
+}
+
+}  // namespace varnel
 
 extern "C" {
 
@@ -74,33 +147,12 @@ char *render_json(const AnalysisReport *report) {
     if (report == nullptr) return nullptr;
     StringBuilder *sb = sb_create();
     if (sb == nullptr) return nullptr;
-    sb_append(sb, "{\n");
-    sb_append(sb, "  \"tool\": \"Varnel\",\n");
-    sb_appendf(sb, "  \"version\": \"%s\",\n", report->version);
-    sb_appendf(sb, "  \"timestamp\": \"%s\",\n", report->timestamp);
-    sb_appendf(sb, "  \"analysis_duration_ms\": %.1f,\n", report->duration_ms);
-    sb_appendf(sb, "  \"total_files\": %zu,\n", report->file_count);
-    sb_appendf(sb, "  \"total_functions\": %d,\n", analysis_total_functions(report));
-    sb_appendf(sb, "  \"worst_complexity\": \"%s\",\n", complexity_class_to_string(analysis_worst_complexity(report)));
-    sb_appendf(sb, "  \"total_issues\": %d,\n", analysis_total_issues(report));
-    sb_append(sb, "  \"files\": [\n");
+    append_summary(sb, report, analysis_report_totals(report));
     for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        sb_append(sb, "    {\n");
-        varnel::escape_json(sb, file->path);
-        sb_append(sb, ": {\n");
-        sb_appendf(sb, "      \"line_count\": %d,\n", file->line_count);
-        sb_append(sb, "      \"functions\": [\n");
-        for (size_t i = 0; i < file->function_count; i++) {
-            append_function(sb, file->functions[i]);
-            if (i + 1 < file->function_count) sb_append(sb, ",");
-            sb_append(sb, "\n");
-        }
-        sb_append(sb, "      ]\n    }}");
-        if (f + 1 < report->file_count) sb_append(sb, ",");
-        sb_append(sb, "\n");
+        if (f > 0) sb_append(sb, ",\n");
+        append_file(sb, report->files[f]);
     }
-    sb_append(sb, "  ]\n}\n");
+    append_end(sb, report->file_count);
     char *text = nullptr;
     sb_free(sb, &text);
     return text;

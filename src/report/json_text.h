@@ -1,4 +1,5 @@
-// JSON string literals, shared by the JSON and SARIF reporters.
+// JSON string literals and documents written in parts, shared by the JSON
+// and SARIF reporters.
 #ifndef VARNEL_REPORT_JSON_TEXT_H
 #define VARNEL_REPORT_JSON_TEXT_H
 
@@ -9,6 +10,16 @@
 #include "util/utf8.h"
 
 namespace varnel {
+
+// Writes what sb holds to out and empties sb, for documents written in
+// parts; false without a builder.
+inline bool flush_builder(StringBuilder *sb, std::FILE *out) {
+    const char *text = sb_to_string(sb);
+    if (text == nullptr) return false;
+    std::fwrite(text, 1, sb_length(sb), out);
+    sb_clear(sb);
+    return true;
+}
 
 // A JSON string: quotes, backslashes and control bytes escaped, and every
 // byte that is not part of a well-formed UTF-8 sequence replaced by

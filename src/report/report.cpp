@@ -190,6 +190,32 @@ int analysis_total_functions(const AnalysisReport *report) {
     return static_cast<int>(total);
 }
 
+void report_totals_add_file(ReportTotals *totals, const FileReport *file) {
+    if (totals == nullptr || file == nullptr) return;
+    totals->file_count++;
+    totals->function_count += static_cast<int>(file->function_count);
+    for (size_t i = 0; i < file->function_count; i++) {
+        const FunctionReport *function = file->functions[i];
+        if (function == nullptr) continue;
+        totals->issue_count += function_issue_count(function);
+        if (function->severity == SEVERITY_CRITICAL) totals->critical_count++;
+        if (function->complexity_result != nullptr &&
+            complexity_class_compare(function->complexity_result->complexity, totals->worst_complexity) > 0) {
+            totals->worst_complexity = function->complexity_result->complexity;
+        }
+    }
+}
+
+ReportTotals analysis_report_totals(const AnalysisReport *report) {
+    ReportTotals totals{};
+    if (report == nullptr) return totals;
+    for (size_t f = 0; f < report->file_count; f++) {
+        if (report->files[f] != nullptr) report_totals_add_file(&totals, report->files[f]);
+    }
+    totals.file_count = report->file_count;
+    return totals;
+}
+
 int analysis_critical_functions(const AnalysisReport *report) {
     int total = 0;
     for_each_function(report, [&](const FunctionReport &function) {

@@ -1,4 +1,4 @@
-// The SARIF 2.1.0 log, built in one string builder.
+// The SARIF 2.1.0 log, built in one string builder, or a file at a time.
 #include "report/sarif_reporter.h"
 
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "analyzers/rules.h"
@@ -13,6 +15,7 @@
 #include "report/findings.h"
 #include "report/json_text.h"
 #include "report/levels.h"
+#include "report/streamed.h"
 #include "util/growth.h"
 #include "util/string_builder.h"
 
@@ -130,32 +133,84 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
     }
 }
 
+void free_builder(StringBuilder *sb) { sb_free(sb, nullptr); }
+
+// The log up to the opening of its list of results.
+void append_head(StringBuilder *sb, const AnalysisReport *report) {
+    const char *version = report->version != nullptr ? report->version : varnel_version();
+    sb_append(sb, "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
+    sb_append(sb, "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
+    sb_append(sb, "          \"name\": \"Varnel\",\n          \"informationUri\": ");
+    escape_json(sb, VARNEL_INFORMATION_URI);
+    sb_append(sb, ",\n");
+    sb_appendf(sb, "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
+    append_rules(sb);
+    sb_append(sb, "        }\n      },\n      \"results\": [");
+}
+
+void append_file(Results &results, const FileReport *file, ComplexityClass threshold) {
+    for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], threshold);
+}
+
+void append_tail(StringBuilder *sb, const Results &results) {
+    sb_append(sb, results.first ? "]\n    }\n  ]\n}\n" : "\n      ]\n    }\n  ]\n}\n");
+}
+
+// The log a file at a time: the results in one section.
+class SarifStream final : public varnel::StreamedWriter {
+  public:
+    explicit SarifStream(const FormatOptions &options)
+        : sb_(sb_create()), threshold_(varnel::options_threshold(&options)) {
+        cwd_[0] = '\0';
+        if (getcwd(cwd_, sizeof cwd_) == nullptr) cwd_[0] = '\0';
+        results_.sb = sb_.get();
+        results_.cwd = cwd_;
+    }
+    bool made() const { return sb_ != nullptr; }
+    size_t section_count() const override { return 1; }
+    bool add_file(const FileReport &file, const varnel::Sections &sections) override {
+        append_file(results_, &file, threshold_);
+        return varnel::flush_builder(sb_.get(), sections.at(0));
+    }
+    bool finish(const AnalysisReport &run, const ReportTotals &, const varnel::Sections &sections,
+                std::FILE *out) override {
+        append_head(sb_.get(), &run);
+        if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
+        append_tail(sb_.get(), results_);
+        return varnel::flush_builder(sb_.get(), out);
+    }
+
+  private:
+    varnel::Owned<StringBuilder, free_builder> sb_;
+    ComplexityClass threshold_;
+    char cwd_[4096];
+    Results results_{nullptr, {}};
+};
+
 }  // namespace
+
+namespace varnel {
+
+StreamedWriter *new_sarif_stream(const FormatOptions &options) {
+    std::unique_ptr<SarifStream> stream(new (std::nothrow) SarifStream(options));
+    return stream != nullptr && stream->made() ? stream.release() : nullptr;
+}
+
+}  // namespace varnel
 
 extern "C" {
 
 int sarif_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
     ComplexityClass threshold = varnel::options_threshold(options);
-    varnel::Owned<StringBuilder, [](StringBuilder *sb) { sb_free(sb, nullptr); }> sb(sb_create());
+    varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
     char cwd_buffer[4096];
     std::string_view cwd = getcwd(cwd_buffer, sizeof cwd_buffer) != nullptr ? cwd_buffer : "";
-    const char *version = report->version != nullptr ? report->version : varnel_version();
-    sb_append(sb.get(), "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
-    sb_append(sb.get(), "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
-    sb_append(sb.get(), "          \"name\": \"Varnel\",\n          \"informationUri\": ");
-    escape_json(sb.get(), VARNEL_INFORMATION_URI);
-    sb_append(sb.get(), ",\n");
-    sb_appendf(sb.get(), "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
-    append_rules(sb.get());
-    sb_append(sb.get(), "        }\n      },\n      \"results\": [");
+    append_head(sb.get(), report);
     Results results{sb.get(), cwd};
-    for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], threshold);
-    }
-    sb_append(sb.get(), results.first ? "]\n    }\n  ]\n}\n" : "\n      ]\n    }\n  ]\n}\n");
+    for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], threshold);
+    append_tail(sb.get(), results);
     const char *text = sb_to_string(sb.get());
     if (text == nullptr) return -1;
     std::fwrite(text, 1, std::strlen(text), stream);

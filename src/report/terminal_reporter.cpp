@@ -1,13 +1,19 @@
 // The coloured terminal report: summary, files with their functions and
-// findings, then the optimization suggestions.
+// findings, then the optimization suggestions; whole, or a file at a time.
 #include "report/terminal_reporter.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "model/version.h"
 #include "report/display.h"
 #include "report/findings.h"
+#include "report/streamed.h"
+#include "util/growth.h"
 
 namespace {
 
@@ -33,17 +39,17 @@ SeverityStyle style_of(Severity severity) {
     }
 }
 
-void write_header(std::FILE *out, const AnalysisReport *report) {
+void write_header(std::FILE *out, const AnalysisReport *report, const ReportTotals &totals) {
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n", kHeavyRule);
     std::fprintf(out, "\033[1m  Varnel Analysis Report\033[0m (v%s)\n",
                  report->version != nullptr ? report->version : varnel_version());
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n", kHeavyRule);
-    std::fprintf(out, "  Files analyzed     : %d\n", static_cast<int>(report->file_count));
-    std::fprintf(out, "  Functions analyzed : %d\n", analysis_total_functions(report));
-    ComplexityClass worst = analysis_worst_complexity(report);
+    std::fprintf(out, "  Files analyzed     : %d\n", static_cast<int>(totals.file_count));
+    std::fprintf(out, "  Functions analyzed : %d\n", totals.function_count);
+    ComplexityClass worst = totals.worst_complexity;
     std::fprintf(out, "  Worst complexity   : %s%s\033[0m\n",
                  static_cast<int>(worst) > 3 ? "\033[31m\033[1m" : "\033[32m", complexity_class_to_string(worst));
-    std::fprintf(out, "  Total issues       : %d\n", analysis_total_issues(report));
+    std::fprintf(out, "  Total issues       : %d\n", totals.issue_count);
     std::fprintf(out, "  Analysis time      : %.1f ms\n", report->duration_ms);
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n\n", kLightRule);
 }
@@ -144,87 +150,181 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     }
 }
 
-void write_suggestions(std::FILE *out, const AnalysisReport *report) {
-    std::fprintf(out, "\033[1m\033[33mOptimization Suggestions:\033[0m\n");
-    for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        for (size_t i = 0; i < file->function_count; i++) {
-            const FunctionReport *function = file->functions[i];
-            for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
-                Finding finding{};
-                if (function_finding_at(function, k, &finding) != 0) continue;
-                RuleFamily family = finding_family(&finding);
-                if (family != RULE_ANTI_PATTERN && family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
-                std::fputs("  \033[33m-\033[0m ", out);
-                display_write(out, file->path);
-                std::fputc(':', out);
-                display_write(out, function->name);
-                if (family == RULE_ANTI_PATTERN) {
-                    std::fprintf(out, " (L%d): ", finding.start_line);
-                    display_write(out, finding.suggestion);
-                } else {
-                    std::fputs(": ", out);
-                    display_write(out, finding.message);
-                }
-                std::fputc('\n', out);
+// The suggestion lines of one file's functions.
+void write_suggestions(std::FILE *out, const FileReport *file) {
+    for (size_t i = 0; i < file->function_count; i++) {
+        const FunctionReport *function = file->functions[i];
+        for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
+            Finding finding{};
+            if (function_finding_at(function, k, &finding) != 0) continue;
+            RuleFamily family = finding_family(&finding);
+            if (family != RULE_ANTI_PATTERN && family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
+            std::fputs("  \033[33m-\033[0m ", out);
+            display_write(out, file->path);
+            std::fputc(':', out);
+            display_write(out, function->name);
+            if (family == RULE_ANTI_PATTERN) {
+                std::fprintf(out, " (L%d): ", finding.start_line);
+                display_write(out, finding.suggestion);
+            } else {
+                std::fputs(": ", out);
+                display_write(out, finding.message);
             }
+            std::fputc('\n', out);
         }
+    }
+}
+
+constexpr const char *kSuggestionsHeading = "\033[1m\033[33mOptimization Suggestions:\033[0m\n";
+
+// The worst function of the report: highest class, then severity, first
+// in report order. Its name and path are kept, for files that are released
+// once written.
+class WorstFunction {
+  public:
+    void consider(const FileReport &file, const FunctionReport &function) {
+        int rank = rank_of(function);
+        if (found_ && rank <= rank_) return;
+        varnel::OwnedText name(varnel::copy_text(function.name));
+        varnel::OwnedText path(varnel::copy_text(file.path));
+        if ((function.name != nullptr && !name) || (file.path != nullptr && !path)) {
+            lost_ = true;
+            return;
+        }
+        found_ = true;
+        rank_ = rank;
+        name_ = std::move(name);
+        path_ = std::move(path);
+        line_ = function.start_line;
+        result_ = function.complexity_result != nullptr;
+        if (result_) complexity_ = function.complexity_result->complexity;
+    }
+    void consider(const FileReport &file) {
+        for (size_t i = 0; i < file.function_count; i++) consider(file, *file.functions[i]);
+    }
+    bool lost() const { return lost_; }
+    // Nothing without functions.
+    void write(std::FILE *out) const {
+        if (!found_) return;
+        std::fputs("  Worst function     : ", out);
+        display_write(out, name_.get());
+        std::fputs(" (", out);
+        display_write(out, path_.get());
+        std::fprintf(out, ":%d) -> %s\n", line_, result_ ? complexity_class_to_string(complexity_) : "Unknown");
+    }
+
+  private:
+    static int rank_of(const FunctionReport &f) {
+        ComplexityClass c = f.complexity_result != nullptr ? f.complexity_result->complexity : COMPLEXITY_O_1;
+        return complexity_class_rank(c) * 4 + static_cast<int>(f.severity);
+    }
+    bool found_ = false;
+    bool lost_ = false;
+    int rank_ = 0;
+    varnel::OwnedText name_;
+    varnel::OwnedText path_;
+    int line_ = 0;
+    bool result_ = false;
+    ComplexityClass complexity_ = COMPLEXITY_O_1;
+};
+
+// One file's section: its path, errors and functions.
+void write_file(std::FILE *out, const FileReport *file, bool verbose, int min_severity) {
+    std::fputs("\033[1m\033[35m[File]\033[0m \033[1m", out);
+    display_write(out, file->path);
+    std::fprintf(out, "\033[0m (%d lines)\n", file->line_count);
+    for (size_t e = 0; e < file->error_count; e++) {
+        std::fputs("  \033[31m[ERROR] ", out);
+        display_write(out, file->errors[e]);
+        std::fputs("\033[0m\n", out);
+    }
+    for (size_t i = 0; i < file->function_count; i++) {
+        if (static_cast<int>(file->functions[i]->severity) < min_severity) continue;
+        write_function(out, file->functions[i], verbose);
     }
     std::fprintf(out, "\n");
 }
 
-// The worst function of the report: highest class, then severity, first
-// in report order; null without functions.
-void write_worst(std::FILE *out, const AnalysisReport *report) {
-    const FunctionReport *worst = nullptr;
-    const FileReport *where = nullptr;
-    auto rank = [](const FunctionReport *f) {
-        ComplexityClass c = f->complexity_result != nullptr ? f->complexity_result->complexity : COMPLEXITY_O_1;
-        return complexity_class_rank(c) * 4 + static_cast<int>(f->severity);
-    };
-    for (size_t f = 0; f < report->file_count; f++) {
-        for (size_t i = 0; i < report->files[f]->function_count; i++) {
-            const FunctionReport *function = report->files[f]->functions[i];
-            if (worst == nullptr || rank(function) > rank(worst)) {
-                worst = function;
-                where = report->files[f];
-            }
-        }
-    }
-    if (worst == nullptr) return;
-    std::fputs("  Worst function     : ", out);
-    display_write(out, worst->name);
-    std::fputs(" (", out);
-    display_write(out, where->path);
-    std::fprintf(out, ":%d) -> %s\n", worst->start_line,
-                 worst->complexity_result != nullptr ? complexity_class_to_string(worst->complexity_result->complexity)
-                                                     : "Unknown");
-}
-
-void write_report(std::FILE *out, const AnalysisReport *report, bool verbose, int min_severity) {
-    write_header(out, report);
+// The summary, and the worst function when the functions are filtered.
+bool write_summary(std::FILE *out, const AnalysisReport *report, const ReportTotals &totals,
+                   const WorstFunction &worst, int min_severity) {
+    write_header(out, report, totals);
     if (min_severity >= 0) {
-        write_worst(out, report);
+        if (worst.lost()) return false;
+        worst.write(out);
         std::fputc('\n', out);
     }
-    for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        std::fputs("\033[1m\033[35m[File]\033[0m \033[1m", out);
-        display_write(out, file->path);
-        std::fprintf(out, "\033[0m (%d lines)\n", file->line_count);
-        for (size_t e = 0; e < file->error_count; e++) {
-            std::fputs("  \033[31m[ERROR] ", out);
-            display_write(out, file->errors[e]);
-            std::fputs("\033[0m\n", out);
-        }
-        for (size_t i = 0; i < file->function_count; i++) {
-            if (static_cast<int>(file->functions[i]->severity) < min_severity) continue;
-            write_function(out, file->functions[i], verbose);
-        }
+    return true;
+}
+
+bool write_report(std::FILE *out, const AnalysisReport *report, bool verbose, int min_severity) {
+    WorstFunction worst;
+    if (min_severity >= 0) {
+        for (size_t f = 0; f < report->file_count; f++) worst.consider(*report->files[f]);
+    }
+    ReportTotals totals = analysis_report_totals(report);
+    if (!write_summary(out, report, totals, worst, min_severity)) return false;
+    for (size_t f = 0; f < report->file_count; f++) write_file(out, report->files[f], verbose, min_severity);
+    if (totals.issue_count > 0) {
+        std::fputs(kSuggestionsHeading, out);
+        for (size_t f = 0; f < report->file_count; f++) write_suggestions(out, report->files[f]);
         std::fprintf(out, "\n");
     }
-    if (analysis_total_issues(report) > 0) write_suggestions(out, report);
+    return true;
 }
+
+// The report a file at a time: the file sections into the first section,
+// the suggestion lines into the second.
+class TerminalStream final : public varnel::StreamedWriter {
+  public:
+    explicit TerminalStream(const FormatOptions &options)
+        : verbose_(options.verbose),
+          plain_(options.plain),
+          min_severity_(options.filtered ? static_cast<int>(options.min_severity) : -1) {}
+    size_t section_count() const override { return 2; }
+    bool add_file(const FileReport &file, const varnel::Sections &sections) override {
+        if (min_severity_ >= 0) worst_.consider(file);
+        write_file(sections.at(0), &file, verbose_, min_severity_);
+        write_suggestions(sections.at(1), &file);
+        return !worst_.lost();
+    }
+    bool finish(const AnalysisReport &run, const ReportTotals &totals, const varnel::Sections &sections,
+                std::FILE *out) override {
+        varnel::EscapeStrip strip;
+        varnel::EscapeStrip *filter = plain_ ? &strip : nullptr;
+        // The summary is short: put together in memory, then written.
+        char *buffer = nullptr;
+        size_t size = 0;
+        std::FILE *summary = open_memstream(&buffer, &size);
+        if (summary == nullptr) return false;
+        bool made = write_summary(summary, &run, totals, worst_, min_severity_);
+        if (std::fclose(summary) != 0) made = false;
+        std::unique_ptr<char, varnel::FreeMalloc> text(buffer);
+        if (!made) return false;
+        if (filter != nullptr) {
+            filter->write(text.get(), size, out);
+        } else {
+            std::fwrite(text.get(), 1, size, out);
+        }
+        if (!sections.copy(0, out, filter)) return false;
+        if (totals.issue_count > 0) {
+            if (filter != nullptr) {
+                filter->write(kSuggestionsHeading, std::strlen(kSuggestionsHeading), out);
+            } else {
+                std::fputs(kSuggestionsHeading, out);
+            }
+            if (!sections.copy(1, out, filter)) return false;
+            std::fputc('\n', out);
+        }
+        return true;
+    }
+
+  private:
+    bool verbose_;
+    bool plain_;
+    int min_severity_;
+    WorstFunction worst_;
+};
 
 }  // namespace
 
@@ -234,10 +334,7 @@ int terminal_write(const AnalysisReport *report, const FormatOptions *options, s
     if (report == nullptr || stream == nullptr) return -1;
     bool verbose = options != nullptr && options->verbose;
     int min_severity = options != nullptr && options->filtered ? static_cast<int>(options->min_severity) : -1;
-    if (options == nullptr || !options->plain) {
-        write_report(stream, report, verbose, min_severity);
-        return 0;
-    }
+    if (options == nullptr || !options->plain) return write_report(stream, report, verbose, min_severity) ? 0 : -1;
     // Without colour: the report rendered, then copied without its escape
     // sequences (texts from the input have their control bytes escaped, so
     // every ESC is one of ours).
@@ -245,25 +342,12 @@ int terminal_write(const AnalysisReport *report, const FormatOptions *options, s
     size_t size = 0;
     std::FILE *memory = open_memstream(&buffer, &size);
     if (memory == nullptr) return -1;
-    write_report(memory, report, verbose, min_severity);
-    if (std::fclose(memory) != 0) {
-        std::free(buffer);
-        return -1;
-    }
-    size_t start = 0;
-    for (size_t i = 0; i < size; i++) {
-        if (buffer[i] != '\033') continue;
-        std::fwrite(buffer + start, 1, i - start, stream);
-        size_t end = i + 1;
-        if (end < size && buffer[end] == '[') {
-            end++;
-            while (end < size && (buffer[end] < '@' || buffer[end] > '~')) end++;
-        }
-        i = end < size ? end : size - 1;
-        start = i + 1;
-    }
-    if (start < size) std::fwrite(buffer + start, 1, size - start, stream);
-    std::free(buffer);
+    bool made = write_report(memory, report, verbose, min_severity);
+    if (std::fclose(memory) != 0) made = false;
+    std::unique_ptr<char, varnel::FreeMalloc> text(buffer);
+    if (!made) return -1;
+    varnel::EscapeStrip strip;
+    strip.write(text.get(), size, stream);
     return 0;
 }
 
@@ -281,3 +365,9 @@ int render_terminal(const AnalysisReport *report, bool verbose, const char *outp
 }
 
 }  // extern "C"
+
+namespace varnel {
+
+StreamedWriter *new_terminal_stream(const FormatOptions &options) { return new (std::nothrow) TerminalStream(options); }
+
+}  // namespace varnel

@@ -1,0 +1,47 @@
+#ifndef VARNEL_REPORT_REPORT_STREAM_H
+#define VARNEL_REPORT_REPORT_STREAM_H
+
+/* A report written while the run goes on, so that a run need not keep its
+ * files in memory: each file's part of the report is written as soon as the
+ * file is done, into unnamed temporary files, and the summary, which comes
+ * first, with those parts once the run is over. The text is the one the
+ * format's writer gives for the whole report. */
+
+#include <stdio.h>
+
+#include "formats.h"
+#include "report.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct ReportStream ReportStream;
+
+/* A new stream writing format with a copy of options. Null when the format
+ * is only written whole (the HTML pages), when a temporary file cannot be
+ * made, or when memory runs out. */
+ReportStream *report_stream_create(const ReportFormat *format, const FormatOptions *options);
+
+/* Writes the parts of file and counts it in the totals; file stays the
+ * caller's. 0, or -1 when memory ran out or a temporary file could not take
+ * the text. */
+int report_stream_add_file(ReportStream *stream, const FileReport *file);
+
+/* The totals of the files added so far. */
+const ReportTotals *report_stream_totals(const ReportStream *stream);
+
+/* Writes the whole report to out: the summary of run (its timestamp,
+ * version and duration; its files are not read) with the totals, and every
+ * file's parts. 0, or -1 when memory ran out or a part could not be read
+ * back; write errors show in the error state of out. */
+int report_stream_finish(ReportStream *stream, const AnalysisReport *run, FILE *out);
+
+/* Releases the stream and its temporary files; null is ignored. */
+void report_stream_free(ReportStream *stream);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
