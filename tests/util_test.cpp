@@ -1,6 +1,7 @@
 // The utility library: string builder, vector and hash map.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "util/hashmap.h"
+#include "util/numbers.h"
 #include "util/string_builder.h"
 #include "test_support.h"
 #include "util/growth.h"
@@ -287,3 +289,49 @@ TEST(HashMap, GrowthIterationClearAndNullValues) {
 }
 
 }  // namespace
+
+// The cost model's own floating-point functions against the C library's:
+// rounding, the larger and smaller value and powers of two exactly,
+// logarithms and powers within a few units in the last place, over the
+// arguments the cost model passes and the edges.
+TEST(Numbers, AgreeWithTheMathsLibrary) {
+    const double kRounded[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                               1e-300, 3.7, -3.7, 4503599627370495.5, 4503599627370496.0, 1e300, -1e300,
+                               INFINITY, -INFINITY, 2.9999999999, 1.0000000001};
+    for (double x : kRounded) {
+        double expected = std::round(x);
+        double got = varnel::round_half_away(x);
+        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << x;
+    }
+    EXPECT_TRUE(std::isnan(varnel::round_half_away(NAN)));
+    const double kPairs[][2] = {{1.0, 2.0}, {2.0, 1.0}, {-3.0, -4.0}, {NAN, 1.0}, {1.0, NAN}, {1.0, 1.0}};
+    for (const auto &p : kPairs) {
+        EXPECT_EQ(varnel::larger(p[0], p[1]), std::fmax(p[0], p[1]));
+        EXPECT_EQ(varnel::smaller(p[0], p[1]), std::fmin(p[0], p[1]));
+    }
+    for (int e = -1022; e <= 1023; e++) EXPECT_EQ(varnel::power_of_two(e), std::ldexp(1.0, e)) << e;
+    auto close = [](double got, double expected, double ulps) {
+        return std::fabs(got - expected) <= ulps * std::fabs(expected) * 2.220446049250313e-16;
+    };
+    // Logarithms over the whole range, subnormal numbers included.
+    for (double x = 1e-320; x < 1e308; x *= 1.37) {
+        EXPECT_TRUE(close(varnel::natural_log(x), std::log(x), 2)) << x;
+    }
+    for (double x : {0.5, 1.0, 2.0, 3.0, 10.0, 1.0 / 3.0, 0.999999, 1.000001}) {
+        EXPECT_TRUE(close(varnel::natural_log(x), std::log(x), 2) || std::log(x) == 0) << x;
+    }
+    EXPECT_EQ(varnel::natural_log(1.0), 0.0);
+    EXPECT_EQ(varnel::natural_log(0.0), -INFINITY);
+    EXPECT_TRUE(std::isnan(varnel::natural_log(-1.0)));
+    EXPECT_EQ(varnel::natural_log(INFINITY), INFINITY);
+    // Powers of the shrink factors of recurrences, at the exponents the
+    // Akra-Bazzi search tries.
+    for (double base : {0.5, 1.0 / 3.0, 0.25, 0.75, 0.9, 0.1, 0.001, 0.999}) {
+        for (double p = -8.0; p <= 16.0; p += 0.0625) {
+            EXPECT_TRUE(close(varnel::positive_power(base, p), std::pow(base, p), 64)) << base << " " << p;
+        }
+    }
+    EXPECT_EQ(varnel::positive_power(0.5, 0.0), 1.0);
+    EXPECT_EQ(varnel::natural_exp(1000.0), INFINITY);
+    EXPECT_EQ(varnel::natural_exp(-1000.0), 0.0);
+}

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/numbers.h"
+
 namespace varnel {
 
 namespace {
@@ -98,8 +100,8 @@ void print_power(char *out, size_t size, const char *name, const Power &p) {
         std::snprintf(poly, sizeof poly, "%s", name);
     } else if (near(p.poly, 0.5)) {
         std::snprintf(poly, sizeof poly, "sqrt(%s)", name);
-    } else if (near(p.poly, std::round(p.poly)) && p.poly > kEpsilon) {
-        std::snprintf(poly, sizeof poly, "%s^%d", name, static_cast<int>(std::round(p.poly)));
+    } else if (near(p.poly, varnel::round_half_away(p.poly)) && p.poly > kEpsilon) {
+        std::snprintf(poly, sizeof poly, "%s^%d", name, static_cast<int>(varnel::round_half_away(p.poly)));
     } else if (p.poly > kEpsilon) {
         std::snprintf(poly, sizeof poly, "%s^%.2f", name, p.poly);
     }
@@ -226,11 +228,11 @@ ComplexityClass term_class(const Term &term) {
     if (term.growth == Growth::exponential) return COMPLEXITY_O_2_N;
     double d = degree(term);
     int l = logs(term);
-    bool whole = near(d, std::round(d));
+    bool whole = near(d, varnel::round_half_away(d));
     if (d < kEpsilon) return l == 0 ? COMPLEXITY_O_1 : COMPLEXITY_O_LOG_N;
     if (d < 1.0 - kEpsilon) return COMPLEXITY_O_N;
     if (!whole) return COMPLEXITY_O_N_K;
-    int k = static_cast<int>(std::round(d));
+    int k = static_cast<int>(varnel::round_half_away(d));
     if (k == 1) return l == 0 ? COMPLEXITY_O_N : COMPLEXITY_O_N_LOG_N;
     if (k == 2) return l == 0 ? COMPLEXITY_O_N_SQUARED : COMPLEXITY_O_N_CUBED;
     if (k == 3) return l == 0 ? COMPLEXITY_O_N_CUBED : COMPLEXITY_O_N_K;

@@ -14,6 +14,7 @@
 #include "util/arena.h"
 #include "util/utf8.h"
 #include "util/growth.h"
+#include "util/numbers.h"
 
 namespace varnel::cost {
 
@@ -621,7 +622,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             Form range = combine(hi.hi, start.lo, -1);
             Bound b = size_bound(ev, range, halving ? 0.0 : 1.0, halving ? 1 : 0);
             if (!halving && range.valid && range.count == 0) {
-                shape.constant_count *= std::fmax(1.0, range.constant);
+                shape.constant_count *= varnel::larger(1.0, range.constant);
             } else {
                 shape.symbolic = true;
             }
@@ -710,7 +711,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
                 log = has(p, Step::div);
             }
             if (range.valid && range.count == 0 && !log) {
-                shape.constant_count *= std::fmax(1.0, range.constant + (c.inclusive ? 1 : 0));
+                shape.constant_count *= varnel::larger(1.0, range.constant + (c.inclusive ? 1 : 0));
             }
             shape.var_value = upward ? Value{start.lo, limit.hi} : Value{limit.lo, start.hi};
         }

@@ -11,6 +11,7 @@
 #include "analyzers/recurrence.h"
 #include "syntax/node_table.h"
 #include "util/growth.h"
+#include "util/numbers.h"
 
 namespace varnel::cost {
 
@@ -300,7 +301,7 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
                 const Site &site = ev.sites[active.sites[k]];
                 double coef = i < site.argc && site.args[i].valid() ? site.args[i].hi.coef(static_cast<uint16_t>(atoms[i])) : 0;
                 grows = coef >= 2 - kEpsilon && site.args[i].hi.count == 1;
-                least = k == 0 ? coef : std::fmin(least, coef);
+                least = k == 0 ? coef : varnel::smaller(least, coef);
             }
             if (!grows) continue;
             for (size_t q = 0; q < params && q < kArgs && bound_param < 0; q++) {

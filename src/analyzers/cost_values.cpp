@@ -12,6 +12,7 @@
 #include "util/utf8.h"
 #include "syntax/node_table.h"
 #include "util/growth.h"
+#include "util/numbers.h"
 
 namespace varnel::cost {
 
@@ -95,7 +96,7 @@ int intern_size(Function &fn, const Form &form) {
     double largest = 0;
     bool positive = false;
     for (uint8_t i = 0; i < f.count; i++) {
-        largest = std::fmax(largest, std::fabs(f.parts[i].coef));
+        largest = varnel::larger(largest, std::fabs(f.parts[i].coef));
         if (f.parts[i].coef > 0) positive = true;
     }
     if (f.count == 0 || largest < kEpsilon || !positive) return -1;
@@ -501,10 +502,10 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
             }
             if (std::strcmp(op, "/") == 0 && right_constant && std::fabs(c) > kEpsilon) return value_scale(left, 1 / c);
             if (std::strcmp(op, ">>") == 0 && right_constant && c >= 0 && c < 62) {
-                return value_scale(left, 1 / std::ldexp(1.0, static_cast<int>(c)));
+                return value_scale(left, 1 / varnel::power_of_two(static_cast<int>(c)));
             }
             if (std::strcmp(op, "<<") == 0 && right_constant && c >= 0 && c < 62) {
-                return value_scale(left, std::ldexp(1.0, static_cast<int>(c)));
+                return value_scale(left, varnel::power_of_two(static_cast<int>(c)));
             }
             if (std::strcmp(op, "%") == 0 && right.valid()) return Value{Form::of_constant(0), right.hi};
             return Value::invalid();

@@ -1,6 +1,7 @@
 // Solving T(n) = sum of a_i T(shrink_i(n)) + f(n).
 #include "analyzers/recurrence.h"
 
+#include "util/numbers.h"
 #include "util/utf8.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 
 double rounded(double value) {
-    double r = std::round(value);
+    double r = varnel::round_half_away(value);
     return std::fabs(value - r) < 1e-9 ? r : value;
 }
 
@@ -49,17 +50,17 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
         char argument[32];
         if (b.shrink == Shrink::divide) {
             double inverse = 1.0 / b.factor;
-            if (std::fabs(inverse - std::round(inverse)) < 1e-9) {
-                std::snprintf(argument, sizeof argument, "n/%g", std::round(inverse));
+            if (std::fabs(inverse - varnel::round_half_away(inverse)) < 1e-9) {
+                std::snprintf(argument, sizeof argument, "n/%g", varnel::round_half_away(inverse));
             } else {
                 // 2n/3 and the like.
                 int denominator = 0;
                 for (int d = 2; d <= 12 && denominator == 0; d++) {
                     double numerator = b.factor * d;
-                    if (std::fabs(numerator - std::round(numerator)) < 1e-9) denominator = d;
+                    if (std::fabs(numerator - varnel::round_half_away(numerator)) < 1e-9) denominator = d;
                 }
                 if (denominator > 0) {
-                    std::snprintf(argument, sizeof argument, "%gn/%d", std::round(b.factor * denominator),
+                    std::snprintf(argument, sizeof argument, "%gn/%d", varnel::round_half_away(b.factor * denominator),
                                   denominator);
                 } else {
                     std::snprintf(argument, sizeof argument, "%.2fn", b.factor);
@@ -90,7 +91,7 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
 double akra_bazzi_exponent(const Recurrence &r) {
     auto total = [&r](double p) {
         double sum = 0;
-        for (uint8_t i = 0; i < r.count; i++) sum += r.branches[i].calls * std::pow(r.branches[i].factor, p);
+        for (uint8_t i = 0; i < r.count; i++) sum += r.branches[i].calls * varnel::positive_power(r.branches[i].factor, p);
         return sum;
     };
     double low = -8.0;
@@ -213,7 +214,7 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
     for (uint8_t i = 0; i < r.count; i++) {
         if (r.branches[i].factor <= 0 || r.branches[i].factor >= 1) return false;
     }
-    double p = equal ? rounded(std::log(a) / std::log(1.0 / r.branches[0].factor)) : akra_bazzi_exponent(r);
+    double p = equal ? rounded(varnel::natural_log(a) / varnel::natural_log(1.0 / r.branches[0].factor)) : akra_bazzi_exponent(r);
     if (p < 0) p = 0;
     int which = 0;
     s->bound = divide_bound(r, p, &which);
