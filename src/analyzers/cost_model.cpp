@@ -638,7 +638,9 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
     file.by_name = static_cast<uint32_t *>(file.arena.allocate(count * sizeof(uint32_t)));
     auto *ev = static_cast<Evaluation *>(file.arena.allocate(sizeof(Evaluation)));
     if (file.functions == nullptr || file.by_name == nullptr || ev == nullptr) return false;
-    new (ev) Evaluation{};
+    // The arena gives it zero-filled; only its members with initializers are
+    // set again.
+    new (ev) Evaluation;
     for (size_t i = 0; i < count; i++) {
         Function &fn = file.functions[i];
         fn.definition = functions[i].definition;
