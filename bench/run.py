@@ -199,7 +199,8 @@ def main():
     # folders.
     cores = os.cpu_count() or 1
     print()
-    print("%-28s %10s %10s %10s %10s" % ("wall time", "-j 1", "-j %d" % cores, "speed-up", "--precise"))
+    print("%-28s %10s %10s %10s %10s %12s %12s" % ("wall time (least)", "-j 1", "-j %d" % cores, "speed-up",
+                                                    "--precise", "median: x", "--precise"))
     for label, path, key in inputs:
         if not os.path.isdir(path):
             continue
@@ -210,12 +211,13 @@ def main():
                 ones.append(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra))
                 manys.append(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] + extra))
             # The least of the runs: on a shared machine interference only
-            # ever adds time.
-            one, many = min(ones), min(manys)
-            speeds.append((one, many))
-        (one, many), (p_one, p_many) = speeds
-        print("%-28s %10.3f %10.3f %10.2f %10.2f" % (label, one, many, one / max(many, 1e-9),
-                                                   p_one / max(p_many, 1e-9)))
+            # ever adds time. The medians beside them: on a virtual machine
+            # one job now and then runs far faster than it usually does.
+            speeds.append((min(ones), min(manys), statistics.median(ones), statistics.median(manys)))
+        (one, many, m_one, m_many), (p_one, p_many, pm_one, pm_many) = speeds
+        print("%-28s %10.3f %10.3f %10.2f %10.2f %12.2f %12.2f" % (
+            label, one, many, one / max(many, 1e-9), p_one / max(p_many, 1e-9), m_one / max(m_many, 1e-9),
+            pm_one / max(pm_many, 1e-9)))
     # Precise mode reports every function definition that the raw
     # tree-sitter tree holds (an independent count).
     print()

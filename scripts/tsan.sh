@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh build-tsan -DVARNEL_TSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 export TSAN_OPTIONS=halt_on_error=1:exitcode=66
-ctest --test-dir build-tsan --output-on-failure -R 'Parallel'
+ctest --test-dir build-tsan --output-on-failure -R 'Parallel|ReportStream'
 runtime=node_modules/tree-sitter/vendor/tree-sitter/lib/src
 for mode in "" --precise; do
     # shellcheck disable=SC2086
