@@ -643,6 +643,28 @@ TEST(CommandLine, NeverWritesOverAnInput) {
     }
 }
 
+// The report is written while the run goes on, its parts kept in
+// temporary files; when they cannot be written (a full disk) the run is
+// made again with the whole report in memory, and the user gets the same.
+TEST(CommandLine, ATemporaryFileThatCannotBeWrittenGivesTheSameReport) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("tree").c_str(), 0700), 0);
+    for (int i = 0; i < 40; i++) {
+        write_file(dir.file("tree/f" + std::to_string(i) + ".c"),
+                   "void g(char *o, char **p, int n) { for (int i = 0; i < n; i++) strcat(o, p[i]); }\n");
+    }
+    RunOptions small;
+    small.file_limit = 8192;  // below the parts; the report goes to a device
+    small.stdout_path = "/dev/null";
+    for (const char *format : {"terminal", "json"}) {
+        RunResult whole = run_varnel({"analyze", dir.file("tree"), "-f", format});
+        ASSERT_GT(whole.out.size(), 8192u) << format;
+        RunResult limited = run_varnel({"analyze", dir.file("tree"), "-f", format}, small);
+        EXPECT_EQ(limited.status, whole.status) << format;
+        EXPECT_EQ(limited.err, whole.err) << format;
+    }
+}
+
 // A report replaces the previous one whole, or leaves it untouched.
 TEST(CommandLine, ReportsAreReplacedWhole) {
     TempDir dir;

@@ -28,6 +28,11 @@ ReportStream *report_stream_create(const ReportFormat *format, const FormatOptio
  * the text. */
 int report_stream_add_file(ReportStream *stream, const FileReport *file);
 
+/* Writes out what the temporary files still hold in their buffers. 0 when
+ * every part added so far is kept, -1 when one could not be written (a full
+ * disk); the stream can then not be finished. */
+int report_stream_check(ReportStream *stream);
+
 /* The totals of the files added so far. */
 const ReportTotals *report_stream_totals(const ReportStream *stream);
 

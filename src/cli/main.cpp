@@ -428,7 +428,7 @@ bool report_failures(const AnalysisReport *report) {
 struct StreamedRun {
     ReportStream *stream;
     std::string failures;
-    int write_error = 0;
+    bool write_error = false;
 
     // Takes each file report of the run.
     static int take(void *context, FileReport *file) {
@@ -438,24 +438,25 @@ struct StreamedRun {
         try {
             if (file->failure != nullptr) run.failures += failure_line(*file);
         } catch (const std::bad_alloc &) {
-            run.write_error = ENOMEM;
+            run.write_error = true;
             return 0;
         }
-        errno = 0;
         if (report_stream_add_file(run.stream, file) == 0) return 1;
-        run.write_error = errno != 0 ? errno : EIO;
+        run.write_error = true;
         return 0;
     }
 };
 
 // Analyses the inputs with the report written as the files are done, then
 // tells of failures and writes the report as the whole-report run would.
-// False when the format is only written whole; exit is then untouched.
+// False when the format is only written whole, or when the temporary files
+// could not keep the parts (a full disk): nothing has been said or written
+// then, and exit is untouched.
 bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options, int &exit) {
     FormatOptions format_options = format_options_of(options);
     Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
     if (!stream) return false;
-    StreamedRun run{stream.get(), {}, 0};
+    StreamedRun run{stream.get(), {}, false};
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs_each(inputs.data(), inputs.size(), &config, StreamedRun::take, &run));
     if (!report) {
@@ -463,12 +464,8 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         exit = 1;
         return true;
     }
+    if (run.write_error || report_stream_check(stream.get()) != 0) return false;
     std::fputs(run.failures.c_str(), stderr);
-    if (run.write_error != 0) {
-        std::fprintf(stderr, "Error: Cannot write the report: %s\n", std::strerror(run.write_error));
-        exit = 1;
-        return true;
-    }
     bool written = render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; },
                           options);
     if (written && stdout_failed()) written = false;
@@ -595,6 +592,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     // The report is written while the run goes on, unless the baseline
     // comparison needs every file at the end or the format is only
     // written whole.
+    // When the temporary files fail, the run is made again with the whole
+    // report in memory.
     int exit = 0;
     if (options.baseline == nullptr && run_streamed(inputs, *config, options, exit)) return exit;
     Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));

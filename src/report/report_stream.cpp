@@ -47,6 +47,11 @@ bool Sections::open(size_t count) {
     return true;
 }
 
+bool Sections::flush() const {
+    for (size_t i = 0; i < count_; i++) std::fflush(files_[i]);
+    return written();
+}
+
 bool Sections::written() const {
     for (size_t i = 0; i < count_; i++) {
         if (std::ferror(files_[i]) != 0) return false;
@@ -120,6 +125,12 @@ int report_stream_add_file(ReportStream *stream, const FileReport *file) {
     if (stream == nullptr || file == nullptr) return -1;
     report_totals_add_file(&stream->totals, file);
     if (!stream->writer->add_file(*file, stream->sections) || !stream->sections.written()) stream->failed = true;
+    return stream->failed ? -1 : 0;
+}
+
+int report_stream_check(ReportStream *stream) {
+    if (stream == nullptr) return -1;
+    if (!stream->sections.flush()) stream->failed = true;
     return stream->failed ? -1 : 0;
 }
 

@@ -27,6 +27,8 @@ class Sections {
     std::FILE *at(size_t index) const { return files_[index]; }
     // Whether every write into the sections went through.
     bool written() const;
+    // Writes out the buffers, then says whether every write went through.
+    bool flush() const;
     // Copies section index to out from its start, through strip when given.
     bool copy(size_t index, std::FILE *out, class EscapeStrip *strip = nullptr) const;
 
