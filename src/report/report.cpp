@@ -8,23 +8,6 @@
 #include "model/version.h"
 #include "util/growth.h"
 
-namespace {
-
-// Calls visit(function) for every function report of every file.
-template <typename Visit>
-void for_each_function(const AnalysisReport *report, Visit visit) {
-    if (report == nullptr) return;
-    for (size_t f = 0; f < report->file_count; f++) {
-        const FileReport *file = report->files[f];
-        if (file == nullptr) continue;
-        for (size_t i = 0; i < file->function_count; i++) {
-            if (file->functions[i] != nullptr) visit(*file->functions[i]);
-        }
-    }
-}
-
-}  // namespace
-
 extern "C" {
 
 AnalysisReport *analysis_report_create(void) {
@@ -154,39 +137,12 @@ Severity determine_severity(const FunctionReport *function, const Config *config
     return rate_function(function->complexity_result, function->patterns, config);
 }
 
-ComplexityClass analysis_worst_complexity(const AnalysisReport *report) {
-    ComplexityClass worst = COMPLEXITY_O_1;
-    for_each_function(report, [&](const FunctionReport &function) {
-        if (function.complexity_result != nullptr &&
-            complexity_class_compare(function.complexity_result->complexity, worst) > 0) {
-            worst = function.complexity_result->complexity;
-        }
-    });
-    return worst;
-}
-
 int function_issue_count(const FunctionReport *function) {
     if (function == nullptr) return 0;
     size_t total = 0;
     if (function->patterns != nullptr) total += function->patterns->pattern_count;
     if (function->complexity_result != nullptr) total += function->complexity_result->warning_count;
     if (function->dead_code != nullptr) total += function->dead_code->finding_count;
-    return static_cast<int>(total);
-}
-
-int analysis_total_issues(const AnalysisReport *report) {
-    int total = 0;
-    for_each_function(report, [&](const FunctionReport &function) { total += function_issue_count(&function); });
-    return total;
-}
-
-int analysis_total_functions(const AnalysisReport *report) {
-    size_t total = 0;
-    if (report != nullptr) {
-        for (size_t f = 0; f < report->file_count; f++) {
-            if (report->files[f] != nullptr) total += report->files[f]->function_count;
-        }
-    }
     return static_cast<int>(total);
 }
 
@@ -212,16 +168,21 @@ ReportTotals analysis_report_totals(const AnalysisReport *report) {
     for (size_t f = 0; f < report->file_count; f++) {
         if (report->files[f] != nullptr) report_totals_add_file(&totals, report->files[f]);
     }
-    totals.file_count = report->file_count;
+    totals.file_count = report->file_count;  // every entry of the report counts as a file
     return totals;
 }
 
+// The single totals below are those of the summary.
+ComplexityClass analysis_worst_complexity(const AnalysisReport *report) {
+    return analysis_report_totals(report).worst_complexity;
+}
+
+int analysis_total_issues(const AnalysisReport *report) { return analysis_report_totals(report).issue_count; }
+
+int analysis_total_functions(const AnalysisReport *report) { return analysis_report_totals(report).function_count; }
+
 int analysis_critical_functions(const AnalysisReport *report) {
-    int total = 0;
-    for_each_function(report, [&](const FunctionReport &function) {
-        if (function.severity == SEVERITY_CRITICAL) total++;
-    });
-    return total;
+    return analysis_report_totals(report).critical_count;
 }
 
 }  // extern "C"

@@ -65,16 +65,18 @@ bool Sections::copy(size_t index, std::FILE *out, EscapeStrip *strip) const {
     if (std::fflush(from) != 0 || std::fseek(from, 0, SEEK_SET) != 0) return false;
     char buffer[8 * 1024];
     size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
-        if (strip != nullptr) {
-            strip->write(buffer, got, out);
-        } else {
-            std::fwrite(buffer, 1, got, out);
-        }
-    }
+    while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) write_text(buffer, got, out, strip);
     bool read = std::ferror(from) == 0;
     // Later parts are appended after what was written.
     return std::fseek(from, 0, SEEK_END) == 0 && read;
+}
+
+void write_text(const char *bytes, size_t size, std::FILE *out, EscapeStrip *strip) {
+    if (strip != nullptr) {
+        strip->write(bytes, size, out);
+    } else {
+        std::fwrite(bytes, 1, size, out);
+    }
 }
 
 void EscapeStrip::write(const char *bytes, size_t size, std::FILE *out) {

@@ -48,6 +48,9 @@ class EscapeStrip {
     enum class State { text, escape, sequence } state_ = State::text;
 };
 
+// Writes size bytes to out, through strip when given.
+void write_text(const char *bytes, size_t size, std::FILE *out, EscapeStrip *strip);
+
 // A format written a file at a time.
 class StreamedWriter {
   public:

@@ -301,18 +301,10 @@ class TerminalStream final : public varnel::StreamedWriter {
         if (std::fclose(summary) != 0) made = false;
         std::unique_ptr<char, varnel::FreeMalloc> text(buffer);
         if (!made) return false;
-        if (filter != nullptr) {
-            filter->write(text.get(), size, out);
-        } else {
-            std::fwrite(text.get(), 1, size, out);
-        }
+        varnel::write_text(text.get(), size, out, filter);
         if (!sections.copy(0, out, filter)) return false;
         if (totals.issue_count > 0) {
-            if (filter != nullptr) {
-                filter->write(kSuggestionsHeading, std::strlen(kSuggestionsHeading), out);
-            } else {
-                std::fputs(kSuggestionsHeading, out);
-            }
+            varnel::write_text(kSuggestionsHeading, std::strlen(kSuggestionsHeading), out, filter);
             if (!sections.copy(1, out, filter)) return false;
             std::fputc('\n', out);
         }
