@@ -1,5 +1,6 @@
 // The worker threads: each takes the next index until none is left or the
-// caller has stopped taking; the caller waits for each index in turn.
+// caller has stopped taking; the caller takes the results in turn and works
+// too while the next one is not ready.
 #include "core/workers.h"
 
 #include <pthread.h>
@@ -18,129 +19,108 @@ namespace varnel {
 namespace {
 
 struct Shared {
-  Shared(size_t n, const OrderedWork &w, bool *d, const size_t *o)
-      : count(n), work(w), done(d), order(o) {}
-  size_t count;
-  const OrderedWork &work;
-  bool *done; // guarded by mutex
-  // The order the indexes are started in, or null for index order.
-  const size_t *order;
-  std::atomic<size_t> next{0};
-  std::atomic<bool> stopped{false};
-  std::mutex mutex;
-  std::condition_variable finished;
+    Shared(size_t n, const OrderedWork &w, bool *d, const size_t *o) : count(n), work(w), done(d), order(o) {}
+    size_t count;
+    const OrderedWork &work;
+    bool *done;  // guarded by mutex
+    // The order the indexes are started in, or null for index order.
+    const size_t *order;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::condition_variable finished;
 #ifdef __linux__
-  // The processors the process may run on; a started thread begins on
-  // one of them and is then free to move among them all.
-  cpu_set_t allowed;
-  bool placed = false;
+    // The processors the process may run on; a started thread begins on
+    // one of them and is then free to move among them all.
+    cpu_set_t allowed;
+    bool placed = false;
 #endif
 };
 
 // Starts the next index not yet started and marks it done; false when every
 // index has been started.
 bool work_next(Shared &shared) {
-  size_t next = shared.next.fetch_add(1, std::memory_order_relaxed);
-  if (next >= shared.count)
-    return false;
-  size_t index = shared.order != nullptr ? shared.order[next] : next;
-  shared.work.work(shared.work.context, index);
-  {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.done[index] = true;
-  }
-  shared.finished.notify_one();
-  return true;
+    size_t next = shared.next.fetch_add(1, std::memory_order_relaxed);
+    if (next >= shared.count) return false;
+    size_t index = shared.order != nullptr ? shared.order[next] : next;
+    shared.work.work(shared.work.context, index);
+    {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.done[index] = true;
+    }
+    shared.finished.notify_one();
+    return true;
 }
 
 void *work_loop(void *argument) {
-  Shared &shared = *static_cast<Shared *>(argument);
+    Shared &shared = *static_cast<Shared *>(argument);
 #ifdef __linux__
-  if (shared.placed)
-    pthread_setaffinity_np(pthread_self(), sizeof shared.allowed,
-                           &shared.allowed);
+    if (shared.placed) pthread_setaffinity_np(pthread_self(), sizeof shared.allowed, &shared.allowed);
 #endif
-  while (!shared.stopped.load(std::memory_order_acquire) && work_next(shared)) {
-  }
-  return nullptr;
+    while (!shared.stopped.load(std::memory_order_acquire) && work_next(shared)) {
+    }
+    return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-bool run_in_order(size_t count, int threads, size_t stack_size,
-                  const OrderedWork &work, const size_t *start) {
-  std::unique_ptr<bool, FreeMalloc> done(
-      static_cast<bool *>(std::calloc(count + 1, sizeof(bool))));
-  std::unique_ptr<pthread_t, FreeMalloc> ids(
-      static_cast<pthread_t *>(std::malloc(
-          sizeof(pthread_t) * static_cast<size_t>(threads > 0 ? threads : 1))));
-  if (done == nullptr || ids == nullptr)
-    return false;
-  Shared shared(count, work, done.get(), start);
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0)
-    return false;
-  pthread_attr_setstacksize(&attributes, stack_size);
-  // The calling thread is one of the threads: it works whenever the next
-  // result to take is not ready yet. (A thread it started would otherwise
-  // often wait on the caller's processor while the caller waits.)
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work, const size_t *start) {
+    std::unique_ptr<bool, FreeMalloc> done(static_cast<bool *>(std::calloc(count + 1, sizeof(bool))));
+    std::unique_ptr<pthread_t, FreeMalloc> ids(
+        static_cast<pthread_t *>(std::malloc(sizeof(pthread_t) * static_cast<size_t>(threads > 0 ? threads : 1))));
+    if (done == nullptr || ids == nullptr) return false;
+    Shared shared(count, work, done.get(), start);
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    pthread_attr_setstacksize(&attributes, stack_size);
 #ifdef __linux__
-  // Each started thread begins on another processor than the caller's:
-  // left to itself, the system often starts it on the caller's, where it
-  // waits for its turn while another processor stays idle.
-  int here = sched_getcpu();
-  shared.placed =
-      here >= 0 &&
-      sched_getaffinity(0, sizeof shared.allowed, &shared.allowed) == 0 &&
-      CPU_COUNT(&shared.allowed) > 1;
-  int cpu = here;
+    // The started threads begin on the processors after the caller's, in
+    // turn: left to itself, the system often starts a thread on the
+    // caller's, where it waits for its turn while another processor idles.
+    int here = sched_getcpu();
+    shared.placed = here >= 0 && sched_getaffinity(0, sizeof shared.allowed, &shared.allowed) == 0 &&
+                    CPU_COUNT(&shared.allowed) > 1;
+    int cpu = here;
 #endif
-  int started = 0;
-  for (int t = 1; t < threads; t++) {
+    int started = 0;
+    for (int t = 1; t < threads; t++) {
 #ifdef __linux__
-    if (shared.placed) {
-      // The next processor allowed after the last one taken, cyclically,
-      // passing over the caller's.
-      do
-        cpu = (cpu + 1) % CPU_SETSIZE;
-      while (!CPU_ISSET(cpu, &shared.allowed) || cpu == here);
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(cpu, &one);
-      pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
-    }
+        if (shared.placed) {
+            do cpu = (cpu + 1) % CPU_SETSIZE;
+            while (!CPU_ISSET(cpu, &shared.allowed));
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
+        }
 #endif
-    if (pthread_create(&ids.get()[started], &attributes, work_loop, &shared) ==
-        0)
-      started++;
-  }
-  pthread_attr_destroy(&attributes);
-  size_t index = 0;
-  while (index < count) {
-    bool ready;
-    {
-      std::lock_guard<std::mutex> lock(shared.mutex);
-      ready = shared.done[index];
+        if (pthread_create(&ids.get()[started], &attributes, work_loop, &shared) == 0) started++;
     }
-    if (!ready && work_next(shared))
-      continue;
-    if (!ready) {
-      std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.finished.wait(lock, [&] { return shared.done[index]; });
+    pthread_attr_destroy(&attributes);
+    // The calling thread is one of the threads: it works whenever the next
+    // result to take is not ready yet.
+    size_t index = 0;
+    while (index < count) {
+        bool ready;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            ready = shared.done[index];
+        }
+        if (!ready && work_next(shared)) continue;
+        if (!ready) {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.finished.wait(lock, [&] { return shared.done[index]; });
+        }
+        if (!work.take(work.context, index)) break;
+        index++;
     }
-    if (!work.take(work.context, index))
-      break;
-    index++;
-  }
-  shared.stopped.store(true, std::memory_order_release);
-  for (int t = 0; t < started; t++)
-    pthread_join(ids.get()[t], nullptr);
-  // What was finished after the caller stopped taking.
-  for (size_t later = index + 1; later < count; later++) {
-    if (shared.done[later])
-      work.drop(work.context, later);
-  }
-  return true;
+    shared.stopped.store(true, std::memory_order_release);
+    for (int t = 0; t < started; t++) pthread_join(ids.get()[t], nullptr);
+    // What was finished after the caller stopped taking.
+    for (size_t later = index + 1; later < count; later++) {
+        if (shared.done[later]) work.drop(work.context, later);
+    }
+    return true;
 }
 
-} // namespace varnel
+}  // namespace varnel

@@ -12,10 +12,10 @@ namespace varnel {
 // has returned (false: take no more); drop(context, i) for an index whose
 // work finished after take said no.
 struct OrderedWork {
-  void *context;
-  void (*work)(void *context, size_t index);
-  bool (*take)(void *context, size_t index);
-  void (*drop)(void *context, size_t index);
+    void *context;
+    void (*work)(void *context, size_t index);
+    bool (*take)(void *context, size_t index);
+    void (*drop)(void *context, size_t index);
 };
 
 // Runs count indexes on up to threads threads: the calling thread and
@@ -25,9 +25,8 @@ struct OrderedWork {
 // all the same. When no thread can be started the calling
 // thread does all the work. False when memory runs out first: nothing has
 // run then, and the caller does the work itself.
-bool run_in_order(size_t count, int threads, size_t stack_size,
-                  const OrderedWork &work, const size_t *start = nullptr);
+bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work, const size_t *start = nullptr);
 
-} // namespace varnel
+}  // namespace varnel
 
 #endif
