@@ -2,8 +2,10 @@
 #include "input/source_loader.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,8 +42,13 @@ int count_lines(const char *text, size_t length) {
     return lines > static_cast<uint64_t>(INT_MAX) ? -1 : static_cast<int>(lines);
 }
 
-void close_file(std::FILE *file) { std::fclose(file); }
 void close_dir(DIR *dir) { closedir(dir); }
+
+// An open file descriptor, closed at the end of its scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() { close(fd); }
+};
 
 using OwnedSource = Owned<Source, source_free>;
 
@@ -200,9 +207,18 @@ Source *source_load_checked(const char *path, int *error) {
         reason = EINVAL;
         return nullptr;
     }
-    // Only regular files: a FIFO without a writer would block the open.
+    // Only regular files. The open does not wait for a FIFO's writer, and
+    // the checks are made on what was opened.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat status {};
-    if (stat(path, &status) != 0) {
+    if (fd < 0) {
+        reason = errno;
+        // A name that is there but is no regular file is told as such.
+        if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) reason = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    Descriptor descriptor{fd};
+    if (fstat(fd, &status) != 0) {
         reason = errno;
         return nullptr;
     }
@@ -210,35 +226,34 @@ Source *source_load_checked(const char *path, int *error) {
         reason = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
-    Owned<std::FILE, close_file> file(std::fopen(path, "rb"));
-    if (!file) {
-        reason = errno;
+    if (status.st_size < 0 || static_cast<uintmax_t>(status.st_size) >= SIZE_MAX) {
+        reason = EFBIG;
         return nullptr;
     }
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        reason = errno;
-        return nullptr;
-    }
-    long size = std::ftell(file.get());
-    if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) {
-        reason = size < 0 ? errno : EIO;
-        return nullptr;
-    }
+    auto size = static_cast<size_t>(status.st_size);
     OwnedSource source(static_cast<Source *>(std::calloc(1, sizeof(Source))));
     if (!source) {
         reason = ENOMEM;
         return nullptr;
     }
     source->path = varnel::copy_text(path);
-    source->text = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
+    source->text = static_cast<char *>(std::malloc(size + 1));
     if (source->path == nullptr || source->text == nullptr) {
         reason = ENOMEM;
         return nullptr;
     }
-    size_t read = std::fread(source->text, 1, static_cast<size_t>(size), file.get());
-    if (std::ferror(file.get()) != 0) {
-        reason = EIO;
-        return nullptr;
+    // What the file held when it was opened: a file growing meanwhile is
+    // read up to that size.
+    size_t read = 0;
+    while (read < size) {
+        ssize_t got = ::read(fd, source->text + read, size - read);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = EIO;
+            return nullptr;
+        }
+        if (got == 0) break;
+        read += static_cast<size_t>(got);
     }
     source->text[read] = '\0';
     source->length = read;
