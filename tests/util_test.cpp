@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
+#include "util/format.h"
 #include "util/hashmap.h"
 #include "util/numbers.h"
 #include "util/string_builder.h"
@@ -286,6 +289,52 @@ TEST(HashMap, GrowthIterationClearAndNullValues) {
     EXPECT_TRUE(hashmap_is_empty(nullptr));
     EXPECT_EQ(hashmap_count(nullptr), 0u);
     hashmap_free(nullptr, nullptr);
+}
+
+// ---- Formatting -------------------------------------------------------------
+
+// A null text the compiler cannot see, as an argument for %s.
+const char *volatile g_null_text = nullptr;
+
+// Every case at every buffer size: the same bytes and result as snprintf.
+TEST(Format, GivesWhatSnprintfGives) {
+    struct Case {
+        std::string (*run)(char *, size_t, int &);
+        std::string (*expected)(char *, size_t, int &);
+    };
+#define VARNEL_FORMAT_CASE(...)                                                                                      \
+    Case {                                                                                                           \
+        [](char *b, size_t n, int &r) { r = varnel::format_into(b, n, __VA_ARGS__); return std::string(b, n > 0 ? std::strlen(b) : 0); }, \
+        [](char *b, size_t n, int &r) { r = std::snprintf(b, n, __VA_ARGS__); return std::string(b, n > 0 ? std::strlen(b) : 0); } \
+    }
+    const Case kCases[] = {
+        VARNEL_FORMAT_CASE("plain text"),
+        VARNEL_FORMAT_CASE("%s", ""),
+        VARNEL_FORMAT_CASE("Call to '%s' has %s complexity", "strlen", "O(n)"),
+        VARNEL_FORMAT_CASE("%d %d %d %d", 0, -1, INT_MAX, INT_MIN),
+        VARNEL_FORMAT_CASE("%lld|%lld|%llu", LLONG_MIN, LLONG_MAX, ULLONG_MAX),
+        VARNEL_FORMAT_CASE("%u %zu %c%c 100%%", 4000000000u, static_cast<size_t>(12345), 'x', '\xc3'),
+        VARNEL_FORMAT_CASE("%s() at line %d", g_null_text, 7),
+        VARNEL_FORMAT_CASE("n^%.2f and %g and %5d", 1.5, 0.25, 42),
+        VARNEL_FORMAT_CASE("%s%s%s %s %s%s%s", "a", "\xe2\x82\xac", "b", "c", "d", "e", "f"),
+    };
+#undef VARNEL_FORMAT_CASE
+    for (const Case &c : kCases) {
+        for (size_t size = 0; size <= 64; size++) {
+            char got[80];
+            char expected[80];
+            std::memset(got, '#', sizeof got);
+            std::memset(expected, '#', sizeof expected);
+            int got_result = 0;
+            int expected_result = 0;
+            std::string got_text = c.run(size == 0 ? nullptr : got, size, got_result);
+            std::string expected_text = c.expected(size == 0 ? nullptr : expected, size, expected_result);
+            EXPECT_EQ(got_result, expected_result) << expected_text << " at size " << size;
+            EXPECT_EQ(got_text, expected_text) << "at size " << size;
+            // Nothing is written past the buffer.
+            EXPECT_EQ(std::memcmp(got + size, expected + size, sizeof got - size), 0) << "at size " << size;
+        }
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/format.h"
 #include "util/numbers.h"
 
 namespace varnel {
@@ -97,21 +98,21 @@ Term multiply_terms(const Term &a, const Term &b) {
 void print_power(char *out, size_t size, const char *name, const Power &p) {
     char poly[64] = "";
     if (near(p.poly, 1.0)) {
-        std::snprintf(poly, sizeof poly, "%s", name);
+        varnel::format_into(poly, sizeof poly, "%s", name);
     } else if (near(p.poly, 0.5)) {
-        std::snprintf(poly, sizeof poly, "sqrt(%s)", name);
+        varnel::format_into(poly, sizeof poly, "sqrt(%s)", name);
     } else if (near(p.poly, varnel::round_half_away(p.poly)) && p.poly > kEpsilon) {
-        std::snprintf(poly, sizeof poly, "%s^%d", name, static_cast<int>(varnel::round_half_away(p.poly)));
+        varnel::format_into(poly, sizeof poly, "%s^%d", name, static_cast<int>(varnel::round_half_away(p.poly)));
     } else if (p.poly > kEpsilon) {
-        std::snprintf(poly, sizeof poly, "%s^%.2f", name, p.poly);
+        varnel::format_into(poly, sizeof poly, "%s^%.2f", name, p.poly);
     }
     char log[64] = "";
     if (p.log == 1) {
-        std::snprintf(log, sizeof log, "log %s", name);
+        varnel::format_into(log, sizeof log, "log %s", name);
     } else if (p.log > 1) {
-        std::snprintf(log, sizeof log, "log^%d %s", p.log, name);
+        varnel::format_into(log, sizeof log, "log^%d %s", p.log, name);
     }
-    std::snprintf(out, size, "%s%s%s", poly, poly[0] != '\0' && log[0] != '\0' ? " " : "", log);
+    varnel::format_into(out, size, "%s%s%s", poly, poly[0] != '\0' && log[0] != '\0' ? " " : "", log);
 }
 
 // Appends text to buffer (of size bytes, used bytes taken), cut to fit.
@@ -149,9 +150,9 @@ void print_term(const Term &term, const SizeNames &names, char *buffer, size_t s
         char part[96];
         const char *name = names.name(names.context, term.growth_size);
         if (term.growth == Growth::exponential) {
-            std::snprintf(part, sizeof part, "%d^%s", term.base, name);
+            varnel::format_into(part, sizeof part, "%d^%s", term.base, name);
         } else {
-            std::snprintf(part, sizeof part, "%s!", name);
+            varnel::format_into(part, sizeof part, "%s!", name);
         }
         if (!first) append(buffer, size, used, "*");
         append(buffer, size, used, part);

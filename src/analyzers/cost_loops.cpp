@@ -12,6 +12,7 @@
 
 #include "syntax/node_table.h"
 #include "util/arena.h"
+#include "util/format.h"
 #include "util/utf8.h"
 #include "util/growth.h"
 #include "util/numbers.h"
@@ -609,7 +610,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (p.count + q.count == 0) continue;
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
                 blocked = true;
-                std::snprintf(blocked_var, sizeof blocked_var, "%s", p.count > 0 && !monotone(p, &up) ? c.var : c.other);
+                varnel::format_into(blocked_var, sizeof blocked_var, "%s", p.count > 0 && !monotone(p, &up) ? c.var : c.other);
                 continue;
             }
             bool halving = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
@@ -633,7 +634,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         }
         if (!monotone(p, &up)) {
             blocked = true;
-            std::snprintf(blocked_var, sizeof blocked_var, "%s", c.var);
+            varnel::format_into(blocked_var, sizeof blocked_var, "%s", c.var);
             continue;
         }
         bool only_set = !has(p, Step::inc) && !has(p, Step::dec) && !has(p, Step::mul) && !has(p, Step::div) &&

@@ -10,6 +10,7 @@
 
 #include "analyzers/recurrence.h"
 #include "syntax/node_table.h"
+#include "util/format.h"
 #include "util/growth.h"
 #include "util/numbers.h"
 
@@ -348,12 +349,12 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
             outcome.bound = solution.bound;
             outcome.solved = true;
             outcome.expected = solution.expected;
-            std::snprintf(outcome.recurrence, sizeof outcome.recurrence, "%s", solution.equation);
+            varnel::format_into(outcome.recurrence, sizeof outcome.recurrence, "%s", solution.equation);
             char name[72];
             size_name(*ev.fn, r.measure, name, sizeof name);
             strip_parentheses(name);
             char with[96] = "";
-            if (std::strcmp(name, "n") != 0) std::snprintf(with, sizeof with, ", n = %s", name);
+            if (std::strcmp(name, "n") != 0) varnel::format_into(with, sizeof with, ", n = %s", name);
             add_note(ev, "recursion", bound_class(outcome.bound), line, "%s -> %s (%s%s)", solution.equation,
                      complexity_class_to_string(bound_class(outcome.bound)), solution.method, with);
             return outcome;

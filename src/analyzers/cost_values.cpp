@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/format.h"
 #include "util/utf8.h"
 #include "syntax/node_table.h"
 #include "util/growth.h"
@@ -113,7 +114,7 @@ int intern_size(Function &fn, const Form &form) {
 // The name of a size, into out: "n", "|s|", "(hi - lo)".
 void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
     if (size >= fn.size_count) {
-        std::snprintf(out, room, "n");
+        varnel::format_into(out, room, "n");
         return;
     }
     const Form &f = fn.sizes[size];
@@ -131,11 +132,11 @@ void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
             double magnitude = std::fabs(p.coef);
             const char *sign = first ? (p.coef < 0 ? "-" : "") : (p.coef < 0 ? " - " : " + ");
             if (atom.kind == AtomKind::size) {
-                std::snprintf(part, sizeof part, "%s|%s|", sign, atom.name);
+                varnel::format_into(part, sizeof part, "%s|%s|", sign, atom.name);
             } else if (std::fabs(magnitude - 1.0) < 1e-6) {
-                std::snprintf(part, sizeof part, "%s%s", sign, atom.name);
+                varnel::format_into(part, sizeof part, "%s%s", sign, atom.name);
             } else {
-                std::snprintf(part, sizeof part, "%s%g %s", sign, magnitude, atom.name);
+                varnel::format_into(part, sizeof part, "%s%g %s", sign, magnitude, atom.name);
             }
             put(part);
             first = false;
@@ -181,7 +182,7 @@ void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, c
     char text[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    varnel::format_into_v(text, sizeof text, format, args);
     va_end(args);
     format_cut(note.text, sizeof note.text, "%s", text);
 }

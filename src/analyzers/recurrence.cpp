@@ -1,6 +1,7 @@
 // Solving T(n) = sum of a_i T(shrink_i(n)) + f(n).
 #include "analyzers/recurrence.h"
 
+#include "util/format.h"
 #include "util/numbers.h"
 #include "util/utf8.h"
 
@@ -37,9 +38,9 @@ void print_work(const Recurrence &r, const SizeNames &names, char *out, size_t s
 
 void print_calls(char *out, size_t size, double calls, const char *argument) {
     if (std::fabs(calls - 1.0) < kEpsilon) {
-        std::snprintf(out, size, "T(%s)", argument);
+        varnel::format_into(out, size, "T(%s)", argument);
     } else {
-        std::snprintf(out, size, "%gT(%s)", calls, argument);
+        varnel::format_into(out, size, "%gT(%s)", calls, argument);
     }
 }
 
@@ -51,7 +52,7 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
         if (b.shrink == Shrink::divide) {
             double inverse = 1.0 / b.factor;
             if (std::fabs(inverse - varnel::round_half_away(inverse)) < 1e-9) {
-                std::snprintf(argument, sizeof argument, "n/%g", varnel::round_half_away(inverse));
+                varnel::format_into(argument, sizeof argument, "n/%g", varnel::round_half_away(inverse));
             } else {
                 // 2n/3 and the like.
                 int denominator = 0;
@@ -60,22 +61,22 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
                     if (std::fabs(numerator - varnel::round_half_away(numerator)) < 1e-9) denominator = d;
                 }
                 if (denominator > 0) {
-                    std::snprintf(argument, sizeof argument, "%gn/%d", varnel::round_half_away(b.factor * denominator),
+                    varnel::format_into(argument, sizeof argument, "%gn/%d", varnel::round_half_away(b.factor * denominator),
                                   denominator);
                 } else {
-                    std::snprintf(argument, sizeof argument, "%.2fn", b.factor);
+                    varnel::format_into(argument, sizeof argument, "%.2fn", b.factor);
                 }
             }
         } else if (b.shrink == Shrink::subtract) {
-            std::snprintf(argument, sizeof argument, "n-%g", b.factor);
+            varnel::format_into(argument, sizeof argument, "n-%g", b.factor);
         } else if (b.shrink == Shrink::partition) {
-            std::snprintf(argument, sizeof argument, "k) + T(n-k-1");
+            varnel::format_into(argument, sizeof argument, "k) + T(n-k-1");
         } else {
-            std::snprintf(argument, sizeof argument, "n mod m");
+            varnel::format_into(argument, sizeof argument, "n mod m");
         }
         char term[48];
         if (b.per_choice) {
-            std::snprintf(term, sizeof term, "n T(%s)", argument);
+            varnel::format_into(term, sizeof term, "n T(%s)", argument);
         } else {
             print_calls(term, sizeof term, b.shrink == Shrink::partition ? 1.0 : b.calls, argument);
         }
@@ -84,7 +85,7 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
     }
     char work[80];
     print_work(r, names, work, sizeof work);
-    std::snprintf(s->equation, sizeof s->equation, "T(n) = %s + %s", terms, work);
+    varnel::format_into(s->equation, sizeof s->equation, "T(n) = %s + %s", terms, work);
 }
 
 // T(n) = sum a_i T(b_i n) + g(n): the exponent p with sum a_i b_i^p = 1.
@@ -171,10 +172,10 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
             bound.terms[0].growth = Growth::factorial;
             bound.terms[0].growth_size = r.measure;
             s->bound = bound;
-            std::snprintf(s->method, sizeof s->method, "a call per remaining choice");
+            varnel::format_into(s->method, sizeof s->method, "a call per remaining choice");
         } else if (subtract_calls < 1.0 + kEpsilon) {
             s->bound = bound_multiply(Bound::of_size(r.measure), work);
-            std::snprintf(s->method, sizeof s->method, "subtractive, one call");
+            varnel::format_into(s->method, sizeof s->method, "subtractive, one call");
         } else {
             Bound bound = Bound::constant();
             bound.terms[0].growth = Growth::exponential;
@@ -182,7 +183,7 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
             bound.terms[0].base = static_cast<uint8_t>(base > 9 ? 9 : base);
             bound.terms[0].growth_size = r.measure;
             s->bound = bound;
-            std::snprintf(s->method, sizeof s->method, "subtractive, %g calls", subtract_calls);
+            varnel::format_into(s->method, sizeof s->method, "subtractive, %g calls", subtract_calls);
         }
         return true;
     }
@@ -195,13 +196,13 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
         s->bound = divide_bound(even, 1.0, &which);
         s->expected = true;
         s->worst = bound_class(bound_multiply(Bound::of_size(r.measure), work));
-        std::snprintf(s->method, sizeof s->method, "partition, expected case; worst case %s",
+        varnel::format_into(s->method, sizeof s->method, "partition, expected case; worst case %s",
                       complexity_class_to_string(s->worst));
         return true;
     }
     if (euclid && !divide) {
         s->bound = bound_multiply(Bound::of_size(r.measure, 0.0, 1), work);
-        std::snprintf(s->method, sizeof s->method, "Euclid's algorithm");
+        varnel::format_into(s->method, sizeof s->method, "Euclid's algorithm");
         return true;
     }
     bool equal = true;
@@ -219,9 +220,9 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
     int which = 0;
     s->bound = divide_bound(r, p, &which);
     if (equal) {
-        std::snprintf(s->method, sizeof s->method, "master theorem, case %d", which);
+        varnel::format_into(s->method, sizeof s->method, "master theorem, case %d", which);
     } else {
-        std::snprintf(s->method, sizeof s->method, "Akra-Bazzi, p = %.3g", p);
+        varnel::format_into(s->method, sizeof s->method, "Akra-Bazzi, p = %.3g", p);
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "model/config.h"
 #include "report/report.h"
 #include "syntax/front_end.h"
+#include "util/format.h"
 #include "util/growth.h"
 #include "util/stack_limit.h"
 
@@ -113,7 +114,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     if (status.too_deep_line > 0) {
         char message[128];
-        std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
+        varnel::format_into(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
                       status.too_deep_line);
         file_report_add_error(file.get(), message);
     }
@@ -162,7 +163,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     if (lost > 0 || status.out_of_memory) {
         char message[128];
-        std::snprintf(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
+        varnel::format_into(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
         fail_file(file.get(), message, false);
     }
     return file.release();

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "util/format.h"
+
 namespace varnel {
 
 // Appends value to a malloc'd array. With first > 0 the capacity grows
@@ -75,8 +77,9 @@ T *create_named(const char *name) {
 template <typename Table>
 bool in_table(const Table &table, const char *name) {
     if (name == nullptr) return false;
+    std::string_view wanted(name);
     for (std::string_view entry : table) {
-        if (entry == name) return true;
+        if (entry == wanted) return true;
     }
     return false;
 }
@@ -94,10 +97,10 @@ inline char *format_text(const char *format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    int length = std::vsnprintf(nullptr, 0, format, args);
+    int length = varnel::format_into_v(nullptr, 0, format, args);
     va_end(args);
     char *text = length < 0 ? nullptr : static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
-    if (text != nullptr) std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again);
+    if (text != nullptr) varnel::format_into_v(text, static_cast<size_t>(length) + 1, format, again);
     va_end(again);
     return text;
 }

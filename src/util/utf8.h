@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "util/format.h"
+
 namespace varnel {
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at
@@ -48,7 +50,7 @@ __attribute__((format(printf, 3, 4)))
 inline void format_cut(char *buffer, size_t size, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    int written = std::vsnprintf(buffer, size, format, args);
+    int written = varnel::format_into_v(buffer, size, format, args);
     va_end(args);
     if (written < 0 || static_cast<size_t>(written) < size || size == 0) return;
     // Cut: drop the lead byte and continuation bytes of a character that
