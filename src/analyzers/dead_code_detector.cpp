@@ -153,7 +153,7 @@ DeadCodeAnalysis *detect_dead_code_precise(const VarnelNode *node) {
 extern "C" {
 
 DeadCodeAnalysis *dead_code_analysis_create(void) {
-    return static_cast<DeadCodeAnalysis *>(std::calloc(1, sizeof(DeadCodeAnalysis)));
+    return varnel::new_zeroed<DeadCodeAnalysis>();
 }
 
 DeadCodeAnalysis *detect_dead_code(const VarnelNode *node) {

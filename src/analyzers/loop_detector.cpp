@@ -329,7 +329,7 @@ void loop_analysis_free(LoopAnalysis *analysis) {
 }
 
 LoopDetail *loop_detail_create(LoopKind kind, int line) {
-    auto *detail = static_cast<LoopDetail *>(std::calloc(1, sizeof(LoopDetail)));
+    auto *detail = varnel::new_zeroed<LoopDetail>();
     if (detail == nullptr) return nullptr;
     detail->kind = kind;
     detail->start_line = line;

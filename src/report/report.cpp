@@ -46,7 +46,7 @@ int analysis_report_add_file(AnalysisReport *report, FileReport *file) {
 }
 
 FileReport *file_report_create(const char *path, int line_count) {
-    auto *file = static_cast<FileReport *>(std::calloc(1, sizeof(FileReport)));
+    auto *file = varnel::new_zeroed<FileReport>();
     if (file == nullptr) return nullptr;
     file->path = varnel::copy_text(path);
     file->line_count = line_count;
@@ -108,7 +108,7 @@ int analysis_failed_files(const AnalysisReport *report) {
 
 FunctionReport *function_report_create(const char *name, int start_line, int end_line) {
     if (name == nullptr) return nullptr;
-    auto *function = static_cast<FunctionReport *>(std::calloc(1, sizeof(FunctionReport)));
+    auto *function = varnel::new_zeroed<FunctionReport>();
     if (function == nullptr) return nullptr;
     function->name = varnel::copy_text(name);
     if (function->name == nullptr) {

@@ -59,7 +59,10 @@ void write_header(std::FILE *out, const AnalysisReport *report, const ReportTota
 class Line {
   public:
     Line &text(const char *part) {
-        while (*part != '\0' && length_ < sizeof bytes_) bytes_[length_++] = *part++;
+        size_t count = std::strlen(part);
+        if (count > sizeof bytes_ - length_) count = sizeof bytes_ - length_;
+        std::memcpy(bytes_ + length_, part, count);
+        length_ += count;
         return *this;
     }
     // part, then spaces up to width characters.

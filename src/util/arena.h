@@ -24,6 +24,23 @@ class Arena {
     // size bytes aligned for any record, zero-filled; null when memory runs
     // out. They live as long as the arena.
     void *allocate(size_t size) {
+        void *block = reserve(size);
+        if (block != nullptr) std::memset(block, 0, size);
+        return block;
+    }
+
+    // A copy of length bytes followed by a NUL; null when memory runs out.
+    char *copy(const char *bytes, size_t length) {
+        auto *text = static_cast<char *>(reserve(length + 1));
+        if (text == nullptr) return nullptr;
+        if (length > 0) std::memcpy(text, bytes, length);
+        text[length] = '\0';
+        return text;
+    }
+
+    // size bytes aligned for any record, their contents undefined; null when
+    // memory runs out. They live as long as the arena.
+    void *reserve(size_t size) {
         size = (size + kAlign - 1) & ~(kAlign - 1);
         if (size > available_) {
             size_t wanted = size > kChunk / 4 ? size : kChunk;
@@ -31,26 +48,15 @@ class Arena {
             if (chunk == nullptr) return nullptr;
             chunk->next = chunks_;
             chunks_ = chunk;
-            if (size > kChunk / 4) {
-                // A large block gets its own chunk; the current one goes on.
-                std::memset(chunk->data(), 0, size);
-                return chunk->data();
-            }
+            // A large block gets its own chunk; the current one goes on.
+            if (size > kChunk / 4) return chunk->data();
             next_ = chunk->data();
             available_ = wanted;
         }
         void *block = next_;
         next_ += size;
         available_ -= size;
-        std::memset(block, 0, size);
         return block;
-    }
-
-    // A copy of length bytes followed by a NUL; null when memory runs out.
-    char *copy(const char *bytes, size_t length) {
-        auto *text = static_cast<char *>(allocate(length + 1));
-        if (text != nullptr && length > 0) std::memcpy(text, bytes, length);
-        return text;
     }
 
   private:

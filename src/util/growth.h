@@ -59,11 +59,22 @@ inline char *copy_bytes(const char *bytes, size_t length) {
     return copy;
 }
 
+// A new zero-filled record of T from malloc; null when memory runs out.
+// (The fill is a few stores of a size known here, where calloc clears
+// memory of any size.)
+template <typename T>
+T *new_zeroed() {
+    static_assert(std::is_trivially_copyable_v<T>, "records are plain");
+    auto *record = static_cast<T *>(std::malloc(sizeof(T)));
+    if (record != nullptr) std::memset(static_cast<void *>(record), 0, sizeof(T));
+    return record;
+}
+
 // A new zero-filled record of T holding a copy of name in function_name
 // (null stays null); null when memory runs out.
 template <typename T>
 T *create_named(const char *name) {
-    auto *record = static_cast<T *>(std::calloc(1, sizeof(T)));
+    auto *record = new_zeroed<T>();
     if (record == nullptr) return nullptr;
     record->function_name = copy_text(name);
     if (name != nullptr && record->function_name == nullptr) {
