@@ -163,6 +163,27 @@ ParseMemory::~ParseMemory() {
 }
 
 void *ParseMemory::allocate(size_t size) {
+    // The usual case, kept free of calls: a block of a class, reused or
+    // cut from the current chunk.
+    if (kLargestClassSize > kHeader && size <= kLargestClassSize - kHeader) {
+        size_t index = class_of(size + kHeader);
+        if (void *reused = free_[index]) {
+            std::memcpy(&free_[index], reused, sizeof(void *));
+            return reused;
+        }
+        size_t bytes = class_size(index);
+        if (bytes <= available_) {
+            char *block = next_;
+            next_ += bytes;
+            available_ -= bytes;
+            *reinterpret_cast<uint64_t *>(block) = index;
+            return block + kHeader;
+        }
+    }
+    return allocate_new(size);
+}
+
+void *ParseMemory::allocate_new(size_t size) {
     if (size > SIZE_MAX - 2 * kHeader) return nullptr;
     size_t total = size + kHeader;
     if (total > kLargestClassSize) {
@@ -176,10 +197,6 @@ void *ParseMemory::allocate(size_t size) {
         return block + kHeader;
     }
     size_t index = class_of(total);
-    if (void *reused = free_[index]) {
-        std::memcpy(&free_[index], reused, sizeof(void *));
-        return reused;
-    }
     size_t bytes = class_size(index);
     if (bytes > available_) {
         auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + chunk_size_));

@@ -34,6 +34,8 @@ class ParseMemory {
 
   private:
     struct Chunk;
+    // allocate when the block needs a new chunk or is above the classes.
+    [[gnu::noinline]] void *allocate_new(size_t size);
     ParseMemory *outer_;
     Chunk *chunks_ = nullptr;
     char *next_ = nullptr;
