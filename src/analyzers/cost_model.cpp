@@ -634,12 +634,14 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
     file.stack_budget = stack > 2 * kReserve ? stack - kReserve : stack / 2;
     file.count = count;
     file.declarations = &declarations;
-    file.functions = static_cast<Function *>(file.arena.allocate(count * sizeof(Function)));
-    file.by_name = static_cast<uint32_t *>(file.arena.allocate(count * sizeof(uint32_t)));
-    auto *ev = static_cast<Evaluation *>(file.arena.allocate(sizeof(Evaluation)));
+    // The records are large and mostly arrays behind counts: only what is
+    // read before it is written is set.
+    file.functions = static_cast<Function *>(file.arena.reserve(count * sizeof(Function)));
+    file.by_name = static_cast<uint32_t *>(file.arena.reserve(count * sizeof(uint32_t)));
+    auto *ev = static_cast<Evaluation *>(file.arena.reserve(sizeof(Evaluation)));
     if (file.functions == nullptr || file.by_name == nullptr || ev == nullptr) return false;
-    // The arena gives it zero-filled; only its members with initializers are
-    // set again.
+    // Its members with initializers; each function's evaluation sets the
+    // rest.
     new (ev) Evaluation;
     for (size_t i = 0; i < count; i++) {
         Function &fn = file.functions[i];
@@ -647,8 +649,20 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
         fn.result = functions[i].result;
         fn.signature = declarations.signature_of(fn.definition);
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
+        fn.atom_count = 0;
+        fn.size_count = 0;
+        fn.bound.count = 0;
+        fn.bound.unknown = false;
+        fn.done = false;
+        std::memset(fn.assigned, 0, sizeof fn.assigned);
+        fn.assigned_made = false;
+        fn.callees = nullptr;
+        fn.callee_count = 0;
+        fn.callee_capacity = 0;
         fn.order = -1;
+        fn.low = 0;
         fn.component = -1;
+        fn.on_stack = false;
         file.by_name[i] = static_cast<uint32_t>(i);
         // The parameters are the first atoms, in order.
         if (fn.signature != nullptr) {
