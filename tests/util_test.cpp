@@ -1,8 +1,8 @@
 // The utility library: string builder, vector and hash map.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -302,11 +302,14 @@ TEST(Format, GivesWhatSnprintfGives) {
         std::string (*run)(char *, size_t, int &);
         std::string (*expected)(char *, size_t, int &);
     };
-#define VARNEL_FORMAT_CASE(...)                                                                                      \
-    Case {                                                                                                           \
-        [](char *b, size_t n, int &r) { r = varnel::format_into(b, n, __VA_ARGS__); return std::string(b, n > 0 ? std::strlen(b) : 0); }, \
-        [](char *b, size_t n, int &r) { r = std::snprintf(b, n, __VA_ARGS__); return std::string(b, n > 0 ? std::strlen(b) : 0); } \
+    // Each case runs the same arguments through both.
+#define VARNEL_FORMAT_CALL(function, ...)                  \
+    [](char *b, size_t n, int &r) {                        \
+        r = function(b, n, __VA_ARGS__);                   \
+        return std::string(b, n > 0 ? std::strlen(b) : 0); \
     }
+#define VARNEL_FORMAT_CASE(...) \
+    Case { VARNEL_FORMAT_CALL(varnel::format_into, __VA_ARGS__), VARNEL_FORMAT_CALL(std::snprintf, __VA_ARGS__) }
     const Case kCases[] = {
         VARNEL_FORMAT_CASE("plain text"),
         VARNEL_FORMAT_CASE("%s", ""),
@@ -319,6 +322,7 @@ TEST(Format, GivesWhatSnprintfGives) {
         VARNEL_FORMAT_CASE("%s%s%s %s %s%s%s", "a", "\xe2\x82\xac", "b", "c", "d", "e", "f"),
     };
 #undef VARNEL_FORMAT_CASE
+#undef VARNEL_FORMAT_CALL
     for (const Case &c : kCases) {
         for (size_t size = 0; size <= 64; size++) {
             char got[80];

@@ -1,37 +1,13 @@
 // The plain conversions made by hand; everything else by vsnprintf.
 #include "util/format.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 namespace varnel {
 
 namespace {
-
-// Whether every conversion of format is one made here.
-bool plain(const char *format) {
-    for (const char *at = std::strchr(format, '%'); at != nullptr; at = std::strchr(at + 1, '%')) {
-        const char *spec = at + 1;
-        switch (*spec) {
-            case 's':
-            case 'c':
-            case 'd':
-            case 'u':
-            case '%': break;
-            case 'l':
-                if (spec[1] != 'l' || (spec[2] != 'd' && spec[2] != 'u')) return false;
-                spec += 2;
-                break;
-            case 'z':
-                if (spec[1] != 'u') return false;
-                spec += 1;
-                break;
-            default: return false;
-        }
-        at = spec;
-    }
-    return true;
-}
 
 // The text so far: what fits in the buffer is kept, and the whole length
 // counted.
@@ -69,9 +45,12 @@ struct Out {
 }  // namespace
 
 int format_into_v(char *buffer, size_t size, const char *format, va_list args) {
-    if (!plain(format)) return std::vsnprintf(buffer, size, format, args);
+    // For a conversion not made here, the whole format from the start.
+    va_list whole;
+    va_copy(whole, args);
     Out out{buffer, size};
-    for (const char *at = format; *at != '\0'; at++) {
+    bool plain = true;
+    for (const char *at = format; plain && *at != '\0'; at++) {
         const char *next = std::strchr(at, '%');
         if (next == nullptr) {
             out.put(at, std::strlen(at));
@@ -91,21 +70,35 @@ int format_into_v(char *buffer, size_t size, const char *format, va_list args) {
             case 'u': out.number(va_arg(args, unsigned), false); break;
             case '%': out.put('%'); break;
             case 'l':
-                at += 2;
-                if (*at == 'd') {
+                if (at[1] == 'l' && at[2] == 'd') {
                     out.signed_number(va_arg(args, long long));
-                } else {
+                } else if (at[1] == 'l' && at[2] == 'u') {
                     out.number(va_arg(args, unsigned long long), false);
+                } else {
+                    plain = false;
                 }
+                at += 2;
                 break;
-            default:  // 'z'
+            case 'z':
+                if (at[1] == 'u') {
+                    out.number(va_arg(args, size_t), false);
+                } else {
+                    plain = false;
+                }
                 at += 1;
-                out.number(va_arg(args, size_t), false);
                 break;
+            default: plain = false; break;
         }
     }
-    if (size > 0) buffer[out.length < size ? out.length : size - 1] = '\0';
-    return out.length > 0x7fffffff ? -1 : static_cast<int>(out.length);
+    int written = 0;
+    if (!plain) {
+        written = std::vsnprintf(buffer, size, format, whole);
+    } else {
+        if (size > 0) buffer[out.length < size ? out.length : size - 1] = '\0';
+        written = out.length > static_cast<size_t>(INT_MAX) ? -1 : static_cast<int>(out.length);
+    }
+    va_end(whole);
+    return written;
 }
 
 int format_into(char *buffer, size_t size, const char *format, ...) {
