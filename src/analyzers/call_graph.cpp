@@ -124,9 +124,10 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
         if (complexity_class_rank(combined) <= complexity_class_rank(current)) continue;
         result->complexity = combined;
         char description[256];
-        varnel::format_into(description, sizeof description, "Master Theorem applied: %s recursion depth * %s helper work = %s",
-                      complexity_class_to_string(current), complexity_class_to_string(helper),
-                      complexity_class_to_string(combined));
+        varnel::format_into(description, sizeof description,
+                            "Master Theorem applied: %s recursion depth * %s helper work = %s",
+                            complexity_class_to_string(current), complexity_class_to_string(helper),
+                            complexity_class_to_string(combined));
         complexity_result_add_explanation(result, "call_graph", combined, function.start_line, description, "");
     }
 }

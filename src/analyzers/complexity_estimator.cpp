@@ -86,7 +86,7 @@ ComplexityClass estimate_loop_complexity(const LoopAnalysis *analysis, Complexit
         const char *kind = loop->kind == LOOP_FOR ? "For" : loop->kind == LOOP_WHILE ? "While" : "Do-while";
         char description[256];
         varnel::format_into(description, sizeof description, "%s loop at line %d -> %s iterations", kind,
-                      loop->start_line, complexity_class_to_string(c));
+                            loop->start_line, complexity_class_to_string(c));
         complexity_result_add_explanation(result, "loop", c, loop->start_line, description, "");
         if (complexity_class_rank(c) > complexity_class_rank(worst)) worst = c;
     }
@@ -107,8 +107,9 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
         c = COMPLEXITY_O_2_N;
     }
     char description[256];
-    int written = varnel::format_into(description, sizeof description, "Recursive function with %d branch(es), %s depth",
-                                calls, info->depth_pattern != nullptr ? info->depth_pattern : "(null)");
+    int written =
+        varnel::format_into(description, sizeof description, "Recursive function with %d branch(es), %s depth", calls,
+                            info->depth_pattern != nullptr ? info->depth_pattern : "(null)");
     if (info->is_memoizable && written >= 0 && static_cast<size_t>(written) < sizeof description) {
         varnel::format_into(description + written, sizeof description - static_cast<size_t>(written), " (memoizable)");
     }

@@ -13,9 +13,9 @@
 #include "syntax/node_table.h"
 #include "util/arena.h"
 #include "util/format.h"
-#include "util/utf8.h"
 #include "util/growth.h"
 #include "util/numbers.h"
+#include "util/utf8.h"
 
 namespace varnel::cost {
 
@@ -610,7 +610,8 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (p.count + q.count == 0) continue;
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
                 blocked = true;
-                varnel::format_into(blocked_var, sizeof blocked_var, "%s", p.count > 0 && !monotone(p, &up) ? c.var : c.other);
+                varnel::format_into(blocked_var, sizeof blocked_var, "%s",
+                                    p.count > 0 && !monotone(p, &up) ? c.var : c.other);
                 continue;
             }
             bool halving = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);

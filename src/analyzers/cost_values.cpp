@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "util/format.h"
-#include "util/utf8.h"
 #include "syntax/node_table.h"
+#include "util/format.h"
 #include "util/growth.h"
 #include "util/numbers.h"
+#include "util/utf8.h"
 
 namespace varnel::cost {
 

@@ -152,9 +152,7 @@ DeadCodeAnalysis *detect_dead_code_precise(const VarnelNode *node) {
 
 extern "C" {
 
-DeadCodeAnalysis *dead_code_analysis_create(void) {
-    return varnel::new_zeroed<DeadCodeAnalysis>();
-}
+DeadCodeAnalysis *dead_code_analysis_create(void) { return varnel::new_zeroed<DeadCodeAnalysis>(); }
 
 DeadCodeAnalysis *detect_dead_code(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;

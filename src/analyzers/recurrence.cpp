@@ -61,8 +61,8 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
                     if (std::fabs(numerator - varnel::round_half_away(numerator)) < 1e-9) denominator = d;
                 }
                 if (denominator > 0) {
-                    varnel::format_into(argument, sizeof argument, "%gn/%d", varnel::round_half_away(b.factor * denominator),
-                                  denominator);
+                    varnel::format_into(argument, sizeof argument, "%gn/%d",
+                                        varnel::round_half_away(b.factor * denominator), denominator);
                 } else {
                     varnel::format_into(argument, sizeof argument, "%.2fn", b.factor);
                 }
@@ -197,7 +197,7 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
         s->expected = true;
         s->worst = bound_class(bound_multiply(Bound::of_size(r.measure), work));
         varnel::format_into(s->method, sizeof s->method, "partition, expected case; worst case %s",
-                      complexity_class_to_string(s->worst));
+                            complexity_class_to_string(s->worst));
         return true;
     }
     if (euclid && !divide) {

@@ -115,7 +115,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     if (status.too_deep_line > 0) {
         char message[128];
         varnel::format_into(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
-                      status.too_deep_line);
+                            status.too_deep_line);
         file_report_add_error(file.get(), message);
     }
     size_t lost = status.damaged_functions;

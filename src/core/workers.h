@@ -22,9 +22,9 @@ struct OrderedWork {
 // threads - 1 started ones, each of those with a stack of stack_size
 // bytes. The threads start them in the order given by start (a permutation
 // of 0 .. count-1; null for 0, 1, ...); results are taken in index order
-// all the same. When no thread can be started the calling
-// thread does all the work. False when memory runs out first: nothing has
-// run then, and the caller does the work itself.
+// all the same. When no thread can be started the calling thread does all
+// the work. False when memory runs out first: nothing has run then, and the
+// caller does the work itself.
 bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWork &work, const size_t *start = nullptr);
 
 }  // namespace varnel
