@@ -88,6 +88,8 @@ struct Value {
 
 // ---- Functions of the file ----------------------------------------------
 
+struct File;
+
 struct Function {
     const VarnelNode *definition;
     ComplexityResult *result;
@@ -95,8 +97,12 @@ struct Function {
     const char *name;
     Atom atoms[kAtoms];
     uint8_t atom_count;
-    Form sizes[kSizes];
+    // The sizes its bounds are measured in, up to kSizes: taken from the
+    // file's arena as they are added (four, then twice as many), since most
+    // functions measure none or few.
+    Form *sizes;
     uint8_t size_count;
+    uint8_t size_capacity;
     Bound bound;
     bool done;
     // A filter of the names the function assigns, steps or increments
@@ -112,6 +118,7 @@ struct Function {
     int low;
     int component;
     bool on_stack;
+    File *file;
 };
 
 
@@ -212,9 +219,6 @@ struct LoopFrame {
     char call_bound[96];
     LoopFrame *parent;
 };
-
-
-struct File;
 
 
 struct Evaluation {

@@ -650,7 +650,10 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
         fn.signature = declarations.signature_of(fn.definition);
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
         fn.atom_count = 0;
+        fn.sizes = nullptr;
         fn.size_count = 0;
+        fn.size_capacity = 0;
+        fn.file = &file;
         fn.bound.count = 0;
         fn.bound.unknown = false;
         fn.done = false;
