@@ -5,7 +5,8 @@
 The program is profiled with callgrind on the benchmark's inputs: first the
 default mode with the terminal report (one job and two), then precise mode,
 then the other formats. The functions each group executes, and the earlier
-groups did not, follow in order of the instructions spent in them. Linked in
+groups did not, follow: those executed by more of the group's runs first,
+and among those the ones with the most instructions. Linked in
 that order, the code a run needs sits on few pages and the rest of the
 program is not mapped in. A function missing from the list (new or renamed
 since) still links, after the listed ones; run this again after large
@@ -89,10 +90,15 @@ def main():
         listed = set()
         for group in groups:
             costs = collections.Counter()
+            runs = collections.Counter()
             for options in group:
                 for path in inputs:
-                    costs.update(profile(program, ["analyze", path, "-o", os.devnull] + options))
-            for name, _ in costs.most_common():
+                    executed_here = profile(program, ["analyze", path, "-o", os.devnull] + options)
+                    costs.update(executed_here)
+                    runs.update(executed_here.keys())
+            # What every run of the group executes first, then what fewer
+            # runs do; the most instructions first among equals.
+            for name in sorted(costs, key=lambda name: (-runs[name], -costs[name], name)):
                 if name not in listed and not name.startswith("0x") and not name.startswith("("):
                     listed.add(name)
                     order.append(name)
