@@ -101,8 +101,8 @@ struct Function {
     // file's arena as they are added (four, then twice as many), since most
     // functions measure none or few.
     Form *sizes;
-    uint8_t size_count;
-    uint8_t size_capacity;
+    size_t size_count;
+    size_t size_capacity;
     Bound bound;
     bool done;
     // A filter of the names the function assigns, steps or increments

@@ -8,9 +8,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "syntax/node_table.h"
+#include "util/arena.h"
 #include "util/format.h"
 #include "util/growth.h"
 #include "util/numbers.h"
@@ -108,20 +108,12 @@ int intern_size(Function &fn, const Form &form) {
         if (same_form(fn.sizes[i], f)) return i;
     }
     if (fn.size_count == kSizes) return -2;
-    if (fn.size_count == fn.size_capacity) {
-        static_assert(kSizes == 16, "the sizes grow from four by doubling");
-        uint8_t grown = fn.size_capacity == 0 ? 4 : static_cast<uint8_t>(fn.size_capacity * 2);
-        auto *larger = static_cast<Form *>(fn.file->arena.reserve(grown * sizeof(Form)));
-        if (larger == nullptr) {
-            fn.file->failed = true;
-            return -2;
-        }
-        if (fn.size_count > 0) std::memcpy(static_cast<void *>(larger), fn.sizes, fn.size_count * sizeof(Form));
-        fn.sizes = larger;
-        fn.size_capacity = grown;
+    // Four at first, then twice as many.
+    if (!arena_append(fn.file->arena, fn.sizes, fn.size_count, fn.size_capacity, f, size_t{4})) {
+        fn.file->failed = true;
+        return -2;
     }
-    new (&fn.sizes[fn.size_count]) Form(f);
-    return fn.size_count++;
+    return static_cast<int>(fn.size_count - 1);
 }
 
 // The name of a size, into out: "n", "|s|", "(hi - lo)".

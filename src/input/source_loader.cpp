@@ -50,6 +50,12 @@ struct Descriptor {
     ~Descriptor() { close(fd); }
 };
 
+// Why a file of this mode is not loaded: 0 for a regular file.
+int not_regular_reason(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
+}
+
 using OwnedSource = Owned<Source, source_free>;
 
 // "dir/name" as a malloc'd text, however long.
@@ -214,7 +220,9 @@ Source *source_load_checked(const char *path, int *error) {
     if (fd < 0) {
         reason = errno;
         // A name that is there but is no regular file is told as such.
-        if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) reason = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+        if (stat(path, &status) == 0 && not_regular_reason(status.st_mode) != 0) {
+            reason = not_regular_reason(status.st_mode);
+        }
         return nullptr;
     }
     Descriptor descriptor{fd};
@@ -222,8 +230,8 @@ Source *source_load_checked(const char *path, int *error) {
         reason = errno;
         return nullptr;
     }
-    if (!S_ISREG(status.st_mode)) {
-        reason = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    if (not_regular_reason(status.st_mode) != 0) {
+        reason = not_regular_reason(status.st_mode);
         return nullptr;
     }
     if (status.st_size < 0 || static_cast<uintmax_t>(status.st_size) >= SIZE_MAX) {

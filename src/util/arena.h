@@ -73,12 +73,13 @@ class Arena {
     size_t available_ = 0;
 };
 
-// Appends value to an array whose blocks come from arena, doubling it when
-// full (the old block stays in the arena). False when memory runs out.
+// Appends value to an array whose blocks come from arena: first items at
+// first, then doubled when full (the old block stays in the arena). False
+// when memory runs out.
 template <typename T>
-bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, const T &value) {
+bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, const T &value, size_t first = 8) {
     if (count == capacity) {
-        size_t grown = capacity == 0 ? 8 : capacity * 2;
+        size_t grown = capacity == 0 ? first : capacity * 2;
         auto *larger = static_cast<T *>(arena.allocate(grown * sizeof(T)));
         if (larger == nullptr) return false;
         if (count > 0) std::memcpy(static_cast<void *>(larger), items, count * sizeof(T));
