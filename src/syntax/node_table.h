@@ -25,12 +25,15 @@ enum class Slot : uint8_t {
 
 enum class SlotShape : uint8_t { node, list, text };
 
-// Where one slot lives inside a node.
+// Where one slot lives inside a node: four bytes, so that the walk tables
+// built from it stay small.
 struct SlotInfo {
     Slot slot;
     SlotShape shape;
-    size_t offset;
+    uint16_t offset;
 };
+
+static_assert(sizeof(VarnelNode) <= UINT16_MAX, "every slot offset fits the table's 16 bits");
 
 struct KindInfo {
     NodeType kind;
@@ -41,9 +44,12 @@ struct KindInfo {
 
 constexpr size_t kKindCount = 39;
 
-#define VARNEL_NODE_SLOT(role, member) SlotInfo{Slot::role, SlotShape::node, offsetof(VarnelNode, member)}
-#define VARNEL_LIST_SLOT(role, member) SlotInfo{Slot::role, SlotShape::list, offsetof(VarnelNode, member)}
-#define VARNEL_TEXT_SLOT(role, member) SlotInfo{Slot::role, SlotShape::text, offsetof(VarnelNode, member)}
+#define VARNEL_NODE_SLOT(role, member) \
+    SlotInfo{Slot::role, SlotShape::node, static_cast<uint16_t>(offsetof(VarnelNode, member))}
+#define VARNEL_LIST_SLOT(role, member) \
+    SlotInfo{Slot::role, SlotShape::list, static_cast<uint16_t>(offsetof(VarnelNode, member))}
+#define VARNEL_TEXT_SLOT(role, member) \
+    SlotInfo{Slot::role, SlotShape::text, static_cast<uint16_t>(offsetof(VarnelNode, member))}
 
 namespace node_table_detail {
 

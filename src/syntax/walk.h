@@ -37,9 +37,9 @@ struct WalkRule {
 };
 
 struct WalkEntry {
+    KindSet accept = kAnyKind;
     std::array<SlotInfo, 4> slots{};
     uint8_t count = 0;
-    KindSet accept = kAnyKind;
 };
 
 using WalkTable = std::array<WalkEntry, kKindCount>;
