@@ -3,7 +3,8 @@
 inputs (the grammar's parser.c, the runtime's lib/src, a generated 7 MB
 folder of small files), varnel at input size N against 2N, the cost of
 function names crafted to collide in a hash table, and the wall time of one
-job against one per core on the folders.
+job against one per core on the folders (beside it, as many independent
+processes on equal shares of a folder: what the machine itself gives).
 
 For every input, each program runs several times; the median CPU time
 (user + system) and peak memory of each run, as the kernel accounts for
@@ -52,6 +53,30 @@ def wall_seconds(command):
     started = time.perf_counter()
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - started
+
+
+def wall_seconds_together(commands):
+    """Wall time of the commands run at once, until the last one ends."""
+    started = time.perf_counter()
+    children = [subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                for command in commands]
+    for child in children:
+        child.wait()
+    return time.perf_counter() - started
+
+
+def equal_shares(folder, count):
+    """The C files of folder in count shares of about equal bytes, the
+    largest placed first, each on the share with the fewest bytes so far."""
+    files = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith((".c", ".h"))]
+    files.sort(key=lambda path: (-os.path.getsize(path), path))
+    shares = [[] for _ in range(count)]
+    sizes = [0] * count
+    for path in files:
+        least = sizes.index(min(sizes))
+        shares[least].append(path)
+        sizes[least] += os.path.getsize(path)
+    return [share for share in shares if share]
 
 
 def small_files(folder, megabytes=7):
@@ -196,11 +221,13 @@ def main():
             print("%-28s %14d %14d %8.3f %14d %8.3f" % (label, parse, analyze, analyze / max(parse, 1), precise,
                                                        precise / max(parse, 1)))
     # Files on every core: wall time of one job against one per core, on the
-    # folders.
+    # folders; beside it what the machine gives to as many independent
+    # processes, each with -j 1 on an equal share of the folder's bytes.
     cores = os.cpu_count() or 1
     print()
-    print("%-28s %10s %10s %10s %10s %12s %12s" % ("wall time (least)", "-j 1", "-j %d" % cores, "speed-up",
-                                                    "--precise", "median: x", "--precise"))
+    print("%-28s %10s %10s %10s %10s %12s %12s %12s" % ("wall time (least)", "-j 1", "-j %d" % cores, "speed-up",
+                                                         "--precise", "median: x", "--precise",
+                                                         "%d processes" % cores))
     for label, path, key in inputs:
         if not os.path.isdir(path):
             continue
@@ -215,9 +242,11 @@ def main():
             # one job now and then runs far faster than it usually does.
             speeds.append((min(ones), min(manys), statistics.median(ones), statistics.median(manys)))
         (one, many, m_one, m_many), (p_one, p_many, pm_one, pm_many) = speeds
-        print("%-28s %10.3f %10.3f %10.2f %10.2f %12.2f %12.2f" % (
+        shares = [[varnel, "analyze"] + share + ["-j", "1", "-o", os.devnull] for share in equal_shares(path, cores)]
+        apart = min(wall_seconds_together(shares) for _ in range(max(RUNS, 21)))
+        print("%-28s %10.3f %10.3f %10.2f %10.2f %12.2f %12.2f %12.2f" % (
             label, one, many, one / max(many, 1e-9), p_one / max(p_many, 1e-9), m_one / max(m_many, 1e-9),
-            pm_one / max(pm_many, 1e-9)))
+            pm_one / max(pm_many, 1e-9), one / max(apart, 1e-9)))
     # Precise mode reports every function definition that the raw
     # tree-sitter tree holds (an independent count).
     print()
