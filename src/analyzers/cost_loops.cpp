@@ -834,9 +834,20 @@ LoopFrame *frame_at(Evaluation &ev, int depth) {
     return file.frames[index];
 }
 
-}  // namespace
+// What the loop's shape says about its derivation, kept for after its body.
+struct LoopMarks {
+    bool assumed = false;
+    bool harmonic = false;
+    bool balanced = false;
+    bool spread = false;
+};
 
-void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
+// Before the body: the setup's cost into out, the loop's shape and its
+// frame, set up and entered; null (and the file failed) when memory runs
+// out. Kept out of eval_loop so that the shape's records are not on the
+// stack while the body is evaluated.
+[[gnu::noinline]] LoopFrame *enter_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth,
+                                        LoopMarks &marks) {
     Cost setup;
     if (loop->type == NODE_FOR) eval_expr(ev, loop->for_stmt.init, setup, depth + 1);
     out.bound = bound_add(out.bound, setup.bound);
@@ -846,7 +857,7 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     LoopFrame *frame = frame_at(ev, ev.loop_depth);
     if (frame == nullptr) {
         ev.file->failed = true;
-        return;
+        return nullptr;
     }
     new (frame) LoopFrame{};
     frame->node = loop;
@@ -857,26 +868,30 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
     frame->parent = ev.frame;
     frame->chain_class = COMPLEXITY_O_1;
     frame->call_class = COMPLEXITY_O_1;
-    bool spread = amortised(ev.frame, loop, shape.var, !shape.assumed);
+    marks.assumed = shape.assumed;
+    marks.harmonic = shape.harmonic;
+    marks.balanced = shape.balanced;
+    marks.spread = amortised(ev.frame, loop, shape.var, !shape.assumed);
     if (shape.var != nullptr && shape.var_value.valid()) set_variable(ev, shape.var, shape.var_value);
     ev.frame = frame;
     ev.loop_depth++;
-    Cost body;
-    eval_stmt(ev, loop_body(loop), body, depth + 1);
-    eval_expr(ev, loop_condition(loop), body, depth + 1);
-    if (loop->type == NODE_FOR) eval_expr(ev, loop->for_stmt.update, body, depth + 1);
-    ev.loop_depth--;
-    ev.frame = frame->parent;
+    return frame;
+}
+
+// After the body: the loop's total into out, and its derivation into the
+// enclosing loop's frame or, for an outermost loop, a note.
+[[gnu::noinline]] void leave_loop(Evaluation &ev, const VarnelNode *loop, const LoopFrame *frame, const Cost &body,
+                                  LoopMarks marks, Cost &out) {
     Bound per_pass = body.bound.is_zero() ? Bound::constant() : body.bound;
-    Bound total = bound_add(bound_multiply(shape.iterations, per_pass), frame->amortised);
+    Bound total = bound_add(bound_multiply(frame->iterations, per_pass), frame->amortised);
     out.calls.add(body.calls);
     // The derivation: this loop's iterations times the heaviest inner loop,
     // or the call that dominates the body.
     char iterations[96];
-    print_bound(ev, shape.iterations, iterations, sizeof iterations);
+    print_bound(ev, frame->iterations, iterations, sizeof iterations);
     char condition[96];
     print_expr(loop_condition(loop), condition, sizeof condition);
-    ComplexityClass own = bound_class(shape.iterations);
+    ComplexityClass own = bound_class(frame->iterations);
     ComplexityClass whole = bound_class(total);
     Text chain;
     if (complexity_class_rank(frame->call_class) > complexity_class_rank(frame->chain_class) &&
@@ -890,9 +905,9 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
         format_cut(chain, sizeof chain, "%s %s (%s)", kind_word(loop->type), condition[0] != '\0' ? condition : "(;;)",
                    complexity_class_to_string(own));
     }
-    if (spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");
-    if (shape.harmonic) append_cut(chain, sizeof chain, ", steps growing with the enclosing loop (harmonic sum)");
-    if (shape.balanced) {
+    if (marks.spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");
+    if (marks.harmonic) append_cut(chain, sizeof chain, ", steps growing with the enclosing loop (harmonic sum)");
+    if (marks.balanced) {
         append_cut(chain, sizeof chain, ", one path down a tree (balanced assumed)");
         ev.assumptions++;
     }
@@ -902,22 +917,31 @@ void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
             std::memcpy(parent->chain, chain, sizeof chain);
             parent->chain_class = whole;
         }
-        if (spread) {
+        if (marks.spread) {
             parent->amortised = bound_add(parent->amortised, bound_multiply(parent->iterations, per_pass));
             return;
         }
     } else {
-        const char *assumption = shape.assumed ? " (iterations assumed linear)" : "";
+        const char *assumption = marks.assumed ? " (iterations assumed linear)" : "";
         add_note(ev, "loop", whole, loop->start_line, "%s -> %s%s", chain, complexity_class_to_string(whole),
                  assumption);
     }
     out.bound = bound_add(out.bound, total);
 }
 
-namespace {
-
-
-
 }  // namespace
+
+void eval_loop(Evaluation &ev, const VarnelNode *loop, Cost &out, int depth) {
+    LoopMarks marks;
+    LoopFrame *frame = enter_loop(ev, loop, out, depth, marks);
+    if (frame == nullptr) return;
+    Cost body;
+    eval_stmt(ev, loop_body(loop), body, depth + 1);
+    eval_expr(ev, loop_condition(loop), body, depth + 1);
+    if (loop->type == NODE_FOR) eval_expr(ev, loop->for_stmt.update, body, depth + 1);
+    ev.loop_depth--;
+    ev.frame = frame->parent;
+    leave_loop(ev, loop, frame, body, marks, out);
+}
 
 }  // namespace varnel::cost

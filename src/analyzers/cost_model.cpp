@@ -172,10 +172,12 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     return product;
 }
 
-void eval_call(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
-    for (size_t i = 0; i < node->call.args.count; i++) eval_expr(ev, node->call.args.items[i], out, depth + 1);
+// The call itself, once its arguments are evaluated: a recursive call is
+// recorded as a site, any other adds its callee's cost. Kept out of
+// eval_call, so that its records are not on the stack while the arguments
+// are evaluated.
+[[gnu::noinline]] void cost_call(Evaluation &ev, const VarnelNode *node, Cost &out) {
     const char *name = node->call.name;
-    if (name == nullptr) return;
     // A definition's own name is itself, whichever definition of the name
     // the others see.
     int index = std::strcmp(name, ev.fn->name) == 0 ? static_cast<int>(ev.fn - ev.file->functions)
@@ -224,6 +226,11 @@ void eval_call(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
     out.bound = bound_add(out.bound, cost);
 }
 
+void eval_call(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
+    for (size_t i = 0; i < node->call.args.count; i++) eval_expr(ev, node->call.args.items[i], out, depth + 1);
+    if (node->call.name != nullptr) cost_call(ev, node, out);
+}
+
 // The larger of two exclusive sets of recursive calls.
 void add_exclusive(Cost &out, const Cost &a, const Cost &b) {
     out.bound = bound_add(out.bound, bound_add(a.bound, b.bound));
@@ -244,6 +251,30 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
     add_exclusive(out, a, b);
 }
 
+// The value an assignment leaves in its variable. The values are kept out of
+// eval_expr, so that they are not on the stack while it recurses.
+[[gnu::noinline]] void note_assignment(Evaluation &ev, const VarnelNode *node) {
+    if (is_identifier(node->binary.left) && op_is(node, "=")) {
+        Value v = value_of(ev, node->binary.right);
+        set_variable(ev, node->binary.left->identifier.name,
+                     v.valid() ? v : named_value(ev, node->binary.left->identifier.name, false));
+    } else if (is_identifier(node->binary.left) && !op_is(node, "=") &&
+               (ev.frame == nullptr || !text_equals(ev.frame->var, node->binary.left->identifier.name))) {
+        // sum += x: no longer the value it started with.
+        const char *name = node->binary.left->identifier.name;
+        set_variable(ev, name, named_value(ev, name, false));
+    }
+}
+
+// The value a declaration gives its variable.
+[[gnu::noinline]] void note_declaration(Evaluation &ev, const VarnelNode *node) {
+    if (node->decl.name == nullptr) return;
+    Value v = node->decl.init != nullptr ? value_of(ev, node->decl.init) : Value::invalid();
+    bool pointer = node->decl.init != nullptr && node->decl.init->type != NODE_INT_LITERAL && v.valid() &&
+                   v.hi.count > 0 && ev.fn->atoms[v.hi.parts[0].atom].kind == AtomKind::size;
+    set_variable(ev, node->decl.name, v.valid() ? v : named_value(ev, node->decl.name, pointer));
+}
+
 }  // namespace
 
 void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
@@ -258,16 +289,7 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
         case NODE_ASSIGNMENT:
             eval_expr(ev, node->binary.right, out, depth + 1);
             eval_expr(ev, node->binary.left, out, depth + 1);
-            if (is_identifier(node->binary.left) && op_is(node, "=")) {
-                Value v = value_of(ev, node->binary.right);
-                set_variable(ev, node->binary.left->identifier.name,
-                             v.valid() ? v : named_value(ev, node->binary.left->identifier.name, false));
-            } else if (is_identifier(node->binary.left) && !op_is(node, "=") &&
-                       (ev.frame == nullptr || !text_equals(ev.frame->var, node->binary.left->identifier.name))) {
-                // sum += x: no longer the value it started with.
-                const char *name = node->binary.left->identifier.name;
-                set_variable(ev, name, named_value(ev, name, false));
-            }
+            note_assignment(ev, node);
             return;
         case NODE_BINARY_OP:
             if (op_is(node, "&&") || op_is(node, "||")) {
@@ -280,13 +302,7 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
             break;
         case NODE_VARIABLE_DECL:
             eval_expr(ev, node->decl.init, out, depth + 1);
-            if (node->decl.name != nullptr) {
-                Value v = node->decl.init != nullptr ? value_of(ev, node->decl.init) : Value::invalid();
-                bool pointer = node->decl.init != nullptr && node->decl.init->type != NODE_INT_LITERAL &&
-                               v.valid() && v.hi.count > 0 &&
-                               ev.fn->atoms[v.hi.parts[0].atom].kind == AtomKind::size;
-                set_variable(ev, node->decl.name, v.valid() ? v : named_value(ev, node->decl.name, pointer));
-            }
+            note_declaration(ev, node);
             return;
         default:
             break;
@@ -297,12 +313,6 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
     }
     for_each_child(node, [&](const VarnelNode *child) { eval_expr(ev, child, out, depth + 1); });
 }
-
-namespace {
-
-
-
-}  // namespace
 
 // ---- Statements -------------------------------------------------------------
 
