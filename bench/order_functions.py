@@ -25,6 +25,7 @@ import run
 
 ROOT = run.ROOT
 OUTPUT = os.path.join(ROOT, "cmake", "function-order.txt")
+STARTUP = ["_start", "deregister_tm_clones", "register_tm_clones", "__do_global_dtors_aux", "frame_dummy"]
 ENTRY = re.compile(r"^(c?)(ob|fn)=\((\d+)\)(?: (.*))?$")
 
 
@@ -86,8 +87,11 @@ def main():
             [["-f", form, "-j", "1"] + mode for form in ("json", "gcc", "sarif", "html", "html-full")
              for mode in ([], ["--precise"])],
         ]
-        order = []
-        listed = set()
+        # The C runtime's start-up and exit code runs in every run, but the
+        # profile names it by address only; it goes first with the rest of
+        # what every run executes.
+        order = list(STARTUP)
+        listed = set(order)
         for group in groups:
             costs = collections.Counter()
             runs = collections.Counter()
