@@ -220,8 +220,8 @@ Source *source_load_checked(const char *path, int *error) {
     if (fd < 0) {
         reason = errno;
         // A name that is there but is no regular file is told as such.
-        if (stat(path, &status) == 0 && not_regular_reason(status.st_mode) != 0) {
-            reason = not_regular_reason(status.st_mode);
+        if (stat(path, &status) == 0) {
+            if (int other = not_regular_reason(status.st_mode)) reason = other;
         }
         return nullptr;
     }
@@ -230,8 +230,8 @@ Source *source_load_checked(const char *path, int *error) {
         reason = errno;
         return nullptr;
     }
-    if (not_regular_reason(status.st_mode) != 0) {
-        reason = not_regular_reason(status.st_mode);
+    if (int other = not_regular_reason(status.st_mode)) {
+        reason = other;
         return nullptr;
     }
     if (status.st_size < 0 || static_cast<uintmax_t>(status.st_size) >= SIZE_MAX) {
