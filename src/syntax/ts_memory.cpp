@@ -109,8 +109,9 @@ constexpr size_t kReserve = 64u << 10;
 constexpr size_t kHeader = 8;
 constexpr uint64_t kLargeTag = uint64_t{1} << 63;
 constexpr size_t kSmallLimit = 256;
-constexpr size_t kFirstChunk = 64u << 10;
-constexpr size_t kLastChunk = 1u << 20;
+// Chunks of one size, small: the last chunk a file takes is only partly
+// used, and what is left of it adds to the peak.
+constexpr size_t kChunk = 64u << 10;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the address sanitizer every block is taken on its own, so that it
@@ -137,6 +138,7 @@ static_assert(class_size(class_of(257)) == 320 && class_size(class_of(512)) == 5
 static_assert(class_size(class_of(513)) == 640 && class_size(class_of(256)) == 256);
 static_assert(class_of(32u << 10) == varnel::ParseMemory::kClasses - 1);
 static_assert(class_size(varnel::ParseMemory::kClasses - 1) == (32u << 10));
+static_assert(kChunk >= kLargestClassSize, "a block of every class fits in a chunk");
 
 uint64_t &header_of(void *block) { return *reinterpret_cast<uint64_t *>(static_cast<char *>(block) - kHeader); }
 
@@ -149,7 +151,7 @@ struct ParseMemory::Chunk {
     uint64_t pad;
 };
 
-ParseMemory::ParseMemory() : outer_(t_memory), chunk_size_(kFirstChunk) { t_memory = this; }
+ParseMemory::ParseMemory() : outer_(t_memory) { t_memory = this; }
 
 ParseMemory::~ParseMemory() {
     t_memory = outer_;
@@ -199,13 +201,12 @@ void *ParseMemory::allocate_new(size_t size) {
     size_t index = class_of(total);
     size_t bytes = class_size(index);
     if (bytes > available_) {
-        auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + chunk_size_));
+        auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + kChunk));
         if (chunk == nullptr) return nullptr;
         chunk->next = chunks_;
         chunks_ = chunk;
         next_ = reinterpret_cast<char *>(chunk + 1);
-        available_ = chunk_size_;
-        if (chunk_size_ < kLastChunk) chunk_size_ *= 2;
+        available_ = kChunk;
     }
     char *block = next_;
     next_ += bytes;

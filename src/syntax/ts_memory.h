@@ -40,7 +40,6 @@ class ParseMemory {
     Chunk *chunks_ = nullptr;
     char *next_ = nullptr;
     size_t available_ = 0;
-    size_t chunk_size_;
     void *free_[kClasses] = {};
     // Blocks above the largest class, by the index in their header; a
     // released one leaves a null.
