@@ -363,10 +363,4 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     return outcome;
 }
 
-namespace {
-
-
-
-}  // namespace
-
 }  // namespace varnel::cost

@@ -71,12 +71,6 @@ Value value_scale(const Value &a, double scale) {
     return Value{scaled(a.hi, scale), scaled(a.lo, scale)};
 }
 
-namespace {
-
-
-
-}  // namespace
-
 uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full) {
     for (uint8_t i = 0; i < fn.atom_count; i++) {
         if (fn.atoms[i].kind == kind && std::strcmp(fn.atoms[i].name, name) == 0) return i;
@@ -157,12 +151,6 @@ void fill_names(const Function &fn, NameTable &table) {
     }
 }
 
-namespace {
-
-
-
-}  // namespace
-
 // Whether the walk has used up the stack it may use; what lies deeper is
 // then not costed, and the function says so.
 bool out_of_stack(Evaluation &ev) {
@@ -215,12 +203,6 @@ void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room) {
     bound_print(bound, ev.names.view(), out, room);
     strip_parentheses(out);
 }
-
-namespace {
-
-
-
-}  // namespace
 
 // ---- Reading expressions ----------------------------------------------------
 
@@ -569,11 +551,5 @@ Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth) {
     if (root != nullptr) return size_bound(ev, named_value(ev, root, node->type != NODE_IDENTIFIER).hi);
     return size_bound(ev, named_value(ev, "n", false).hi);
 }
-
-namespace {
-
-
-
-}  // namespace
 
 }  // namespace varnel::cost
