@@ -97,6 +97,16 @@ Term multiply_terms(const Term &a, const Term &b) {
 
 void print_power(char *out, size_t size, const char *name, const Power &p) {
     char poly[64] = "";
+    if (near(p.poly, 1.0) && p.log == 0) {
+        // The usual power, the size itself: the name as the general case
+        // gives it (cut to the part's room), without formatting it twice.
+        if (size == 0) return;
+        size_t length = strnlen(name, sizeof poly - 1);
+        if (length > size - 1) length = size - 1;
+        std::memcpy(out, name, length);
+        out[length] = '\0';
+        return;
+    }
     if (near(p.poly, 1.0)) {
         varnel::format_into(poly, sizeof poly, "%s", name);
     } else if (near(p.poly, 0.5)) {
