@@ -96,17 +96,18 @@ Term multiply_terms(const Term &a, const Term &b) {
 }
 
 void print_power(char *out, size_t size, const char *name, const Power &p) {
-    char poly[64] = "";
+    constexpr size_t kPart = 64;
     if (near(p.poly, 1.0) && p.log == 0) {
         // The usual power, the size itself: the name as the general case
-        // gives it (cut to the part's room), without formatting it twice.
+        // gives it (cut to a part's room), without formatting it twice.
         if (size == 0) return;
-        size_t length = strnlen(name, sizeof poly - 1);
+        size_t length = strnlen(name, kPart - 1);
         if (length > size - 1) length = size - 1;
         std::memcpy(out, name, length);
         out[length] = '\0';
         return;
     }
+    char poly[kPart] = "";
     if (near(p.poly, 1.0)) {
         varnel::format_into(poly, sizeof poly, "%s", name);
     } else if (near(p.poly, 0.5)) {
@@ -116,7 +117,7 @@ void print_power(char *out, size_t size, const char *name, const Power &p) {
     } else if (p.poly > kEpsilon) {
         varnel::format_into(poly, sizeof poly, "%s^%.2f", name, p.poly);
     }
-    char log[64] = "";
+    char log[kPart] = "";
     if (p.log == 1) {
         varnel::format_into(log, sizeof log, "log %s", name);
     } else if (p.log > 1) {
