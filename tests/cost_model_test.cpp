@@ -6,7 +6,9 @@
 #include <string>
 
 #include "analyzers/bound.h"
+#include "analyzers/precise.h"
 #include "analyzers/recurrence.h"
+#include "syntax/ts_parser.h"
 #include "core/api.h"
 #include "test_support.h"
 #include "util/growth.h"
@@ -269,6 +271,57 @@ TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
     EXPECT_NE(note.find("and others (not defined in this file) counted as O(1)"), std::string::npos) << note;
     EXPECT_LT(note.size(), 256u);
     EXPECT_DOUBLE_EQ(result->confidence, 0.85);
+}
+
+// The estimate the model starts from holds only what it keeps (the
+// detectors' records and the recursion warnings); a function it does not
+// cost gets the rest, as by default: class, explanations, confidence and
+// bottleneck.
+TEST(CostModelEstimate, KeepsWhatTheModelKeepsAndCompletesTheRestOnRequest) {
+    struct {
+        const char *code;
+        size_t warnings;
+        ComplexityClass complexity;
+        const char *explanations;
+        double confidence;
+    } const cases[] = {
+        {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s += a[i] * a[j]; "
+         "return s; }",
+         0, COMPLEXITY_O_N_LOG_N, "For loop at line 1 -> O(n log n) iterations\n", 0.85},
+        {"int f(int n) { return f(n - 1) + f(n - 2); }", 2, COMPLEXITY_O_2_N,
+         "Recursive function with 2 branch(es), exponential depth (memoizable)\n", 0.5},
+        {"#include <stdlib.h>\nvoid f(int *a, int n, int (*c)(const void *, const void *)) {\n  mergesort(a, n, 4, c);\n}",
+         0, COMPLEXITY_O_N_LOG_N, "Call to 'mergesort' has O(n log n) complexity\n", 0.95},
+    };
+    for (const auto &c : cases) {
+        varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c_precise(c.code, VARNEL_MAX_NESTING, nullptr));
+        ASSERT_NE(root, nullptr);
+        VarnelNode *function = nullptr;
+        for (size_t i = 0; i < root->block.children.count; i++) {
+            if (root->block.children.items[i]->type == NODE_FUNCTION_DEF) function = root->block.children.items[i];
+        }
+        ASSERT_NE(function, nullptr) << c.code;
+        varnel::Owned<ComplexityResult, complexity_result_free> result(varnel::estimate_complexity_precise(function));
+        ASSERT_NE(result, nullptr);
+        EXPECT_NE(result->loop_analysis, nullptr);
+        EXPECT_NE(result->recursion_info, nullptr);
+        EXPECT_EQ(result->warning_count, c.warnings) << c.code;
+        EXPECT_EQ(result->explanation_count, 0u) << c.code;
+        EXPECT_EQ(result->bottleneck, nullptr);
+
+        varnel::complete_estimate_precise(result.get(), function);
+        EXPECT_EQ(result->complexity, c.complexity) << complexity_class_to_string(result->complexity);
+        std::string explanations;
+        for (size_t i = 0; i < result->explanation_count; i++) {
+            explanations += result->explanations[i].description;
+            explanations += "\n";
+        }
+        EXPECT_EQ(explanations, c.explanations);
+        EXPECT_DOUBLE_EQ(result->confidence, c.confidence) << c.code;
+        ASSERT_NE(result->bottleneck, nullptr);
+        EXPECT_EQ(result->bottleneck + std::string("\n"), c.explanations);
+        EXPECT_EQ(result->warning_count, c.warnings) << c.code;
+    }
 }
 
 // The solver on its own: the three cases of the master theorem, unequal

@@ -115,6 +115,12 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     }
     complexity_result_add_explanation(result, "recursion", c, info->start_line, description,
                                       info->memoization_hint != nullptr ? info->memoization_hint : "");
+    return c;
+}
+
+// The recursion's warnings: no base case, then memoisation.
+void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result) {
+    if (info == nullptr || !info->is_recursive) return;
     const char *name = info->function_name != nullptr ? info->function_name : "(null)";
     char warning[256];
     if (!info->has_base_case) {
@@ -127,7 +133,6 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
                       info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
         varnel::add_result_warning(result, warning);
     }
-    return c;
 }
 
 // Where the known calls of a whole body are looked for: statements, loop
@@ -205,6 +210,7 @@ namespace {
 using varnel::pick_bottleneck;
 
 ComplexityResult *estimate(VarnelNode *node, bool precise);
+void finish(ComplexityResult *result, const VarnelNode *node, bool precise);
 
 }  // namespace
 
@@ -290,6 +296,10 @@ namespace varnel {
 
 ComplexityResult *estimate_complexity_precise(VarnelNode *node) { return estimate(node, true); }
 
+void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node) {
+    if (result != nullptr && node != nullptr) finish(result, node, true);
+}
+
 }  // namespace varnel
 
 namespace {
@@ -300,8 +310,17 @@ ComplexityResult *estimate(VarnelNode *node, bool precise) {
     if (result == nullptr) return nullptr;
     result->end_line = node->end_line;
     result->loop_analysis = precise ? varnel::detect_loops_precise(node) : detect_loops(node);
-    ComplexityClass loop_class = estimate_loop_complexity(result->loop_analysis, result);
     result->recursion_info = precise ? varnel::detect_recursion_precise(node) : detect_recursion(node);
+    add_recursion_warnings(result->recursion_info, result);
+    // The cost model replaces the rest in precise mode.
+    if (!precise) finish(result, node, false);
+    return result;
+}
+
+// The class, explanations, confidence and bottleneck from the detectors'
+// records.
+void finish(ComplexityResult *result, const VarnelNode *node, bool precise) {
+    ComplexityClass loop_class = estimate_loop_complexity(result->loop_analysis, result);
     ComplexityClass recursion_class = estimate_recursion_complexity(result->recursion_info, result);
     ComplexityClass call_class = COMPLEXITY_O_1;
     analyze_body_calls(node->function.body, result, call_class, precise ? varnel::kEveryChild : kBodyCallWalk);
@@ -309,7 +328,6 @@ ComplexityResult *estimate(VarnelNode *node, bool precise) {
         combine_complexities(combine_complexities(loop_class, recursion_class, "max"), call_class, "max");
     result->confidence = confidence_of(result);
     pick_bottleneck(result);
-    return result;
 }
 
 }  // namespace

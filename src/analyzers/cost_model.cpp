@@ -632,7 +632,7 @@ namespace varnel {
 
 using namespace cost;
 
-bool derive_costs(const CostFunction *functions, size_t count, const Declarations &declarations) {
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations) {
     if (functions == nullptr || count == 0) return true;
     File file{};
     char base = 0;
@@ -704,6 +704,7 @@ bool derive_costs(const CostFunction *functions, size_t count, const Declaration
     file.name_count = unique;
     for (uint32_t i = 0; i < file.count; i++) collect_callees(file, i, file.functions[i].definition->function.body);
     components(file, *ev);
+    for (size_t i = 0; i < count; i++) functions[i].costed = file.functions[i].done;
     return !file.failed;
 }
 

@@ -15,15 +15,16 @@ namespace varnel {
 
 // One function definition of the file and its estimate, which the model
 // rewrites: class, confidence, explanations, warnings, bottleneck, bound and
-// recurrence.
+// recurrence. costed tells whether it did.
 struct CostFunction {
     const VarnelNode *definition;
     ComplexityResult *result;
+    bool costed;
 };
 
 // Derives the cost of every function. False when memory ran out; the
-// results then keep what they had.
-bool derive_costs(const CostFunction *functions, size_t count, const Declarations &declarations);
+// results not costed then keep what they had.
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations);
 
 }  // namespace varnel
 

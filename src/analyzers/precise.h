@@ -21,8 +21,14 @@ LoopAnalysis *detect_loops_precise(VarnelNode *node);
 // every return; halving anywhere, call arguments included.
 RecursionInfo *detect_recursion_precise(const VarnelNode *node);
 
-// The estimate with the two detectors above; the rest as by default.
+// The estimate with the two detectors above, as far as the cost model
+// keeps it: the loop and recursion records and the recursion warnings. The
+// caller owns the result.
 ComplexityResult *estimate_complexity_precise(VarnelNode *node);
+
+// The rest of the estimate, for a function the cost model did not cost:
+// class, explanations, confidence and bottleneck, as by default.
+void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node);
 
 // Anti-patterns in every position: loop conditions and updates count as
 // inside the loop, assignments, declarations and either side of any

@@ -120,11 +120,12 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     size_t lost = status.damaged_functions;
     const VarnelNodeList &children = root->block.children;
-    // In precise mode each report keeps its own definition for the call
-    // graph pass (definitions of one name in several preprocessor branches).
-    const VarnelNode **definitions = nullptr;
+    // In precise mode each report keeps its own definition for the cost
+    // model (definitions of one name in several preprocessor branches).
+    std::unique_ptr<const VarnelNode *[], varnel::FreeMalloc> definitions(
+        config->precise ? static_cast<const VarnelNode **>(std::malloc(children.count * sizeof(VarnelNode *) + 1))
+                        : nullptr);
     size_t definition_count = 0;
-    size_t definition_capacity = 0;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
@@ -135,28 +136,41 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         } else if (file_report_add_function(file.get(), function) != 0) {
             function_report_free(function);
             lost++;
-        } else if (config->precise && !varnel::append_grow(definitions, definition_count, definition_capacity,
-                                                           size_t{16}, static_cast<const VarnelNode *>(child))) {
+        } else if (definitions) {
+            definitions[definition_count++] = child;
+        } else if (config->precise) {
+            // Not costed: the estimate stands, completed now.
+            varnel::complete_estimate_precise(function->complexity_result, child);
             lost++;
         }
     }
-    bool paired = config->precise && definition_count == file->function_count;
-    if (paired) {
+    if (definitions) {
         // Precise mode: every function's cost derived over the call graph,
-        // callees before callers.
+        // callees before callers; a function the model could not cost
+        // keeps the estimate.
         auto *costs = static_cast<varnel::CostFunction *>(std::malloc(definition_count * sizeof(varnel::CostFunction) + 1));
         size_t usable = 0;
         for (size_t i = 0; costs != nullptr && i < definition_count; i++) {
             if (file->functions[i]->complexity_result != nullptr) {
-                costs[usable++] = varnel::CostFunction{definitions[i], file->functions[i]->complexity_result};
+                costs[usable++] = varnel::CostFunction{definitions[i], file->functions[i]->complexity_result, false};
             }
         }
-        if (costs == nullptr || !varnel::derive_costs(costs, usable, declarations)) lost++;
-        std::free(costs);
+        if (costs == nullptr) {
+            lost++;
+            for (size_t i = 0; i < definition_count; i++) {
+                varnel::complete_estimate_precise(file->functions[i]->complexity_result, definitions[i]);
+            }
+        } else {
+            if (!varnel::derive_costs(costs, usable, declarations)) lost++;
+            for (size_t i = 0; i < usable; i++) {
+                if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
+            }
+            std::free(costs);
+        }
     } else {
-        varnel::resolve_file_call_graph(file.get(), root, paired ? definitions : nullptr);
+        varnel::resolve_file_call_graph(file.get(), root, nullptr);
     }
-    std::free(definitions);
+    definitions.reset();
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);
