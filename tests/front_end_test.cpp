@@ -129,7 +129,7 @@ TEST(FrontEnd, SyntaxErrorsStillGiveATree) {
 
 // The tree reader lists children and finds fields from the runtime's
 // records: on every node of real code it must give what the runtime's own
-// cursor and field lookup give.
+// cursor, field lookup and node accessors give.
 struct Listed {
     TSNode node;
     TSFieldId field;
@@ -177,6 +177,15 @@ void compare_subtree(varnel::TreeReader &reader, TSNode node, size_t depth, uint
                 << ts_node_type(node) << " fields, " << ts_language_field_name_for_id(ts_c_language(), group[k] + 1);
         }
     }
+    // The accessors read from the node and its records.
+    ASSERT_EQ(varnel::node_is_null(node), ts_node_is_null(node));
+    ASSERT_EQ(varnel::node_symbol(node), ts_node_symbol(node)) << ts_node_type(node);
+    ASSERT_EQ(varnel::node_start_byte(node), ts_node_start_byte(node));
+    ASSERT_EQ(varnel::node_end_byte(node), ts_node_end_byte(node));
+    ASSERT_EQ(varnel::node_start_point(node).row, ts_node_start_point(node).row);
+    ASSERT_EQ(varnel::node_start_point(node).column, ts_node_start_point(node).column);
+    ASSERT_EQ(varnel::node_end_point(node).row, ts_node_end_point(node).row);
+    ASSERT_EQ(varnel::node_end_point(node).column, ts_node_end_point(node).column);
     checked++;
     // Every node, anonymous ones included, is checked in turn.
     uint32_t count = ts_node_child_count(node);

@@ -24,6 +24,7 @@ extern "C" const TSLanguage *tree_sitter_c(void);
 namespace {
 
 using varnel::Arena;
+using varnel::node_is_null;
 using varnel::arena_append;
 using varnel::Owned;
 using varnel::TreeReader;
@@ -137,7 +138,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth);
 
 // The conversion of a child found one level below depth; null for none.
 VarnelNode *walk_child(Converter &cv, TSNode child, size_t depth) {
-    return ts_node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
+    return node_is_null(child) ? nullptr : walk(cv, child, depth + 1);
 }
 
 VarnelNode *walk_field(Converter &cv, TSNode node, F name, size_t depth) {
@@ -190,17 +191,17 @@ VarnelNode *make(const Converter &cv, NodeType type, TSNode node) {
 // identifier child; null when there is none.
 char *declared_name(const Converter &cv, TSNode declarator) {
     if (cv.tree.is(declarator, identifier)) return cv.tree.text(declarator);
-    if (ts_node_is_null(declarator)) return nullptr;
+    if (node_is_null(declarator)) return nullptr;
     TSNode id = cv.tree.first_named_of_type(declarator, identifier);
-    return ts_node_is_null(id) ? nullptr : cv.tree.text(id);
+    return node_is_null(id) ? nullptr : cv.tree.text(id);
 }
 
 char *function_name(const Converter &cv, TSNode definition) {
     TSNode declarator = cv.tree.field(definition, declarator_);
     char *name = nullptr;
-    if (!ts_node_is_null(declarator)) {
+    if (!node_is_null(declarator)) {
         TSNode inner = cv.tree.field(declarator, declarator_);
-        if (!ts_node_is_null(inner)) name = declared_name(cv, inner);
+        if (!node_is_null(inner)) name = declared_name(cv, inner);
         if (name == nullptr && cv.tree.is(declarator, identifier)) name = cv.tree.text(declarator);
     }
     return name != nullptr ? name : cv.copy("<anonymous>");
@@ -231,12 +232,12 @@ VarnelNode *convert_declaration(Converter &cv, TSNode node, size_t depth) {
         }
         return false;
     });
-    if (!ts_node_is_null(matched)) {
+    if (!node_is_null(matched)) {
         if (cv.tree.is(matched, init_declarator)) return walk(cv, matched, depth + 1);
         VarnelNode *result = make(cv, NODE_FUNCTION_DECL, node);
         if (result == nullptr) return nullptr;
         TSNode id = cv.tree.first_named_of_type(matched, identifier);
-        if (!ts_node_is_null(id)) result->decl.name = cv.tree.text(id);
+        if (!node_is_null(id)) result->decl.name = cv.tree.text(id);
         if (result->decl.name == nullptr) result->decl.name = cv.copy("<unknown>");
         return result;
     }
@@ -273,7 +274,7 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
     TSNode argument = cv.tree.field(node, argument_);
-    if (!ts_node_is_null(argument)) {
+    if (!node_is_null(argument)) {
         result->unary.operand = walk(cv, argument, depth + 1);
     } else if (ts_node_named_child_count(node) > 0) {
         result->unary.operand = walk(cv, ts_node_named_child(node, 0), depth + 1);
@@ -297,7 +298,7 @@ VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t dep
     auto [left, right, op] = cv.tree.fields(node, left_, right_, operator_);
     result->binary.left = walk_child(cv, left, depth);
     result->binary.right = walk_child(cv, right, depth);
-    if (!ts_node_is_null(op)) result->binary.op = cv.tree.text(op);
+    if (!node_is_null(op)) result->binary.op = cv.tree.text(op);
     return result;
 }
 
@@ -321,8 +322,8 @@ VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth
     VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
-    if (ts_node_is_null(argument) && ts_node_named_child_count(node) > 0) argument = ts_node_named_child(node, 0);
-    if (!ts_node_is_null(argument)) result->unary.operand = walk(cv, argument, depth + 1);
+    if (node_is_null(argument) && ts_node_named_child_count(node) > 0) argument = ts_node_named_child(node, 0);
+    if (!node_is_null(argument)) result->unary.operand = walk(cv, argument, depth + 1);
     if (pointer) result->unary.op = cv.copy("*");
     return result;
 }
@@ -332,11 +333,11 @@ VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth
 // The name a declarator declares, behind any number of pointer levels,
 // parentheses, arrays and function declarators; null when there is none.
 char *deep_declared_name(const Converter &cv, TSNode declarator) {
-    for (int steps = 0; steps < 64 && !ts_node_is_null(declarator); steps++) {
+    for (int steps = 0; steps < 64 && !node_is_null(declarator); steps++) {
         uint8_t type = cv.tree.type(declarator);
         if (type == identifier) return cv.tree.text(declarator);
         TSNode inner = cv.tree.field(declarator, declarator_);
-        if (ts_node_is_null(inner) && type == parenthesized_declarator && ts_node_named_child_count(declarator) > 0) {
+        if (node_is_null(inner) && type == parenthesized_declarator && ts_node_named_child_count(declarator) > 0) {
             inner = ts_node_named_child(declarator, 0);
         }
         declarator = inner;
@@ -405,7 +406,7 @@ bool is_preprocessor_conditional(uint8_t type) {
 // ---- The declarations of precise mode ----------------------------------
 
 void add_constant(Converter &cv, TSNode name) {
-    if (ts_node_is_null(name)) return;
+    if (node_is_null(name)) return;
     char *text = cv.tree.text(name);
     varnel::Declarations &d = *cv.declarations;
     if (text == nullptr || !arena_append(*cv.tree.arena(), d.constants, d.constant_count, d.constant_capacity,
@@ -417,24 +418,24 @@ void add_constant(Converter &cv, TSNode name) {
 // The parameters of a function definition, in order.
 void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted, size_t depth) {
     TSNode declarator = cv.tree.field(definition, declarator_);
-    for (int steps = 0; steps < 64 && !ts_node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
+    for (int steps = 0; steps < 64 && !node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
          steps++) {
         TSNode inner = cv.tree.field(declarator, declarator_);
-        if (ts_node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
+        if (node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
         declarator = inner;
     }
     varnel::Signature signature{converted, nullptr, 0};
     Arena &arena = *cv.tree.arena();
-    TSNode parameters = ts_node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
-    if (!ts_node_is_null(parameters)) {
+    TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
+    if (!node_is_null(parameters)) {
         varnel::Parameter *params = nullptr;
         size_t capacity = 0;
         cv.tree.for_each_named(parameters, depth, [&](TSNode child) {
             if (!cv.tree.is(child, parameter_declaration)) return false;
             TSNode inner = cv.tree.field(child, declarator_);
-            if (ts_node_is_null(inner)) return false;
+            if (node_is_null(inner)) return false;
             bool pointer = false;
-            for (TSNode at = inner; !ts_node_is_null(at) && !cv.tree.is(at, identifier);) {
+            for (TSNode at = inner; !node_is_null(at) && !cv.tree.is(at, identifier);) {
                 uint8_t type = cv.tree.type(at);
                 if (type == function_declarator) {
                     pointer = false;
@@ -442,7 +443,7 @@ void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted
                 }
                 if (type == pointer_declarator || type == array_declarator) pointer = true;
                 TSNode next = cv.tree.field(at, declarator_);
-                if (ts_node_is_null(next) && ts_node_named_child_count(at) > 0) next = ts_node_named_child(at, 0);
+                if (node_is_null(next) && ts_node_named_child_count(at) > 0) next = ts_node_named_child(at, 0);
                 at = next;
             }
             if (!arena_append(arena, params, signature.count, capacity,
@@ -461,7 +462,7 @@ void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted
 
 void add_enumerators(Converter &cv, TSNode specifier, size_t depth) {
     TSNode list = cv.tree.field(specifier, body_);
-    if (ts_node_is_null(list)) return;
+    if (node_is_null(list)) return;
     cv.tree.for_each_named(list, depth, [&](TSNode child) {
         if (cv.tree.is(child, enumerator)) add_constant(cv, cv.tree.field(child, name_));
         return false;
@@ -508,7 +509,7 @@ void convert_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &list
         VarnelNode *label = make(cv, NODE_LABEL, node);
         if (label != nullptr) {
             TSNode name = cv.tree.field(node, label_);
-            if (!ts_node_is_null(name)) label->label.name = cv.tree.text(name);
+            if (!node_is_null(name)) label->label.name = cv.tree.text(name);
         }
         add_to(cv, list, label);
         cv.tree.for_each_named_in_field(node, depth, [&](TSNode child, TSFieldId field) {
@@ -572,7 +573,7 @@ VarnelNode *walk_complete(Converter &cv, TSNode node, uint8_t type, size_t depth
         case goto_statement: {
             if ((result = make(cv, NODE_GOTO, node)) == nullptr) return nullptr;
             TSNode label = cv.tree.field(node, label_);
-            if (!ts_node_is_null(label)) result->label.name = cv.tree.text(label);
+            if (!node_is_null(label)) result->label.name = cv.tree.text(label);
             return result;
         }
         case cast_expression:
@@ -681,14 +682,14 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             // reachable; the statement it labels is left out.
             if ((result = make(cv, NODE_LABEL, node)) == nullptr) return nullptr;
             TSNode label = cv.tree.field(node, label_);
-            if (!ts_node_is_null(label)) result->label.name = cv.tree.text(label);
+            if (!node_is_null(label)) result->label.name = cv.tree.text(label);
             return result;
         }
         case call_expression: {
             if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
             auto [callee, arguments] = cv.tree.fields(node, function_, arguments_);
-            if (!ts_node_is_null(callee)) result->call.name = cv.tree.text(callee);
-            if (!ts_node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
+            if (!node_is_null(callee)) result->call.name = cv.tree.text(callee);
+            if (!node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
             return result;
         }
         case identifier:
@@ -722,7 +723,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if ((result = make(cv, NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
             auto [argument, name] = cv.tree.fields(node, argument_, field_);
             result->member.object = walk_child(cv, argument, depth);
-            if (!ts_node_is_null(name)) result->member.field = cv.tree.text(name);
+            if (!node_is_null(name)) result->member.field = cv.tree.text(name);
             return result;
         }
         default:

@@ -48,7 +48,7 @@ class ChildSteps {
         count_ = self.ptr->child_count;
         production_ = self.ptr->production_id;
         aliases_ = ts_language_alias_sequence(node.tree->language, production_);
-        position_ = Length{ts_node_start_byte(node), ts_node_start_point(node)};
+        position_ = Length{node_start_byte(node), node_start_point(node)};
     }
 
     // False after the last child.
@@ -116,6 +116,18 @@ TSNode first_visible_child(TSNode node) {
 
 }  // namespace
 
+TSSymbol node_symbol(TSNode node) {
+    TSSymbol symbol = static_cast<TSSymbol>(node.context[3]);
+    if (symbol == 0) symbol = ts_subtree_symbol(subtree_of(node));
+    return symbol == ts_builtin_sym_error ? symbol : node.tree->language->public_symbol_map[symbol];
+}
+
+uint32_t node_end_byte(TSNode node) { return node_start_byte(node) + ts_subtree_size(subtree_of(node)).bytes; }
+
+TSPoint node_end_point(TSNode node) {
+    return point_add(node_start_point(node), ts_subtree_size(subtree_of(node)).extent);
+}
+
 // A node whose children are being listed (the node itself, or a hidden
 // node opened in place), and the field it stands in, which the children of
 // a hidden node inherit.
@@ -178,8 +190,8 @@ TSNode TreeReader::first_named_of_type(TSNode node, uint8_t type_index) const {
 }
 
 char *TreeReader::text(TSNode node) const {
-    uint32_t start = ts_node_start_byte(node);
-    uint32_t end = ts_node_end_byte(node);
+    uint32_t start = node_start_byte(node);
+    uint32_t end = node_end_byte(node);
     if (end < start) end = start;
     size_t length = end - start;
     char *copy = arena_ != nullptr ? arena_->copy(text_ + start, length) : copy_bytes(text_ + start, length);

@@ -16,6 +16,19 @@
 
 namespace varnel {
 
+// What a node holds itself, without a call into the runtime: the same as
+// ts_node_is_null, ts_node_start_byte and ts_node_start_point (the node's
+// layout in the pinned runtime version).
+inline bool node_is_null(TSNode node) { return node.id == nullptr; }
+inline uint32_t node_start_byte(TSNode node) { return node.context[0]; }
+inline TSPoint node_start_point(TSNode node) { return TSPoint{node.context[1], node.context[2]}; }
+
+// As ts_node_symbol, ts_node_end_byte and ts_node_end_point, read from the
+// runtime's records in one call.
+TSSymbol node_symbol(TSNode node);
+uint32_t node_end_byte(TSNode node);
+TSPoint node_end_point(TSNode node);
+
 // A grammar's symbols and fields resolved to the indices of the names a
 // front end dispatches on: built once per grammar, read by every tree of it.
 class GrammarNames {
@@ -60,8 +73,8 @@ class TreeReader {
 
     // The index of the node's type among the grammar names' types, or kNoType.
     uint8_t type(TSNode node) const {
-        if (ts_node_is_null(node)) return kNoType;
-        return names_.type_of(ts_node_symbol(node));
+        if (node_is_null(node)) return kNoType;
+        return names_.type_of(node_symbol(node));
     }
     bool is(TSNode node, uint8_t type_index) const { return type(node) == type_index; }
 
@@ -93,8 +106,8 @@ class TreeReader {
 
     // The node's source bytes, in place.
     std::string_view source(TSNode node) const {
-        uint32_t start = ts_node_start_byte(node);
-        uint32_t end = ts_node_end_byte(node);
+        uint32_t start = node_start_byte(node);
+        uint32_t end = node_end_byte(node);
         return std::string_view(text_ + start, end > start ? end - start : 0);
     }
 
@@ -106,8 +119,8 @@ class TreeReader {
     void note_out_of_memory() const { failures_++; }
     size_t failures() const { return failures_; }
 
-    static int start_line(TSNode node) { return static_cast<int>(ts_node_start_point(node).row) + 1; }
-    static int end_line(TSNode node) { return static_cast<int>(ts_node_end_point(node).row) + 1; }
+    static int start_line(TSNode node) { return static_cast<int>(node_start_point(node).row) + 1; }
+    static int end_line(TSNode node) { return static_cast<int>(node_end_point(node).row) + 1; }
 
     // False, and the first such line noted, when depth passes the nesting
     // bound.
