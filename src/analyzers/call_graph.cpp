@@ -112,9 +112,7 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
         const CallGraphFunction &function = functions[i];
         if (!is_recursive(function)) continue;
         ComplexityResult *result = function.result;
-        auto *definition = function.definition != nullptr
-                               ? function.definition
-                               : static_cast<const VarnelNode *>(index.definitions.find(function.name));
+        auto *definition = static_cast<const VarnelNode *>(index.definitions.find(function.name));
         if (definition == nullptr || definition->function.body == nullptr) continue;
         ComplexityClass helper = COMPLEXITY_O_1;
         find_max_helper_complexity(definition->function.body, index, function.name, helper);

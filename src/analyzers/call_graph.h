@@ -11,13 +11,11 @@
 namespace varnel {
 
 // One function of the file, in report order; the pass may change result.
-// definition, when given, is the function's own definition; otherwise the
-// first same-named definition under the root stands for it.
+// The first same-named definition under the root stands for it.
 struct CallGraphFunction {
     const char *name;
     int start_line;
     ComplexityResult *result;
-    const VarnelNode *definition = nullptr;
 };
 
 // Raises each recursive function by the worst class among the same-file

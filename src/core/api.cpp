@@ -122,10 +122,11 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     const VarnelNodeList &children = root->block.children;
     // In precise mode each report keeps its own definition for the cost
     // model (definitions of one name in several preprocessor branches).
-    std::unique_ptr<const VarnelNode *[], varnel::FreeMalloc> definitions(
-        config->precise ? static_cast<const VarnelNode **>(std::malloc(children.count * sizeof(VarnelNode *) + 1))
-                        : nullptr);
-    size_t definition_count = 0;
+    std::unique_ptr<varnel::CostFunction[], varnel::FreeMalloc> costs(
+        config->precise
+            ? static_cast<varnel::CostFunction *>(std::malloc(children.count * sizeof(varnel::CostFunction) + 1))
+            : nullptr);
+    size_t cost_count = 0;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
@@ -136,41 +137,28 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         } else if (file_report_add_function(file.get(), function) != 0) {
             function_report_free(function);
             lost++;
-        } else if (definitions) {
-            definitions[definition_count++] = child;
+        } else if (costs) {
+            if (function->complexity_result != nullptr) {
+                costs[cost_count++] = varnel::CostFunction{child, function->complexity_result, false};
+            }
         } else if (config->precise) {
             // Not costed: the estimate stands, completed now.
             varnel::complete_estimate_precise(function->complexity_result, child);
             lost++;
         }
     }
-    if (definitions) {
+    if (costs) {
         // Precise mode: every function's cost derived over the call graph,
         // callees before callers; a function the model could not cost
         // keeps the estimate.
-        auto *costs = static_cast<varnel::CostFunction *>(std::malloc(definition_count * sizeof(varnel::CostFunction) + 1));
-        size_t usable = 0;
-        for (size_t i = 0; costs != nullptr && i < definition_count; i++) {
-            if (file->functions[i]->complexity_result != nullptr) {
-                costs[usable++] = varnel::CostFunction{definitions[i], file->functions[i]->complexity_result, false};
-            }
+        if (!varnel::derive_costs(costs.get(), cost_count, declarations)) lost++;
+        for (size_t i = 0; i < cost_count; i++) {
+            if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
         }
-        if (costs == nullptr) {
-            lost++;
-            for (size_t i = 0; i < definition_count; i++) {
-                varnel::complete_estimate_precise(file->functions[i]->complexity_result, definitions[i]);
-            }
-        } else {
-            if (!varnel::derive_costs(costs, usable, declarations)) lost++;
-            for (size_t i = 0; i < usable; i++) {
-                if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
-            }
-            std::free(costs);
-        }
+        costs.reset();
     } else {
-        varnel::resolve_file_call_graph(file.get(), root, nullptr);
+        varnel::resolve_file_call_graph(file.get(), root);
     }
-    definitions.reset();
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);
@@ -420,7 +408,7 @@ void queue_inputs(Run &run, const VarnelInput *inputs, size_t count) {
 
 namespace varnel {
 
-void resolve_file_call_graph(FileReport *file, const VarnelNode *root, const VarnelNode *const *definitions) {
+void resolve_file_call_graph(FileReport *file, const VarnelNode *root) {
     if (file == nullptr) return;
     CallGraphFunction *functions = nullptr;
     size_t count = 0;
@@ -428,8 +416,7 @@ void resolve_file_call_graph(FileReport *file, const VarnelNode *root, const Var
     for (size_t i = 0; i < file->function_count; i++) {
         const FunctionReport *function = file->functions[i];
         if (!append_grow(functions, count, capacity, size_t{16},
-                         CallGraphFunction{function->name, function->start_line, function->complexity_result,
-                                           definitions != nullptr ? definitions[i] : nullptr})) {
+                         CallGraphFunction{function->name, function->start_line, function->complexity_result})) {
             break;
         }
     }

@@ -8,10 +8,8 @@
 namespace varnel {
 
 // Runs the call graph pass over the function reports of file, whose syntax
-// tree is root. definitions, when given, holds each function report's own
-// definition, in report order (precise mode pairs them so; the default
-// pass takes the first same-named definition).
-void resolve_file_call_graph(FileReport *file, const VarnelNode *root, const VarnelNode *const *definitions = nullptr);
+// tree is root; each report stands for the first definition of its name.
+void resolve_file_call_graph(FileReport *file, const VarnelNode *root);
 
 }  // namespace varnel
 
