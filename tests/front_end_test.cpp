@@ -10,10 +10,12 @@
 #include <cstring>
 
 #include "syntax/ast.h"
+#include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
 #include "syntax/ts_parser.h"
 #include "syntax/ts_tree.h"
 #include "test_support.h"
+#include "syntax/walk.h"
 #include "util/growth.h"
 
 using testing_support::parse_to_sexpr;
@@ -487,5 +489,59 @@ TEST_P(CompleteUnit, ConvertsEveryConstruct) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits),
                          testing_support::CaseName<Complete>);
+
+// The calls precise mode lists for each definition are those a walk of
+// every child of its body meets, in the same order, so that the analyses
+// may read the list instead of searching the body.
+std::string names_of(const VarnelNode *const *calls, size_t count) {
+    std::string names;
+    for (size_t i = 0; i < count; i++) names += std::string(names.empty() ? "" : " ") + calls[i]->call.name;
+    return names;
+}
+
+std::string walked_calls(const VarnelNode *body) {
+    std::vector<const VarnelNode *> calls;
+    varnel::walk(varnel::kEveryChild, body, [&](const VarnelNode *at) {
+        if (at->type == NODE_CALL) calls.push_back(at);
+        return varnel::Step::enter;
+    });
+    return names_of(calls.data(), calls.size());
+}
+
+TEST(FrontEnd, ListsTheCallsOfEachDefinitionInWalkOrder) {
+    const char *kNested =
+        "int x = setup();\n"
+        "void f(void) {\n"
+        "  do { a(); } while (b());\n"
+        "  int g(void) { return c(); }\n"
+        "  d(e(), p ? q() : r());\n"
+        "#ifdef A\n  s();\n#else\n  t();\n#endif\n"
+        "  switch (u()) { case 1: v(); }\n"
+        "}\n"
+        "void h(void) {}\n";
+    std::vector<std::string> inputs = {kNested, testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c")};
+    for (const Complete &c : kCompleteBodies) inputs.push_back(std::string("void f(void) {\n") + c.code + "\n}\n");
+    for (const Complete &c : kCompleteUnits) inputs.push_back(c.code);
+    std::vector<std::string> first;
+    for (const std::string &input : inputs) {
+        varnel::Arena arena;
+        varnel::Declarations declarations;
+        const VarnelNode *root = varnel::parse_c_in_arena(input.c_str(), VARNEL_MAX_NESTING, true, nullptr, arena,
+                                                          &declarations);
+        ASSERT_NE(root, nullptr);
+        for (size_t i = 0; i < root->block.children.count; i++) {
+            const VarnelNode *definition = root->block.children.items[i];
+            if (definition->type != NODE_FUNCTION_DEF) continue;
+            varnel::CallList calls{};
+            ASSERT_TRUE(declarations.calls_of(declarations.signature_of(definition), &calls)) << input;
+            std::string listed = names_of(calls.items, calls.count);
+            EXPECT_EQ(listed, walked_calls(definition->function.body)) << input;
+            if (&input == &inputs[0]) first.push_back(listed);
+        }
+    }
+    // The condition of a do-while is met before its body, as the tree lists
+    // them; a nested definition's calls are its own and the outer one's.
+    EXPECT_EQ(first, (std::vector<std::string>{"b a c d e q r s t u v", ""}));
+}
 
 }  // namespace

@@ -535,20 +535,23 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
 
 // ---- The call graph -------------------------------------------------------
 
+void add_callee(File &file, uint32_t self, const VarnelNode *call) {
+    Function &fn = file.functions[self];
+    int callee = text_equals(call->call.name, fn.name) ? static_cast<int>(self) : find_function(file, call->call.name);
+    if (callee < 0) return;
+    for (size_t i = 0; i < fn.callee_count; i++) {
+        if (fn.callees[i] == static_cast<uint32_t>(callee)) return;
+    }
+    if (!arena_append(file.arena, fn.callees, fn.callee_count, fn.callee_capacity, static_cast<uint32_t>(callee))) {
+        file.failed = true;
+    }
+}
+
+// The callees of a function in the order its body meets them: from the
+// calls the front end listed, or by searching the body.
 void collect_callees(File &file, uint32_t self, const VarnelNode *node, int depth = 0) {
     if (node == nullptr || depth > 600) return;
-    if (node->type == NODE_CALL) {
-        Function &fn = file.functions[self];
-        int callee = text_equals(node->call.name, fn.name) ? static_cast<int>(self) : find_function(file, node->call.name);
-        if (callee >= 0) {
-            bool known = false;
-            for (size_t i = 0; i < fn.callee_count && !known; i++) known = fn.callees[i] == static_cast<uint32_t>(callee);
-            if (!known && !arena_append(file.arena, fn.callees, fn.callee_count, fn.callee_capacity,
-                                        static_cast<uint32_t>(callee))) {
-                file.failed = true;
-            }
-        }
-    }
+    if (node->type == NODE_CALL) add_callee(file, self, node);
     for_each_child(node, [&](const VarnelNode *child) { collect_callees(file, self, child, depth + 1); });
 }
 
@@ -657,7 +660,7 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
         Function &fn = file.functions[i];
         fn.definition = functions[i].definition;
         fn.result = functions[i].result;
-        fn.signature = declarations.signature_of(fn.definition);
+        fn.signature = functions[i].signature;
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
         fn.atom_count = 0;
         fn.sizes = nullptr;
@@ -702,7 +705,14 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     // Lookups see each name once (its first definition); the graph spans
     // every definition.
     file.name_count = unique;
-    for (uint32_t i = 0; i < file.count; i++) collect_callees(file, i, file.functions[i].definition->function.body);
+    for (uint32_t i = 0; i < file.count; i++) {
+        CallList calls{};
+        if (declarations.calls_of(file.functions[i].signature, &calls)) {
+            for (size_t k = 0; k < calls.count; k++) add_callee(file, i, calls.items[k]);
+        } else {
+            collect_callees(file, i, file.functions[i].definition->function.body);
+        }
+    }
     components(file, *ev);
     for (size_t i = 0; i < count; i++) functions[i].costed = file.functions[i].done;
     return !file.failed;

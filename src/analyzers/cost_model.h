@@ -13,11 +13,13 @@
 
 namespace varnel {
 
-// One function definition of the file and its estimate, which the model
+// One function definition of the file (with its signature among the
+// declarations, null when it has none) and its estimate, which the model
 // rewrites: class, confidence, explanations, warnings, bottleneck, bound and
 // recurrence. costed tells whether it did.
 struct CostFunction {
     const VarnelNode *definition;
+    const Signature *signature;
     ComplexityResult *result;
     bool costed;
 };

@@ -8,6 +8,7 @@
 #include "analyzers/loop_detector.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
+#include "syntax/declarations.h"
 
 namespace varnel {
 
@@ -18,13 +19,15 @@ LoopAnalysis *detect_loops_precise(VarnelNode *node);
 // Self-calls wherever they stand (initial values, conditions, arguments,
 // ?:); base cases in the if statements of every statement list outside
 // loops (a preprocessor alternative is not a condition); tail calls in
-// every return; halving anywhere, call arguments included.
-RecursionInfo *detect_recursion_precise(const VarnelNode *node);
+// every return; halving anywhere, call arguments included. calls, when
+// given, are the calls of the body, which then need not be searched for
+// the self-calls.
+RecursionInfo *detect_recursion_precise(const VarnelNode *node, const CallList *calls = nullptr);
 
 // The estimate with the two detectors above, as far as the cost model
 // keeps it: the loop and recursion records and the recursion warnings. The
 // caller owns the result.
-ComplexityResult *estimate_complexity_precise(VarnelNode *node);
+ComplexityResult *estimate_complexity_precise(VarnelNode *node, const CallList *calls = nullptr);
 
 // The rest of the estimate, for a function the cost model did not cost:
 // class, explanations, confidence and bottleneck, as by default.

@@ -179,7 +179,9 @@ constexpr WalkTable kPreciseReturns = make_walk({
 constexpr Tables kPreciseTables{varnel::kEveryChild, kPreciseStatements, kPreciseReturns, varnel::kEveryChild,
                                 kPreciseStatements, true};
 
-RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables);
+// calls, when given, are those of the body: every one a walk of every
+// child meets, which is how precise mode counts the self-calls.
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::CallList *calls = nullptr);
 
 }  // namespace
 
@@ -215,13 +217,18 @@ void recursion_info_free(RecursionInfo *info) {
 
 namespace {
 
-RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables) {
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::CallList *calls) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     const char *name = node->function.name;
     RecursionInfo *info = recursion_info_create(name, node->start_line);
     if (info == nullptr) return nullptr;
     info->end_line = node->end_line;
-    int count = count_recursive_calls(node, name, tables.count);
+    int count = 0;
+    if (calls != nullptr) {
+        for (size_t i = 0; i < calls->count; i++) count += text_equals(calls->items[i]->call.name, name) ? 1 : 0;
+    } else {
+        count = count_recursive_calls(node, name, tables.count);
+    }
     if (count <= 0) return info;
     info->is_recursive = true;
     info->recursion_lines = static_cast<int *>(std::malloc(sizeof(int)));
@@ -248,6 +255,8 @@ RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables) {
 
 namespace varnel {
 
-RecursionInfo *detect_recursion_precise(const VarnelNode *node) { return detect_with(node, kPreciseTables); }
+RecursionInfo *detect_recursion_precise(const VarnelNode *node, const CallList *calls) {
+    return detect_with(node, kPreciseTables, calls);
+}
 
 }  // namespace varnel

@@ -58,12 +58,15 @@ bool analysed_whole(const FunctionReport &function, const Config &config) {
            (!config.enable_dead_code || function.dead_code != nullptr);
 }
 
-FunctionReport *analyze_function(VarnelNode *node, const Config &config) {
+// calls, in precise mode, are those of the body when the front end listed
+// them.
+FunctionReport *analyze_function(VarnelNode *node, const Config &config, const varnel::CallList *calls) {
     OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
                                                   node->start_line, node->end_line));
     if (!function) return nullptr;
     bool precise = config.precise;
-    function->complexity_result = precise ? varnel::estimate_complexity_precise(node) : estimate_complexity(node);
+    function->complexity_result =
+        precise ? varnel::estimate_complexity_precise(node, calls) : estimate_complexity(node);
     if (config.enable_patterns) {
         function->patterns = precise ? varnel::detect_patterns_precise(node) : detect_patterns(node);
     }
@@ -130,7 +133,10 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
-        FunctionReport *function = analyze_function(child, *config);
+        const varnel::Signature *signature = config->precise ? declarations.signature_of(child) : nullptr;
+        varnel::CallList calls{};
+        bool listed = declarations.calls_of(signature, &calls);
+        FunctionReport *function = analyze_function(child, *config, listed ? &calls : nullptr);
         if (function != nullptr && !analysed_whole(*function, *config)) lost++;
         if (function == nullptr) {
             lost++;
@@ -139,7 +145,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
             lost++;
         } else if (costs) {
             if (function->complexity_result != nullptr) {
-                costs[cost_count++] = varnel::CostFunction{child, function->complexity_result, false};
+                costs[cost_count++] = varnel::CostFunction{child, signature, function->complexity_result, false};
             }
         } else if (config->precise) {
             // Not costed: the estimate stands, completed now.

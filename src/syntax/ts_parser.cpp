@@ -196,8 +196,8 @@ char *declared_name(const Converter &cv, TSNode declarator) {
     return node_is_null(id) ? nullptr : cv.tree.text(id);
 }
 
-char *function_name(const Converter &cv, TSNode definition) {
-    TSNode declarator = cv.tree.field(definition, declarator_);
+// The name of a definition whose declarator field is declarator.
+char *function_name(const Converter &cv, TSNode declarator) {
     char *name = nullptr;
     if (!node_is_null(declarator)) {
         TSNode inner = cv.tree.field(declarator, declarator_);
@@ -415,16 +415,17 @@ void add_constant(Converter &cv, TSNode name) {
     }
 }
 
-// The parameters of a function definition, in order.
-void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted, size_t depth) {
-    TSNode declarator = cv.tree.field(definition, declarator_);
+// The parameters of a function definition whose declarator field is
+// declarator, in order; its calls are counted from the file's next one.
+// Gives the signature's index, or SIZE_MAX when memory ran out.
+size_t add_signature(Converter &cv, TSNode declarator, const VarnelNode *converted, size_t depth) {
     for (int steps = 0; steps < 64 && !node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
          steps++) {
         TSNode inner = cv.tree.field(declarator, declarator_);
         if (node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
         declarator = inner;
     }
-    varnel::Signature signature{converted, nullptr, 0};
+    varnel::Signature signature{converted, nullptr, 0, cv.declarations->call_count, 0};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!node_is_null(parameters)) {
@@ -456,6 +457,17 @@ void add_signature(Converter &cv, TSNode definition, const VarnelNode *converted
     }
     varnel::Declarations &d = *cv.declarations;
     if (!arena_append(arena, d.functions, d.function_count, d.function_capacity, signature)) {
+        cv.tree.note_out_of_memory();
+        return SIZE_MAX;
+    }
+    return d.function_count - 1;
+}
+
+// A call of a function body, listed for precise mode.
+void add_call(Converter &cv, const VarnelNode *call) {
+    varnel::Declarations &d = *cv.declarations;
+    if (!arena_append(*cv.tree.arena(), d.calls, d.call_count, d.call_capacity, call)) {
+        d.calls_lost = true;
         cv.tree.note_out_of_memory();
     }
 }
@@ -621,12 +633,19 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = nullptr;
     switch (cv.tree.type(node)) {
         case function_definition:
+        {
             if ((result = make(cv, NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
-            if (cv.precise) result->function.name = deep_declared_name(cv, cv.tree.field(node, declarator_));
-            if (result->function.name == nullptr) result->function.name = function_name(cv, node);
-            if (cv.declarations != nullptr) add_signature(cv, node, result, depth);
-            result->function.body = walk_field(cv, node, body_, depth);
+            auto [declarator, body] = cv.tree.fields(node, declarator_, body_);
+            if (cv.precise) result->function.name = deep_declared_name(cv, declarator);
+            if (result->function.name == nullptr) result->function.name = function_name(cv, declarator);
+            size_t signature = cv.declarations != nullptr ? add_signature(cv, declarator, result, depth) : SIZE_MAX;
+            result->function.body = walk_child(cv, body, depth);
+            if (signature != SIZE_MAX) {
+                varnel::Signature &s = cv.declarations->functions[signature];
+                s.call_count = cv.declarations->call_count - s.first_call;
+            }
             return result;
+        }
         case declaration:
             if (cv.precise) return walk_complete(cv, node, declaration, depth);
             return convert_declaration(cv, node, depth);
@@ -687,6 +706,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         }
         case call_expression: {
             if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
+            if (cv.declarations != nullptr) add_call(cv, result);
             auto [callee, arguments] = cv.tree.fields(node, function_, arguments_);
             if (!node_is_null(callee)) result->call.name = cv.tree.text(callee);
             if (!node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
@@ -791,9 +811,13 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
         if (cv.tree.failures() != failures && cv.tree.is(child, function_definition)) result.damaged_functions++;
         return false;
     });
-    if (cv.declarations != nullptr) cv.declarations->sort();
     result.too_deep_line = cv.tree.too_deep_line();
     result.out_of_memory = cv.tree.failures() > 0;
+    if (cv.declarations != nullptr) {
+        // A node given up for want of memory may still stand in the list.
+        if (result.out_of_memory) cv.declarations->calls_lost = true;
+        cv.declarations->sort();
+    }
     return program;
 }
 
@@ -843,6 +867,12 @@ const Signature *Declarations::signature_of(const VarnelNode *definition) const 
         return std::less<>()(s.definition, d);
     });
     return at != end && at->definition == definition ? at : nullptr;
+}
+
+bool Declarations::calls_of(const Signature *signature, CallList *out) const {
+    if (signature == nullptr || calls_lost) return false;
+    *out = CallList{calls + signature->first_call, signature->call_count};
+    return true;
 }
 
 bool Declarations::is_constant(std::string_view name) const {
