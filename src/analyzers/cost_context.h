@@ -256,6 +256,16 @@ struct File {
     // Indexes of functions sorted by name, for call lookups.
     uint32_t *by_name;
     size_t name_count;
+    // The function each call names, by the call's node: an open-addressed
+    // table of mask + 1 slots (none when mask is 0), filled while the graph
+    // is built, at most half full, and read again when the calls are costed.
+    struct Callee {
+        const VarnelNode *call;
+        int index;
+    };
+    Callee *callees;
+    size_t callee_mask;
+    size_t callee_fill;
     const Declarations *declarations;
     LoopFrame **frames;
     size_t frame_count;
@@ -306,7 +316,14 @@ void fill_names(const Function &fn, NameTable &table);
 
 // Whether the walk has used up the stack it may use; what lies deeper is
 // then not costed, and the function says so.
-bool out_of_stack(Evaluation &ev);
+inline bool out_of_stack(Evaluation &ev) {
+    auto at = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t base = ev.file->stack_base;
+    size_t used = base > at ? base - at : at - base;
+    if (used <= ev.file->stack_budget) return false;
+    ev.too_deep = true;
+    return true;
+}
 
 // Adds an explanation of the function (up to the room there is).
 void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)

@@ -151,18 +151,6 @@ void fill_names(const Function &fn, NameTable &table) {
     }
 }
 
-// Whether the walk has used up the stack it may use; what lies deeper is
-// then not costed, and the function says so.
-bool out_of_stack(Evaluation &ev) {
-    char here = 0;
-    auto at = reinterpret_cast<uintptr_t>(&here);
-    uintptr_t base = ev.file->stack_base;
-    size_t used = base > at ? base - at : at - base;
-    if (used <= ev.file->stack_budget) return false;
-    ev.too_deep = true;
-    return true;
-}
-
 void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 

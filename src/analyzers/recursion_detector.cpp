@@ -239,7 +239,8 @@ RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const v
     info->recursive_call_count = count;
     check_base_cases(node, name, info, tables);
     check_tail_recursion(node, name, info, tables);
-    if (node->function.body != nullptr && has_division_by_constant(node->function.body, tables.division)) {
+    bool halves = node->function.body != nullptr && has_division_by_constant(node->function.body, tables.division);
+    if (halves) {
         set_depth(info, "logarithmic");
     } else if (count != 1) {
         set_depth(info, "exponential");
@@ -247,7 +248,14 @@ RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const v
         info->has_overlapping_subproblems = true;
         info->memoization_hint = varnel::copy_text(kMemoizationHint);
     }
-    analyze_depth_pattern(node, info, tables);
+    if (!tables.precise) {
+        analyze_depth_pattern(node, info, tables);
+    } else if (halves) {
+        // The depth pass of precise mode tests the body first, and searches
+        // every child as the test above did: it would stop right there.
+        set_depth(info, "logarithmic");
+        info->halves_input = true;
+    }
     return info;
 }
 
