@@ -370,10 +370,9 @@ void declarators_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList &
         if (type == init_declarator) {
             VarnelNode *decl = make(cv, NODE_VARIABLE_DECL, child);
             if (decl != nullptr) {
-                decl->decl.name = deep_declared_name(cv, cv.tree.field(child, declarator_));
-                if (!top_level || !cv.tree.is(cv.tree.field(child, value_), initializer_list)) {
-                    decl->decl.init = walk_field(cv, child, value_, depth + 1);
-                }
+                auto [declarator, value] = cv.tree.fields(child, declarator_, value_);
+                decl->decl.name = deep_declared_name(cv, declarator);
+                if (!top_level || !cv.tree.is(value, initializer_list)) decl->decl.init = walk_child(cv, value, depth + 1);
             }
             add_to(cv, list, decl);
         } else {
@@ -418,7 +417,7 @@ void add_constant(Converter &cv, TSNode name) {
 // The parameters of a function definition whose declarator field is
 // declarator, in order; its calls are counted from the file's next one.
 // Gives the signature's index, or SIZE_MAX when memory ran out.
-size_t add_signature(Converter &cv, TSNode declarator, const VarnelNode *converted, size_t depth) {
+[[gnu::noinline]] size_t add_signature(Converter &cv, TSNode declarator, const VarnelNode *converted, size_t depth) {
     for (int steps = 0; steps < 64 && !node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
          steps++) {
         TSNode inner = cv.tree.field(declarator, declarator_);
@@ -436,7 +435,12 @@ size_t add_signature(Converter &cv, TSNode declarator, const VarnelNode *convert
             TSNode inner = cv.tree.field(child, declarator_);
             if (node_is_null(inner)) return false;
             bool pointer = false;
-            for (TSNode at = inner; !node_is_null(at) && !cv.tree.is(at, identifier);) {
+            // Whether every step went by the declarator field, as the
+            // search for the declared name goes.
+            bool by_field = true;
+            int steps = 0;
+            TSNode at = inner;
+            for (; !node_is_null(at) && !cv.tree.is(at, identifier); steps++) {
                 uint8_t type = cv.tree.type(at);
                 if (type == function_declarator) {
                     pointer = false;
@@ -444,11 +448,16 @@ size_t add_signature(Converter &cv, TSNode declarator, const VarnelNode *convert
                 }
                 if (type == pointer_declarator || type == array_declarator) pointer = true;
                 TSNode next = cv.tree.field(at, declarator_);
-                if (node_is_null(next) && ts_node_named_child_count(at) > 0) next = ts_node_named_child(at, 0);
+                if (node_is_null(next) && ts_node_named_child_count(at) > 0) {
+                    next = ts_node_named_child(at, 0);
+                    by_field = false;
+                }
                 at = next;
             }
-            if (!arena_append(arena, params, signature.count, capacity,
-                              varnel::Parameter{deep_declared_name(cv, inner), pointer})) {
+            // That search would end at the same identifier.
+            char *name = by_field && steps < 64 && cv.tree.is(at, identifier) ? cv.tree.text(at)
+                                                                              : deep_declared_name(cv, inner);
+            if (!arena_append(arena, params, signature.count, capacity, varnel::Parameter{name, pointer})) {
                 cv.tree.note_out_of_memory();
             }
             return false;
