@@ -490,25 +490,27 @@ TEST_P(CompleteUnit, ConvertsEveryConstruct) {
 INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits),
                          testing_support::CaseName<Complete>);
 
-// The calls precise mode lists for each definition are those a walk of
-// every child of its body meets, in the same order, so that the analyses
-// may read the list instead of searching the body.
-std::string names_of(const VarnelNode *const *calls, size_t count) {
-    std::string names;
-    for (size_t i = 0; i < count; i++) names += std::string(names.empty() ? "" : " ") + calls[i]->call.name;
-    return names;
+// The calls and loops precise mode lists for each definition are those a
+// walk of every child of its body meets, in the same order and inside as
+// many loops, so that the analyses may read the list instead of searching
+// the body.
+std::string site_text(const VarnelNode *node, int loop_depth) {
+    std::string name = node->type == NODE_CALL ? node->call.name : varnel_node_type_string(node->type);
+    return name + "@" + std::to_string(loop_depth);
 }
 
-std::string walked_calls(const VarnelNode *body) {
-    std::vector<const VarnelNode *> calls;
-    varnel::walk(varnel::kEveryChild, body, [&](const VarnelNode *at) {
-        if (at->type == NODE_CALL) calls.push_back(at);
-        return varnel::Step::enter;
+void walk_sites(const VarnelNode *node, int loop_depth, std::string &out) {
+    if (node == nullptr) return;
+    bool loop = varnel_node_is_loop(node->type);
+    if (node->type == NODE_CALL || loop) out += (out.empty() ? "" : " ") + site_text(node, loop_depth);
+    varnel::for_each_child(node, [&](const VarnelNode *child) {
+        // A for loop's initializer runs before the loop.
+        bool inside = loop && !(node->type == NODE_FOR && child == node->for_stmt.init);
+        walk_sites(child, loop_depth + (inside ? 1 : 0), out);
     });
-    return names_of(calls.data(), calls.size());
 }
 
-TEST(FrontEnd, ListsTheCallsOfEachDefinitionInWalkOrder) {
+TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
     const char *kNested =
         "int x = setup();\n"
         "void f(void) {\n"
@@ -516,7 +518,7 @@ TEST(FrontEnd, ListsTheCallsOfEachDefinitionInWalkOrder) {
         "  int g(void) { return c(); }\n"
         "  d(e(), p ? q() : r());\n"
         "#ifdef A\n  s();\n#else\n  t();\n#endif\n"
-        "  switch (u()) { case 1: v(); }\n"
+        "  for (i = w(); i < y(); i++) while (z()) switch (u()) { case 1: v(); }\n"
         "}\n"
         "void h(void) {}\n";
     std::vector<std::string> inputs = {kNested, testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c")};
@@ -532,16 +534,23 @@ TEST(FrontEnd, ListsTheCallsOfEachDefinitionInWalkOrder) {
         for (size_t i = 0; i < root->block.children.count; i++) {
             const VarnelNode *definition = root->block.children.items[i];
             if (definition->type != NODE_FUNCTION_DEF) continue;
-            varnel::CallList calls{};
-            ASSERT_TRUE(declarations.calls_of(declarations.signature_of(definition), &calls)) << input;
-            std::string listed = names_of(calls.items, calls.count);
-            EXPECT_EQ(listed, walked_calls(definition->function.body)) << input;
+            varnel::SiteList sites{};
+            ASSERT_TRUE(declarations.sites_of(declarations.signature_of(definition), &sites)) << input;
+            std::string listed;
+            for (size_t k = 0; k < sites.count; k++) {
+                listed += (listed.empty() ? "" : " ") + site_text(sites.items[k].node, sites.items[k].loop_depth);
+            }
+            std::string walked;
+            walk_sites(definition->function.body, 0, walked);
+            EXPECT_EQ(listed, walked) << input;
             if (&input == &inputs[0]) first.push_back(listed);
         }
     }
     // The condition of a do-while is met before its body, as the tree lists
-    // them; a nested definition's calls are its own and the outer one's.
-    EXPECT_EQ(first, (std::vector<std::string>{"b a c d e q r s t u v", ""}));
+    // them; a nested definition's sites are its own and the outer one's.
+    EXPECT_EQ(first, (std::vector<std::string>{"do_while@0 b@1 a@1 c@0 d@0 e@0 q@0 r@0 s@0 t@0 for@0 w@0 y@1 "
+                                               "while@1 z@2 u@2 v@2",
+                                               ""}));
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ namespace {
 
 using varnel::pick_bottleneck;
 
-ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::CallList *calls = nullptr);
+ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::SiteList *sites = nullptr);
 void finish(ComplexityResult *result, const VarnelNode *node, bool precise);
 
 }  // namespace
@@ -294,8 +294,8 @@ ComplexityResult *estimate_complexity(VarnelNode *node) { return estimate(node, 
 
 namespace varnel {
 
-ComplexityResult *estimate_complexity_precise(VarnelNode *node, const CallList *calls) {
-    return estimate(node, true, calls);
+ComplexityResult *estimate_complexity_precise(VarnelNode *node, const SiteList *sites) {
+    return estimate(node, true, sites);
 }
 
 void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node) {
@@ -306,13 +306,13 @@ void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node)
 
 namespace {
 
-ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::CallList *calls) {
+ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::SiteList *sites) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     ComplexityResult *result = complexity_result_create(node->function.name, node->start_line);
     if (result == nullptr) return nullptr;
     result->end_line = node->end_line;
     result->loop_analysis = precise ? varnel::detect_loops_precise(node) : detect_loops(node);
-    result->recursion_info = precise ? varnel::detect_recursion_precise(node, calls) : detect_recursion(node);
+    result->recursion_info = precise ? varnel::detect_recursion_precise(node, sites) : detect_recursion(node);
     add_recursion_warnings(result->recursion_info, result);
     // The cost model replaces the rest in precise mode.
     if (!precise) finish(result, node, false);

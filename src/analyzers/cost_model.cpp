@@ -722,17 +722,19 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     // Lookups see each name once (its first definition); the graph spans
     // every definition.
     file.name_count = unique;
-    // Room for every listed call at most half full.
-    if (!declarations.calls_lost && declarations.call_count > 0) {
+    // Room for every listed call (and loop) at most half full.
+    if (!declarations.sites_lost && declarations.site_count > 0) {
         size_t slots = 16;
-        while (slots < 2 * declarations.call_count) slots *= 2;
+        while (slots < 2 * declarations.site_count) slots *= 2;
         file.callees = static_cast<File::Callee *>(file.arena.allocate(slots * sizeof(File::Callee)));
         if (file.callees != nullptr) file.callee_mask = slots - 1;
     }
     for (uint32_t i = 0; i < file.count; i++) {
-        CallList calls{};
-        if (declarations.calls_of(file.functions[i].signature, &calls)) {
-            for (size_t k = 0; k < calls.count; k++) add_callee(file, i, calls.items[k]);
+        SiteList sites{};
+        if (declarations.sites_of(file.functions[i].signature, &sites)) {
+            for (size_t k = 0; k < sites.count; k++) {
+                if (sites.items[k].node->type == NODE_CALL) add_callee(file, i, sites.items[k].node);
+            }
         } else {
             collect_callees(file, i, file.functions[i].definition->function.body);
         }

@@ -92,10 +92,17 @@ struct PrecisePatternVisitor {
 
 namespace varnel {
 
-PatternAnalysis *detect_patterns_precise(const VarnelNode *node) {
+PatternAnalysis *detect_patterns_precise(const VarnelNode *node, const SiteList *sites) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     PatternAnalysis *analysis = pattern_analysis_create(node->function.name);
-    if (analysis != nullptr) walk(kEveryChild, node->function.body, PrecisePatternVisitor{analysis, 0});
+    if (analysis == nullptr) return nullptr;
+    if (sites == nullptr) {
+        walk(kEveryChild, node->function.body, PrecisePatternVisitor{analysis, 0});
+        return analysis;
+    }
+    // The nodes the walk would give the rules, at the same depths, in its
+    // order.
+    for (size_t i = 0; i < sites->count; i++) apply_rules(analysis, sites->items[i].node, sites->items[i].loop_depth, true);
     return analysis;
 }
 

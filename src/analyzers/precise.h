@@ -19,15 +19,15 @@ LoopAnalysis *detect_loops_precise(VarnelNode *node);
 // Self-calls wherever they stand (initial values, conditions, arguments,
 // ?:); base cases in the if statements of every statement list outside
 // loops (a preprocessor alternative is not a condition); tail calls in
-// every return; halving anywhere, call arguments included. calls, when
-// given, are the calls of the body, which then need not be searched for
-// the self-calls.
-RecursionInfo *detect_recursion_precise(const VarnelNode *node, const CallList *calls = nullptr);
+// every return; halving anywhere, call arguments included. sites, when
+// given, are those of the body, which then need not be searched for the
+// self-calls.
+RecursionInfo *detect_recursion_precise(const VarnelNode *node, const SiteList *sites = nullptr);
 
 // The estimate with the two detectors above, as far as the cost model
 // keeps it: the loop and recursion records and the recursion warnings. The
 // caller owns the result.
-ComplexityResult *estimate_complexity_precise(VarnelNode *node, const CallList *calls = nullptr);
+ComplexityResult *estimate_complexity_precise(VarnelNode *node, const SiteList *sites = nullptr);
 
 // The rest of the estimate, for a function the cost model did not cost:
 // class, explanations, confidence and bottleneck, as by default.
@@ -36,8 +36,9 @@ void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node)
 // Anti-patterns in every position: loop conditions and updates count as
 // inside the loop, assignments, declarations and either side of any
 // operator are searched, and strlen is looked for anywhere in the
-// condition of any loop kind.
-PatternAnalysis *detect_patterns_precise(const VarnelNode *node);
+// condition of any loop kind. sites, when given, are those of the body:
+// the only nodes the rules look at.
+PatternAnalysis *detect_patterns_precise(const VarnelNode *node, const SiteList *sites = nullptr);
 
 // Appends a copy of text to the result's warnings; nothing happens when
 // memory runs out.

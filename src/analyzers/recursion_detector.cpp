@@ -179,9 +179,9 @@ constexpr WalkTable kPreciseReturns = make_walk({
 constexpr Tables kPreciseTables{varnel::kEveryChild, kPreciseStatements, kPreciseReturns, varnel::kEveryChild,
                                 kPreciseStatements, true};
 
-// calls, when given, are those of the body: every one a walk of every
-// child meets, which is how precise mode counts the self-calls.
-RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::CallList *calls = nullptr);
+// sites, when given, are those of the body: every call a walk of every
+// child meets is one, which is how precise mode counts the self-calls.
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::SiteList *sites = nullptr);
 
 }  // namespace
 
@@ -217,15 +217,18 @@ void recursion_info_free(RecursionInfo *info) {
 
 namespace {
 
-RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::CallList *calls) {
+RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const varnel::SiteList *sites) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
     const char *name = node->function.name;
     RecursionInfo *info = recursion_info_create(name, node->start_line);
     if (info == nullptr) return nullptr;
     info->end_line = node->end_line;
     int count = 0;
-    if (calls != nullptr) {
-        for (size_t i = 0; i < calls->count; i++) count += text_equals(calls->items[i]->call.name, name) ? 1 : 0;
+    if (sites != nullptr) {
+        for (size_t i = 0; i < sites->count; i++) {
+            const VarnelNode *site = sites->items[i].node;
+            if (site->type == NODE_CALL && text_equals(site->call.name, name)) count++;
+        }
     } else {
         count = count_recursive_calls(node, name, tables.count);
     }
@@ -263,8 +266,8 @@ RecursionInfo *detect_with(const VarnelNode *node, const Tables &tables, const v
 
 namespace varnel {
 
-RecursionInfo *detect_recursion_precise(const VarnelNode *node, const CallList *calls) {
-    return detect_with(node, kPreciseTables, calls);
+RecursionInfo *detect_recursion_precise(const VarnelNode *node, const SiteList *sites) {
+    return detect_with(node, kPreciseTables, sites);
 }
 
 }  // namespace varnel

@@ -58,17 +58,17 @@ bool analysed_whole(const FunctionReport &function, const Config &config) {
            (!config.enable_dead_code || function.dead_code != nullptr);
 }
 
-// calls, in precise mode, are those of the body when the front end listed
-// them.
-FunctionReport *analyze_function(VarnelNode *node, const Config &config, const varnel::CallList *calls) {
+// sites, in precise mode, are the calls and loops of the body when the
+// front end listed them.
+FunctionReport *analyze_function(VarnelNode *node, const Config &config, const varnel::SiteList *sites) {
     OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
                                                   node->start_line, node->end_line));
     if (!function) return nullptr;
     bool precise = config.precise;
     function->complexity_result =
-        precise ? varnel::estimate_complexity_precise(node, calls) : estimate_complexity(node);
+        precise ? varnel::estimate_complexity_precise(node, sites) : estimate_complexity(node);
     if (config.enable_patterns) {
-        function->patterns = precise ? varnel::detect_patterns_precise(node) : detect_patterns(node);
+        function->patterns = precise ? varnel::detect_patterns_precise(node, sites) : detect_patterns(node);
     }
     if (config.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
     if (config.enable_dead_code) {
@@ -134,9 +134,9 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         VarnelNode *child = children.items[i];
         if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
         const varnel::Signature *signature = config->precise ? declarations.signature_of(child) : nullptr;
-        varnel::CallList calls{};
-        bool listed = declarations.calls_of(signature, &calls);
-        FunctionReport *function = analyze_function(child, *config, listed ? &calls : nullptr);
+        varnel::SiteList sites{};
+        bool listed = declarations.sites_of(signature, &sites);
+        FunctionReport *function = analyze_function(child, *config, listed ? &sites : nullptr);
         if (function != nullptr && !analysed_whole(*function, *config)) lost++;
         if (function == nullptr) {
             lost++;

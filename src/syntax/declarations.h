@@ -1,5 +1,5 @@
 // What precise mode needs of a file's declarations beyond the syntax tree:
-// the parameters and the calls of every function definition and the names
+// the parameters, calls and loops of every function definition and the names
 // of the file's compile-time constants (object-like macros, enumerators,
 // const globals with a literal value). Built by the front end; every array
 // and text lives in the arena of the tree.
@@ -20,20 +20,29 @@ struct Parameter {
     bool pointer;
 };
 
-// The parameters of one definition, in order, and where its calls stand
-// in the file's list of calls.
+// The parameters of one definition, in order, and where its sites stand
+// in the file's list of sites.
 struct Signature {
     const VarnelNode *definition;
     const Parameter *params;
     size_t count;
-    size_t first_call;
-    size_t call_count;
+    size_t first_site;
+    size_t site_count;
 };
 
-// The call nodes of one definition's body, nested definitions included, in
-// the order a walk of the body meets them. The tree's arena owns them.
-struct CallList {
-    const VarnelNode *const *items;
+// A call or a loop of a function body, and how many loops of the body
+// enclose it (a for loop's initializer stands outside its loop; its
+// condition, update and body inside).
+struct Site {
+    const VarnelNode *node;
+    int loop_depth;
+};
+
+// The sites of one definition's body, nested definitions included, in the
+// order a walk of every child of the body meets them. The tree's arena
+// owns them.
+struct SiteList {
+    const Site *items;
     size_t count;
 };
 
@@ -44,22 +53,22 @@ struct Declarations {
     const char **constants = nullptr;
     size_t constant_count = 0;
     size_t constant_capacity = 0;
-    // Every call node of the function bodies in the order the front end
-    // made them; not to be read when memory ran out during the conversion
-    // (calls_lost), as the tree may then miss some of them.
-    const VarnelNode **calls = nullptr;
-    size_t call_count = 0;
-    size_t call_capacity = 0;
-    bool calls_lost = false;
+    // Every site of the function bodies in the order the front end made
+    // them; not to be read when memory ran out during the conversion
+    // (sites_lost), as the tree may then miss some of them.
+    Site *sites = nullptr;
+    size_t site_count = 0;
+    size_t site_capacity = 0;
+    bool sites_lost = false;
     bool sorted = false;
 
     // Orders both tables for the lookups below; done by the front end.
     void sort();
     // The signature of a definition of this file; null for any other node.
     const Signature *signature_of(const VarnelNode *definition) const;
-    // The calls of a definition's body; false when they are not known (no
+    // The sites of a definition's body; false when they are not known (no
     // signature, or memory ran out), and the body must be searched.
-    bool calls_of(const Signature *signature, CallList *out) const;
+    bool sites_of(const Signature *signature, SiteList *out) const;
     // Whether name is one of the file's constants.
     bool is_constant(std::string_view name) const;
 };

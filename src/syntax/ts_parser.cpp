@@ -86,6 +86,8 @@ struct Converter {
     bool precise;
     // Where the declarations of precise mode go; null when not wanted.
     varnel::Declarations *declarations = nullptr;
+    // How many loops enclose what is being converted.
+    int loop_depth = 0;
     Converter(const char *text, size_t nesting_bound, bool complete)
         : tree(c_names(), text),
           bound(nesting_bound),
@@ -424,7 +426,7 @@ void add_constant(Converter &cv, TSNode name) {
         if (node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
         declarator = inner;
     }
-    varnel::Signature signature{converted, nullptr, 0, cv.declarations->call_count, 0};
+    varnel::Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!node_is_null(parameters)) {
@@ -472,11 +474,11 @@ void add_constant(Converter &cv, TSNode name) {
     return d.function_count - 1;
 }
 
-// A call of a function body, listed for precise mode.
-void add_call(Converter &cv, const VarnelNode *call) {
+// A call or loop of a function body, listed for precise mode.
+void add_site(Converter &cv, const VarnelNode *node) {
     varnel::Declarations &d = *cv.declarations;
-    if (!arena_append(*cv.tree.arena(), d.calls, d.call_count, d.call_capacity, call)) {
-        d.calls_lost = true;
+    if (!arena_append(*cv.tree.arena(), d.sites, d.site_count, d.site_capacity, varnel::Site{node, cv.loop_depth})) {
+        d.sites_lost = true;
         cv.tree.note_out_of_memory();
     }
 }
@@ -651,7 +653,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             result->function.body = walk_child(cv, body, depth);
             if (signature != SIZE_MAX) {
                 varnel::Signature &s = cv.declarations->functions[signature];
-                s.call_count = cv.declarations->call_count - s.first_call;
+                s.site_count = cv.declarations->site_count - s.first_site;
             }
             return result;
         }
@@ -677,11 +679,14 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         }
         case for_statement: {
             if ((result = make(cv, NODE_FOR, node)) == nullptr) return nullptr;
+            if (cv.declarations != nullptr) add_site(cv, result);
             auto [initializer, condition, update, body] = cv.tree.fields(node, initializer_, condition_, update_, body_);
             result->for_stmt.init = walk_child(cv, initializer, depth);
+            cv.loop_depth++;
             result->for_stmt.condition = walk_child(cv, condition, depth);
             result->for_stmt.update = walk_child(cv, update, depth);
             result->for_stmt.body = walk_child(cv, body, depth);
+            cv.loop_depth--;
             return result;
         }
         case while_statement:
@@ -689,9 +694,12 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if ((result = make(cv, cv.tree.is(node, while_statement) ? NODE_WHILE : NODE_DO_WHILE, node)) == nullptr) {
                 return nullptr;
             }
+            if (cv.declarations != nullptr) add_site(cv, result);
             auto [condition, body] = cv.tree.fields(node, condition_, body_);
+            cv.loop_depth++;
             result->while_stmt.condition = walk_child(cv, condition, depth);
             result->while_stmt.body = walk_child(cv, body, depth);
+            cv.loop_depth--;
             return result;
         }
         case return_statement:
@@ -715,7 +723,7 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
         }
         case call_expression: {
             if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
-            if (cv.declarations != nullptr) add_call(cv, result);
+            if (cv.declarations != nullptr) add_site(cv, result);
             auto [callee, arguments] = cv.tree.fields(node, function_, arguments_);
             if (!node_is_null(callee)) result->call.name = cv.tree.text(callee);
             if (!node_is_null(arguments)) walk_children_into(cv, arguments, depth, result->call.args);
@@ -824,7 +832,7 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     result.out_of_memory = cv.tree.failures() > 0;
     if (cv.declarations != nullptr) {
         // A node given up for want of memory may still stand in the list.
-        if (result.out_of_memory) cv.declarations->calls_lost = true;
+        if (result.out_of_memory) cv.declarations->sites_lost = true;
         cv.declarations->sort();
     }
     return program;
@@ -878,9 +886,9 @@ const Signature *Declarations::signature_of(const VarnelNode *definition) const 
     return at != end && at->definition == definition ? at : nullptr;
 }
 
-bool Declarations::calls_of(const Signature *signature, CallList *out) const {
-    if (signature == nullptr || calls_lost) return false;
-    *out = CallList{calls + signature->first_call, signature->call_count};
+bool Declarations::sites_of(const Signature *signature, SiteList *out) const {
+    if (signature == nullptr || sites_lost) return false;
+    *out = SiteList{sites + signature->first_site, signature->site_count};
     return true;
 }
 
