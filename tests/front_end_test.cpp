@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "analyzers/precise.h"
 #include "syntax/ast.h"
 #include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
@@ -491,23 +492,60 @@ INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits
                          testing_support::CaseName<Complete>);
 
 // The calls and loops precise mode lists for each definition are those a
-// walk of every child of its body meets, in the same order and inside as
-// many loops, so that the analyses may read the list instead of searching
-// the body.
-std::string site_text(const VarnelNode *node, int loop_depth) {
+// walk of every child of its body meets, in the same order and with the
+// same loops around them, so that the analyses may read the list instead of
+// searching the body. A site prints as name@loops/bodies, with h when it
+// stands in a loop header.
+std::string site_text(const varnel::Site &site) {
+    const VarnelNode *node = site.node;
     std::string name = node->type == NODE_CALL ? node->call.name : varnel_node_type_string(node->type);
-    return name + "@" + std::to_string(loop_depth);
+    return name + "@" + std::to_string(site.loop_depth) + "/" + std::to_string(site.body_depth) +
+           (site.in_header ? "h" : "");
 }
 
-void walk_sites(const VarnelNode *node, int loop_depth, std::string &out) {
+void walk_sites(const VarnelNode *node, varnel::Site at, std::string &out) {
     if (node == nullptr) return;
+    at.node = node;
     bool loop = varnel_node_is_loop(node->type);
-    if (node->type == NODE_CALL || loop) out += (out.empty() ? "" : " ") + site_text(node, loop_depth);
+    if (node->type == NODE_CALL || loop) out += (out.empty() ? "" : " ") + site_text(at);
     varnel::for_each_child(node, [&](const VarnelNode *child) {
-        // A for loop's initializer runs before the loop.
-        bool inside = loop && !(node->type == NODE_FOR && child == node->for_stmt.init);
-        walk_sites(child, loop_depth + (inside ? 1 : 0), out);
+        varnel::Site inner = at;
+        if (loop) {
+            const VarnelNode *body = varnel::loop_body(node);
+            // A for loop's initializer runs before the loop.
+            if (!(node->type == NODE_FOR && child == node->for_stmt.init)) inner.loop_depth++;
+            if (child == body) {
+                inner.body_depth++;
+            } else {
+                inner.in_header = true;
+            }
+        }
+        walk_sites(child, inner, out);
     });
+}
+
+// What the precise analyses that may read the sites find: the loops (with
+// nesting, parent, variables and linear-time calls), the anti-patterns and
+// the self-calls.
+std::string precise_findings(VarnelNode *definition, const varnel::SiteList *sites) {
+    std::string out;
+    varnel::Owned<LoopAnalysis, loop_analysis_free> loops(varnel::detect_loops_precise(definition, sites));
+    for (size_t i = 0; loops && i < loops->loop_count; i++) {
+        const LoopDetail *loop = loops->loops[i];
+        out += "loop " + std::to_string(loop->start_line) + " level " + std::to_string(loop->nesting_level) +
+               " in " + std::to_string(loop->parent != nullptr ? loop->parent->start_line : 0) + " vars " +
+               std::to_string(loop->variable_count) + ":";
+        for (size_t k = 0; k < loop->expensive_call_count; k++) out += std::string(" ") + loop->expensive_calls[k];
+        out += "\n";
+    }
+    varnel::Owned<PatternAnalysis, pattern_analysis_free> patterns(varnel::detect_patterns_precise(definition, sites));
+    for (size_t i = 0; patterns && i < patterns->pattern_count; i++) {
+        out += std::string("pattern ") + patterns->patterns[i].name + " " +
+               std::to_string(patterns->patterns[i].start_line) + "\n";
+    }
+    varnel::Owned<RecursionInfo, recursion_info_free> recursion(varnel::detect_recursion_precise(definition, sites));
+    if (recursion) out += "self-calls " + std::to_string(recursion->recursive_call_count) + "\n";
+    return out;
 }
 
 TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
@@ -519,6 +557,8 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
         "  d(e(), p ? q() : r());\n"
         "#ifdef A\n  s();\n#else\n  t();\n#endif\n"
         "  for (i = w(); i < y(); i++) while (z()) switch (u()) { case 1: v(); }\n"
+        "  while (({ for (;;) k(); 1; })) ;\n"
+        "  for (;;) { for (;;) strcat(o, s); while (1) { f(); strlen(o); } }\n"
         "}\n"
         "void h(void) {}\n";
     std::vector<std::string> inputs = {kNested, testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c")};
@@ -537,19 +577,21 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
             varnel::SiteList sites{};
             ASSERT_TRUE(declarations.sites_of(declarations.signature_of(definition), &sites)) << input;
             std::string listed;
-            for (size_t k = 0; k < sites.count; k++) {
-                listed += (listed.empty() ? "" : " ") + site_text(sites.items[k].node, sites.items[k].loop_depth);
-            }
+            for (size_t k = 0; k < sites.count; k++) listed += (listed.empty() ? "" : " ") + site_text(sites.items[k]);
             std::string walked;
-            walk_sites(definition->function.body, 0, walked);
+            walk_sites(definition->function.body, varnel::Site{}, walked);
             EXPECT_EQ(listed, walked) << input;
+            auto *editable = const_cast<VarnelNode *>(definition);
+            EXPECT_EQ(precise_findings(editable, &sites), precise_findings(editable, nullptr)) << input;
             if (&input == &inputs[0]) first.push_back(listed);
         }
     }
     // The condition of a do-while is met before its body, as the tree lists
     // them; a nested definition's sites are its own and the outer one's.
-    EXPECT_EQ(first, (std::vector<std::string>{"do_while@0 b@1 a@1 c@0 d@0 e@0 q@0 r@0 s@0 t@0 for@0 w@0 y@1 "
-                                               "while@1 z@2 u@2 v@2",
+    EXPECT_EQ(first, (std::vector<std::string>{"do_while@0/0 b@1/0h a@1/1 c@0/0 d@0/0 e@0/0 q@0/0 r@0/0 s@0/0 "
+                                               "t@0/0 for@0/0 w@0/0h y@1/0h while@1/1 z@2/1h u@2/2 v@2/2 "
+                                               "while@0/0 for@1/0h k@2/1h for@0/0 for@1/1 strcat@2/2 "
+                                               "while@1/1 f@2/2 strlen@2/2",
                                                ""}));
 }
 

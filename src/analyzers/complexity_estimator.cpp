@@ -311,7 +311,7 @@ ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::SiteLis
     ComplexityResult *result = complexity_result_create(node->function.name, node->start_line);
     if (result == nullptr) return nullptr;
     result->end_line = node->end_line;
-    result->loop_analysis = precise ? varnel::detect_loops_precise(node) : detect_loops(node);
+    result->loop_analysis = precise ? varnel::detect_loops_precise(node, sites) : detect_loops(node);
     result->recursion_info = precise ? varnel::detect_recursion_precise(node, sites) : detect_recursion(node);
     add_recursion_warnings(result->recursion_info, result);
     // The cost model replaces the rest in precise mode.

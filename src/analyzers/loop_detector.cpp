@@ -268,22 +268,30 @@ struct LoopVisitor {
     Step operator()(const VarnelNode *node);
 };
 
-void record_loop(VarnelNode *node, LoopWalk &state, size_t depth, const varnel::WalkTable &table) {
+// Records the loop at depth (the loops whose bodies it stands in) under the
+// one last recorded a level up; false when it is left out with its subtree
+// (memory ran out).
+bool add_loop(VarnelNode *node, LoopWalk &state, size_t depth) {
     LoopAnalysis *analysis = state.analysis;
     LoopDetail *loop = loop_detail_create(kind_of(node->type), node->start_line);
-    if (loop == nullptr) return;  // a loop that cannot be recorded is left out with its subtree
+    if (loop == nullptr) return false;
     loop->end_line = node->end_line;
     loop->nesting_level = static_cast<int>(depth) + 1;
     loop->node = node;
     if (!add_loop_variable(loop, node) ||
         !varnel::append_grow(analysis->loops, analysis->loop_count, analysis->loop_capacity, size_t{16}, loop)) {
         loop_detail_free(loop);
-        return;
+        return false;
     }
     analysis->total_loops++;
     if (loop->nesting_level > analysis->max_depth) analysis->max_depth = loop->nesting_level;
     if (depth > 0) loop_detail_add_child(state.levels[depth - 1], loop);
-    if (!state.set_level(depth, loop)) return;
+    return state.set_level(depth, loop);
+}
+
+void record_loop(VarnelNode *node, LoopWalk &state, size_t depth, const varnel::WalkTable &table) {
+    if (!add_loop(node, state, depth)) return;
+    LoopDetail *loop = state.levels[depth];
     const VarnelNode *body = loop_body(node);
     if (body == nullptr) return;
     walk(table, body, LoopVisitor{state, depth + 1, table});
@@ -406,6 +414,32 @@ bool check_doubling_pattern(const VarnelNode *node) {
 
 namespace varnel {
 
-LoopAnalysis *detect_loops_precise(VarnelNode *node) { return detect_loops_with(node, kEveryChild); }
+LoopAnalysis *detect_loops_precise(VarnelNode *node, const SiteList *sites) {
+    if (sites == nullptr || node == nullptr) return detect_loops_with(node, kEveryChild);
+    LoopAnalysis *analysis = loop_analysis_create(node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>");
+    if (analysis == nullptr) return nullptr;
+    // The loops the walk would record, in its order: those outside every
+    // loop header. levels[0..open) are the loops whose bodies the next site
+    // may stand in; a loop's calls are scanned once its body is done.
+    LoopWalk state{analysis};
+    size_t open = 0;
+    auto finish = [&state](size_t depth) {
+        LoopDetail *loop = state.levels[depth];
+        const VarnelNode *body = loop_body(loop->node);
+        if (body != nullptr) find_expensive_calls_in_loop(body, loop);
+    };
+    for (size_t i = 0; i < sites->count; i++) {
+        const Site &site = sites->items[i];
+        if (site.in_header || !varnel_node_is_loop(site.node->type)) continue;
+        size_t depth = site.body_depth;
+        // Inside a loop that was left out.
+        if (depth > open) continue;
+        while (open > depth) finish(--open);
+        // The tree is the caller's; the loop record only borrows the node.
+        if (add_loop(const_cast<VarnelNode *>(site.node), state, depth)) open = depth + 1;
+    }
+    while (open > 0) finish(--open);
+    return analysis;
+}
 
 }  // namespace varnel

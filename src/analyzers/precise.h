@@ -14,7 +14,9 @@ namespace varnel {
 
 // Loops wherever they stand (switch cases, preprocessor branches,
 // statement expressions), with the default iteration recognisers.
-LoopAnalysis *detect_loops_precise(VarnelNode *node);
+// sites, when given, are those of the body, which then need not be
+// searched for loops.
+LoopAnalysis *detect_loops_precise(VarnelNode *node, const SiteList *sites = nullptr);
 
 // Self-calls wherever they stand (initial values, conditions, arguments,
 // ?:); base cases in the if statements of every statement list outside

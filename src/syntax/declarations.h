@@ -7,6 +7,7 @@
 #define VARNEL_SYNTAX_DECLARATIONS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "syntax/ast.h"
@@ -30,12 +31,16 @@ struct Signature {
     size_t site_count;
 };
 
-// A call or a loop of a function body, and how many loops of the body
-// enclose it (a for loop's initializer stands outside its loop; its
-// condition, update and body inside).
+// A call or a loop of a function body, and the loops of the body around
+// it: loop_depth counts those it runs inside (their conditions, updates and
+// bodies; a for loop's initializer runs before its loop), body_depth those
+// in whose body it stands, and in_header tells whether it stands in the
+// initializer, condition or update of any.
 struct Site {
     const VarnelNode *node;
     int loop_depth;
+    uint16_t body_depth;
+    bool in_header;
 };
 
 // The sites of one definition's body, nested definitions included, in the

@@ -86,8 +86,10 @@ struct Converter {
     bool precise;
     // Where the declarations of precise mode go; null when not wanted.
     varnel::Declarations *declarations = nullptr;
-    // How many loops enclose what is being converted.
+    // The loops around what is being converted, as a site counts them.
     int loop_depth = 0;
+    int body_depth = 0;
+    int headers = 0;
     Converter(const char *text, size_t nesting_bound, bool complete)
         : tree(c_names(), text),
           bound(nesting_bound),
@@ -477,7 +479,8 @@ void add_constant(Converter &cv, TSNode name) {
 // A call or loop of a function body, listed for precise mode.
 void add_site(Converter &cv, const VarnelNode *node) {
     varnel::Declarations &d = *cv.declarations;
-    if (!arena_append(*cv.tree.arena(), d.sites, d.site_count, d.site_capacity, varnel::Site{node, cv.loop_depth})) {
+    varnel::Site site{node, cv.loop_depth, static_cast<uint16_t>(cv.body_depth), cv.headers > 0};
+    if (!arena_append(*cv.tree.arena(), d.sites, d.site_count, d.site_capacity, site)) {
         d.sites_lost = true;
         cv.tree.note_out_of_memory();
     }
@@ -681,11 +684,15 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if ((result = make(cv, NODE_FOR, node)) == nullptr) return nullptr;
             if (cv.declarations != nullptr) add_site(cv, result);
             auto [initializer, condition, update, body] = cv.tree.fields(node, initializer_, condition_, update_, body_);
+            cv.headers++;
             result->for_stmt.init = walk_child(cv, initializer, depth);
             cv.loop_depth++;
             result->for_stmt.condition = walk_child(cv, condition, depth);
             result->for_stmt.update = walk_child(cv, update, depth);
+            cv.headers--;
+            cv.body_depth++;
             result->for_stmt.body = walk_child(cv, body, depth);
+            cv.body_depth--;
             cv.loop_depth--;
             return result;
         }
@@ -697,8 +704,12 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if (cv.declarations != nullptr) add_site(cv, result);
             auto [condition, body] = cv.tree.fields(node, condition_, body_);
             cv.loop_depth++;
+            cv.headers++;
             result->while_stmt.condition = walk_child(cv, condition, depth);
+            cv.headers--;
+            cv.body_depth++;
             result->while_stmt.body = walk_child(cv, body, depth);
+            cv.body_depth--;
             cv.loop_depth--;
             return result;
         }
