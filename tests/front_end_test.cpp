@@ -595,4 +595,49 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
                                                ""}));
 }
 
+// The files of a run share the pool's blocks: an arena or a parse that
+// ends gives its chunks back, and the next one takes the same blocks again.
+TEST(ChunkPool, TheNextFileTakesTheBlocksTheLastGaveBack) {
+    varnel::ChunkPool pool;
+    void *block = pool.take();
+    ASSERT_NE(block, nullptr);
+    pool.give(block);
+    EXPECT_EQ(pool.take(), block);
+    pool.give(block);
+
+    void *first = nullptr;
+    {
+        varnel::Arena arena(&pool);
+        first = arena.allocate(100);
+        ASSERT_NE(first, nullptr);
+        // Up to a chunk a block takes one of the pool's; above, the
+        // allocator's.
+        auto *large = static_cast<unsigned char *>(arena.allocate(200000));
+        ASSERT_NE(large, nullptr);
+        std::memset(large, 7, 200000);
+        ASSERT_NE(arena.allocate(60000), nullptr);
+    }
+    {
+        varnel::Arena arena(&pool);
+        EXPECT_EQ(arena.allocate(100), first);
+    }
+    // More blocks than the pool keeps go back to the allocator.
+    std::vector<void *> blocks;
+    for (size_t i = 0; i <= varnel::ChunkPool::kKept; i++) blocks.push_back(pool.take());
+    for (void *b : blocks) pool.give(b);
+
+    // Trees built in memory the pool lends, one after the other, are whole.
+    const std::string code = testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c");
+    std::string trees[2];
+    for (std::string &tree : trees) {
+        varnel::Arena arena(&pool);
+        varnel::Declarations declarations;
+        const VarnelNode *root =
+            varnel::parse_c_in_arena(code.c_str(), VARNEL_MAX_NESTING, true, nullptr, arena, &declarations);
+        tree = testing_support::sexpr(root);
+    }
+    EXPECT_EQ(trees[0], trees[1]);
+    EXPECT_EQ(trees[0], complete_sexpr(code));
+}
+
 }  // namespace

@@ -652,9 +652,10 @@ namespace varnel {
 
 using namespace cost;
 
-bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations) {
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool) {
     if (functions == nullptr || count == 0) return true;
     File file{};
+    file.arena.use_pool(pool);
     char base = 0;
     file.stack_base = reinterpret_cast<uintptr_t>(&base);
     // The thread's stack limit, less room for the callers and the

@@ -10,6 +10,7 @@
 
 #include "analyzers/complexity_estimator.h"
 #include "syntax/declarations.h"
+#include "util/chunk_pool.h"
 
 namespace varnel {
 
@@ -24,9 +25,11 @@ struct CostFunction {
     bool costed;
 };
 
-// Derives the cost of every function. False when memory ran out; the
+// Derives the cost of every function, with the chunks of its working
+// memory from pool when one is given. False when memory ran out; the
 // results not costed then keep what they had.
-bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations);
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations,
+                  ChunkPool *pool = nullptr);
 
 }  // namespace varnel
 

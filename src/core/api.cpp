@@ -90,7 +90,9 @@ void fail_file(FileReport *file, const char *error, bool fatal, bool names_file 
     file_report_set_failure(file, message ? message.get() : error, fatal);
 }
 
-FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound) {
+// pool, when given, lends the chunks of the file's working memory.
+FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound,
+                         varnel::ChunkPool *pool = nullptr) {
     if (source == nullptr || config == nullptr) return nullptr;
     if (source->line_count < 0) {
         OwnedFile file(file_report_create(source->path, 0));
@@ -101,7 +103,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     if (!file) return nullptr;
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
-    varnel::Arena arena;
+    varnel::Arena arena(pool);
     varnel::Declarations declarations;
     const VarnelNode *root =
         varnel::parse_c_in_arena(source->text, nesting_bound, config->precise, &status, arena, &declarations);
@@ -157,7 +159,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         // Precise mode: every function's cost derived over the call graph,
         // callees before callers; a function the model could not cost
         // keeps the estimate.
-        if (!varnel::derive_costs(costs.get(), cost_count, declarations)) lost++;
+        if (!varnel::derive_costs(costs.get(), cost_count, declarations, pool)) lost++;
         for (size_t i = 0; i < cost_count; i++) {
             if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
         }
@@ -265,15 +267,15 @@ struct Run {
 };
 
 // Loads (for a path), analyses and releases one file.
-Outcome analyze_item(const Item &item, const Config *config, int nesting_bound) {
+Outcome analyze_item(const Item &item, const Config *config, int nesting_bound, varnel::ChunkPool *pool = nullptr) {
     if (item.text != nullptr) {
         Owned<Source, source_free> loaded(source_from_string(item.text, item.path));
         if (!loaded) return {nullptr, true};
-        return {analyze_file(loaded.get(), config, nesting_bound), false};
+        return {analyze_file(loaded.get(), config, nesting_bound, pool), false};
     }
     int error = 0;
     Owned<Source, source_free> source(source_load_checked(item.path, &error));
-    if (source) return {analyze_file(source.get(), config, nesting_bound), false};
+    if (source) return {analyze_file(source.get(), config, nesting_bound, pool), false};
     return {unreadable_file(item.path, error), false};
 }
 
@@ -355,8 +357,10 @@ void analyze_queue(Run &run) {
             return;
         }
     }
+    // One file after another: each reuses the memory of the one before.
+    varnel::ChunkPool pool;
     for (size_t i = 0; i < run.item_count && !run.ended; i++) {
-        run.add(analyze_item(run.items[i], run.config, run.nesting_bound));
+        run.add(analyze_item(run.items[i], run.config, run.nesting_bound, &pool));
     }
 }
 

@@ -151,13 +151,20 @@ struct ParseMemory::Chunk {
     uint64_t pad;
 };
 
-ParseMemory::ParseMemory() : outer_(t_memory) { t_memory = this; }
+ParseMemory::ParseMemory(ChunkPool *pool) : outer_(t_memory), pool_(pool) {
+    static_assert(sizeof(Chunk) + kChunk == ChunkPool::kBlockSize, "a chunk is one block of the pool");
+    t_memory = this;
+}
 
 ParseMemory::~ParseMemory() {
     t_memory = outer_;
     while (chunks_ != nullptr) {
         Chunk *next = chunks_->next;
-        std::free(chunks_);
+        if (pool_ != nullptr) {
+            pool_->give(chunks_);
+        } else {
+            std::free(chunks_);
+        }
         chunks_ = next;
     }
     for (size_t i = 0; i < large_count_; i++) std::free(large_[i]);
@@ -201,7 +208,8 @@ void *ParseMemory::allocate_new(size_t size) {
     size_t index = class_of(total);
     size_t bytes = class_size(index);
     if (bytes > available_) {
-        auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + kChunk));
+        auto *chunk =
+            static_cast<Chunk *>(pool_ != nullptr ? pool_->take() : std::malloc(sizeof(Chunk) + kChunk));
         if (chunk == nullptr) return nullptr;
         chunk->next = chunks_;
         chunks_ = chunk;
@@ -263,12 +271,21 @@ void delete_tree_recoverable(TSTree *tree) {
     delete_with_recovery(tree);
 }
 
-MemoryReserve::MemoryReserve() : block_(std::malloc(kReserve)) {}
+MemoryReserve::MemoryReserve(ChunkPool *pool)
+    : pool_(pool), block_(pool != nullptr ? pool->take() : std::malloc(kReserve)) {
+    static_assert(kReserve <= ChunkPool::kBlockSize, "the reserve fits in a block of the pool");
+}
 
-MemoryReserve::~MemoryReserve() { release(); }
+MemoryReserve::~MemoryReserve() {
+    std::free(block_);
+}
 
 void MemoryReserve::release() {
-    std::free(block_);
+    if (pool_ != nullptr && block_ != nullptr) {
+        pool_->give(block_);
+    } else {
+        std::free(block_);
+    }
     block_ = nullptr;
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/chunk_pool.h"
+
 namespace varnel {
 
 // The runtime's memory for the parses on one thread while it lives: every
@@ -17,7 +19,9 @@ namespace varnel {
 // after it. At most one is alive per thread.
 class ParseMemory {
   public:
-    ParseMemory();
+    // pool, when given, must outlive the memory: its chunks come from the
+    // pool and go back to it at the end.
+    explicit ParseMemory(ChunkPool *pool = nullptr);
     ~ParseMemory();
     ParseMemory(const ParseMemory &) = delete;
     ParseMemory &operator=(const ParseMemory &) = delete;
@@ -37,6 +41,7 @@ class ParseMemory {
     // allocate when the block needs a new chunk or is above the classes.
     [[gnu::noinline]] void *allocate_new(size_t size);
     ParseMemory *outer_;
+    ChunkPool *pool_;
     Chunk *chunks_ = nullptr;
     char *next_ = nullptr;
     size_t available_ = 0;
@@ -66,17 +71,20 @@ ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint
 // aborting.
 void delete_tree_recoverable(TSTree *tree);
 
-// Memory held back while a parse runs and given back when it runs out, so
-// that the failure can still be recorded and reported.
+// Memory held back while a parse runs and given back to the allocator when
+// it ends without release, so that a failure can still be recorded and
+// reported. With a pool the block is one of the pool's, and release (once
+// the parse went well) gives it back there.
 class MemoryReserve {
   public:
-    MemoryReserve();
+    explicit MemoryReserve(ChunkPool *pool = nullptr);
     ~MemoryReserve();
     MemoryReserve(const MemoryReserve &) = delete;
     MemoryReserve &operator=(const MemoryReserve &) = delete;
     void release();
 
   private:
+    ChunkPool *pool_;
     void *block_;
 };
 

@@ -801,10 +801,10 @@ VarnelNode *parse_and_convert(const char *text, int nesting_bound, bool precise,
     if (length > UINT32_MAX) length = UINT32_MAX;
     // The parser and the tree live here and are released together when the
     // conversion is done.
-    varnel::ParseMemory memory;
+    varnel::ParseMemory memory(arena != nullptr ? arena->pool() : nullptr);
     // Held back so that a parse that runs out of memory leaves room to say
     // so.
-    varnel::MemoryReserve reserve;
+    varnel::MemoryReserve reserve(arena != nullptr ? arena->pool() : nullptr);
     TSTree *parsed = nullptr;
     bool pooled = false;
     varnel::ParseResult outcome =

@@ -6,20 +6,34 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "util/chunk_pool.h"
+
 namespace varnel {
 
 class Arena {
   public:
     Arena() = default;
+    // Takes its chunks from pool, which must outlive the arena, and gives
+    // them back when it ends.
+    explicit Arena(ChunkPool *pool) : pool_(pool) {}
     Arena(const Arena &) = delete;
     Arena &operator=(const Arena &) = delete;
     ~Arena() {
         while (chunks_ != nullptr) {
             Chunk *next = chunks_->next;
-            std::free(chunks_);
+            if (chunks_->pooled) {
+                pool_->give(chunks_);
+            } else {
+                std::free(chunks_);
+            }
             chunks_ = next;
         }
     }
+
+    // Where the chunks come from: a pool, or null for the allocator's.
+    ChunkPool *pool() const { return pool_; }
+    // Takes the chunks from pool from now on (before the first block).
+    void use_pool(ChunkPool *pool) { pool_ = pool; }
 
     // size bytes aligned for any record, zero-filled; null when memory runs
     // out. They live as long as the arena.
@@ -44,8 +58,11 @@ class Arena {
         size = (size + kAlign - 1) & ~(kAlign - 1);
         if (size > available_) {
             size_t wanted = size > kChunk / 4 ? size : kChunk;
-            auto *chunk = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + wanted));
+            // A pool's block serves any chunk up to the usual size.
+            bool pooled = pool_ != nullptr && wanted <= kChunk;
+            auto *chunk = static_cast<Chunk *>(pooled ? pool_->take() : std::malloc(sizeof(Chunk) + wanted));
             if (chunk == nullptr) return nullptr;
+            chunk->pooled = pooled;
             chunk->next = chunks_;
             chunks_ = chunk;
             // A large block gets its own chunk; the current one goes on.
@@ -65,9 +82,12 @@ class Arena {
 
     struct alignas(std::max_align_t) Chunk {
         Chunk *next;
+        bool pooled;
         char *data() { return reinterpret_cast<char *>(this + 1); }
     };
+    static_assert(sizeof(Chunk) + kChunk == ChunkPool::kBlockSize, "a chunk is one block of the pool");
 
+    ChunkPool *pool_ = nullptr;
     Chunk *chunks_ = nullptr;
     char *next_ = nullptr;
     size_t available_ = 0;
