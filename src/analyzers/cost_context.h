@@ -256,16 +256,6 @@ struct File {
     // Indexes of functions sorted by name, for call lookups.
     uint32_t *by_name;
     size_t name_count;
-    // The function each call names, by the call's node: an open-addressed
-    // table of mask + 1 slots (none when mask is 0), filled while the graph
-    // is built, at most half full, and read again when the calls are costed.
-    struct Callee {
-        const VarnelNode *call;
-        int index;
-    };
-    Callee *callees;
-    size_t callee_mask;
-    size_t callee_fill;
     const Declarations *declarations;
     LoopFrame **frames;
     size_t frame_count;

@@ -43,23 +43,6 @@ int find_function(const File &file, const char *name) {
                : -1;
 }
 
-// find_function for the name of a call, remembered by the call's node.
-int callee_of(File &file, const VarnelNode *call) {
-    if (file.callee_mask == 0) return find_function(file, call->call.name);
-    uint64_t hash = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(call)) * 0x9E3779B97F4A7C15u;
-    size_t slot = static_cast<size_t>(hash >> 32) & file.callee_mask;
-    while (file.callees[slot].call != nullptr) {
-        if (file.callees[slot].call == call) return file.callees[slot].index;
-        slot = (slot + 1) & file.callee_mask;
-    }
-    int index = find_function(file, call->call.name);
-    if (2 * (file.callee_fill + 1) <= file.callee_mask + 1) {
-        file.callees[slot] = File::Callee{call, index};
-        file.callee_fill++;
-    }
-    return index;
-}
-
 // The callee's bound with its sizes written in the caller's: each size of
 // the callee is a linear form over its atoms, and each atom takes the value
 // of the argument (or global) it stands for.
@@ -198,7 +181,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     // A definition's own name is itself, whichever definition of the name
     // the others see.
     int index = std::strcmp(name, ev.fn->name) == 0 ? static_cast<int>(ev.fn - ev.file->functions)
-                                                    : callee_of(*ev.file, node);
+                                                    : find_function(*ev.file, name);
     Bound cost = Bound::constant();
     if (index >= 0) {
         Function &callee = ev.file->functions[index];
@@ -554,7 +537,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
 
 void add_callee(File &file, uint32_t self, const VarnelNode *call) {
     Function &fn = file.functions[self];
-    int callee = text_equals(call->call.name, fn.name) ? static_cast<int>(self) : callee_of(file, call);
+    int callee = text_equals(call->call.name, fn.name) ? static_cast<int>(self) : find_function(file, call->call.name);
     if (callee < 0) return;
     for (size_t i = 0; i < fn.callee_count; i++) {
         if (fn.callees[i] == static_cast<uint32_t>(callee)) return;
@@ -723,13 +706,6 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     // Lookups see each name once (its first definition); the graph spans
     // every definition.
     file.name_count = unique;
-    // Room for every listed call (and loop) at most half full.
-    if (!declarations.sites_lost && declarations.site_count > 0) {
-        size_t slots = 16;
-        while (slots < 2 * declarations.site_count) slots *= 2;
-        file.callees = static_cast<File::Callee *>(file.arena.allocate(slots * sizeof(File::Callee)));
-        if (file.callees != nullptr) file.callee_mask = slots - 1;
-    }
     for (uint32_t i = 0; i < file.count; i++) {
         SiteList sites{};
         if (declarations.sites_of(file.functions[i].signature, &sites)) {

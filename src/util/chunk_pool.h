@@ -17,7 +17,7 @@ namespace varnel {
 class ChunkPool {
   public:
     static constexpr size_t kBlockSize = 64 * 1024 + 16;
-    static constexpr size_t kKept = 64;
+    static constexpr size_t kKept = 16;
 
     ChunkPool() = default;
     ChunkPool(const ChunkPool &) = delete;
