@@ -535,6 +535,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
 
 // ---- The call graph -------------------------------------------------------
 
+// Adds the function a call names (itself for its own name) to the callees
+// of self, once.
 void add_callee(File &file, uint32_t self, const VarnelNode *call) {
     Function &fn = file.functions[self];
     int callee = text_equals(call->call.name, fn.name) ? static_cast<int>(self) : find_function(file, call->call.name);
@@ -547,8 +549,8 @@ void add_callee(File &file, uint32_t self, const VarnelNode *call) {
     }
 }
 
-// The callees of a function in the order its body meets them: from the
-// calls the front end listed, or by searching the body.
+// The callees of a function in the order its body meets them, found by
+// searching the body (when the front end listed no sites for it).
 void collect_callees(File &file, uint32_t self, const VarnelNode *node, int depth = 0) {
     if (node == nullptr || depth > 600) return;
     if (node->type == NODE_CALL) add_callee(file, self, node);
@@ -706,6 +708,7 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     // Lookups see each name once (its first definition); the graph spans
     // every definition.
     file.name_count = unique;
+    // The callees from the calls the front end listed, in the same order.
     for (uint32_t i = 0; i < file.count; i++) {
         SiteList sites{};
         if (declarations.sites_of(file.functions[i].signature, &sites)) {
