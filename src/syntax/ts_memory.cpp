@@ -160,11 +160,7 @@ ParseMemory::~ParseMemory() {
     t_memory = outer_;
     while (chunks_ != nullptr) {
         Chunk *next = chunks_->next;
-        if (pool_ != nullptr) {
-            pool_->give(chunks_);
-        } else {
-            std::free(chunks_);
-        }
+        ChunkPool::give_to(pool_, chunks_);
         chunks_ = next;
     }
     for (size_t i = 0; i < large_count_; i++) std::free(large_[i]);
@@ -208,8 +204,7 @@ void *ParseMemory::allocate_new(size_t size) {
     size_t index = class_of(total);
     size_t bytes = class_size(index);
     if (bytes > available_) {
-        auto *chunk =
-            static_cast<Chunk *>(pool_ != nullptr ? pool_->take() : std::malloc(sizeof(Chunk) + kChunk));
+        auto *chunk = static_cast<Chunk *>(ChunkPool::take_from(pool_, sizeof(Chunk) + kChunk));
         if (chunk == nullptr) return nullptr;
         chunk->next = chunks_;
         chunks_ = chunk;
@@ -272,20 +267,16 @@ void delete_tree_recoverable(TSTree *tree) {
 }
 
 MemoryReserve::MemoryReserve(ChunkPool *pool)
-    : pool_(pool), block_(pool != nullptr ? pool->take() : std::malloc(kReserve)) {
+    : pool_(pool), block_(ChunkPool::take_from(pool, kReserve)) {
     static_assert(kReserve <= ChunkPool::kBlockSize, "the reserve fits in a block of the pool");
 }
 
-MemoryReserve::~MemoryReserve() {
-    std::free(block_);
-}
+// Not released: the parse failed, and the block goes to the allocator,
+// where recording the failure needs it.
+MemoryReserve::~MemoryReserve() { std::free(block_); }
 
 void MemoryReserve::release() {
-    if (pool_ != nullptr && block_ != nullptr) {
-        pool_->give(block_);
-    } else {
-        std::free(block_);
-    }
+    if (block_ != nullptr) ChunkPool::give_to(pool_, block_);
     block_ = nullptr;
 }
 

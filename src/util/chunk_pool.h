@@ -52,6 +52,18 @@ class ChunkPool {
         count_++;
     }
 
+    // For the users that may have no pool: a block of size bytes (at most
+    // kBlockSize) from pool, or from the allocator when pool is null; and
+    // back the same way.
+    static void *take_from(ChunkPool *pool, size_t size) { return pool != nullptr ? pool->take() : std::malloc(size); }
+    static void give_to(ChunkPool *pool, void *block) {
+        if (pool != nullptr) {
+            pool->give(block);
+        } else {
+            std::free(block);
+        }
+    }
+
   private:
     struct Kept {
         Kept *next;
