@@ -548,14 +548,27 @@ std::string precise_findings(VarnelNode *definition, const varnel::SiteList *sit
     return out;
 }
 
+// The names a walk of node finds assigned, stepped or under a unary
+// operator.
+void walk_targets(const VarnelNode *node, std::vector<std::string> &out) {
+    if (node == nullptr) return;
+    const VarnelNode *target = node->type == NODE_ASSIGNMENT ? node->binary.left
+                               : node->type == NODE_UNARY_OP ? node->unary.operand
+                                                             : nullptr;
+    if (target != nullptr && target->type == NODE_IDENTIFIER && target->identifier.name != nullptr) {
+        out.emplace_back(target->identifier.name);
+    }
+    varnel::for_each_child(node, [&](const VarnelNode *child) { walk_targets(child, out); });
+}
+
 TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
     const char *kNested =
         "int x = setup();\n"
         "void f(void) {\n"
         "  do { a(); } while (b());\n"
-        "  int g(void) { return c(); }\n"
+        "  int g(void) { m = 1; ++*p; return c(); }\n"
         "  d(e(), p ? q() : r());\n"
-        "#ifdef A\n  s();\n#else\n  t();\n#endif\n"
+        "#ifdef A\n  s();\n#else\n  t(); j -= 2;\n#endif\n"
         "  for (i = w(); i < y(); i++) while (z()) switch (u()) { case 1: v(); }\n"
         "  while (({ for (;;) k(); 1; })) ;\n"
         "  for (;;) { for (;;) strcat(o, s); while (1) { f(); strlen(o); } }\n"
@@ -581,6 +594,16 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
             std::string walked;
             walk_sites(definition->function.body, varnel::Site{}, walked);
             EXPECT_EQ(listed, walked) << input;
+            // Every name the body assigns is in the signature's filter,
+            // a nested definition's in the outer one's too.
+            std::vector<std::string> targets;
+            walk_targets(definition, targets);
+            for (const std::string &name : targets) {
+                EXPECT_TRUE(declarations.signature_of(definition)->assigned.may_hold(name.c_str())) << name << input;
+            }
+            if (&input == &inputs[0] && i == 1) {
+                EXPECT_EQ(targets, (std::vector<std::string>{"m", "p", "j", "i", "i"}));
+            }
             auto *editable = const_cast<VarnelNode *>(definition);
             EXPECT_EQ(precise_findings(editable, &sites), precise_findings(editable, nullptr)) << input;
             if (&input == &inputs[0]) first.push_back(listed);

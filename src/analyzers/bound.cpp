@@ -176,6 +176,7 @@ void print_term(const Term &term, const SizeNames &names, char *buffer, size_t s
 
 Bound Bound::constant() {
     Bound bound;
+    bound.terms[0] = Term{};
     bound.count = 1;
     return bound;
 }

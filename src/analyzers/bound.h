@@ -27,19 +27,30 @@ enum class Growth : uint8_t { polynomial, exponential, factorial };
 struct Term {
     static constexpr size_t kRoom = 4;
     Power powers[kRoom];
-    uint8_t count = 0;
-    Growth growth = Growth::polynomial;
-    uint8_t base = 0;
-    uint16_t growth_size = 0;
+    uint8_t count;
+    Growth growth;
+    uint8_t base;
+    uint16_t growth_size;
 };
 
 // A sum of terms where no term dominates another. No term at all is zero
 // work; a term without powers is constant work.
 struct Bound {
     static constexpr size_t kRoom = 6;
+    // Only the first count terms are set: a new bound and a copy touch no
+    // more than those.
     Term terms[kRoom];
-    uint8_t count = 0;
-    bool unknown = false;
+    uint8_t count;
+    bool unknown;
+
+    Bound() : count(0), unknown(false) {}
+    Bound(const Bound &other) : count(other.count), unknown(other.unknown) { copy_terms(other); }
+    Bound &operator=(const Bound &other) {
+        count = other.count;
+        unknown = other.unknown;
+        copy_terms(other);
+        return *this;
+    }
 
     static Bound zero() { return Bound{}; }
     static Bound constant();
@@ -49,6 +60,11 @@ struct Bound {
     bool is_zero() const { return count == 0 && !unknown; }
     // Whether every term is constant (zero included).
     bool is_constant() const;
+
+private:
+    void copy_terms(const Bound &other) {
+        for (uint8_t i = 0; i < count; i++) terms[i] = other.terms[i];
+    }
 };
 
 Bound bound_add(const Bound &a, const Bound &b);

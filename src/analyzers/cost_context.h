@@ -108,7 +108,7 @@ struct Function {
     // A filter of the names the function assigns, steps or increments
     // anywhere (no false negatives), made when first asked for: a loop's
     // body need not be searched for the steps of a name it never assigns.
-    uint64_t assigned[4];
+    NameFilter assigned;
     bool assigned_made;
     // The call graph: callees by index, and Tarjan's bookkeeping.
     uint32_t *callees;

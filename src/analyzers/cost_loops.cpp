@@ -211,35 +211,33 @@ void collect_progress(const VarnelNode *node, Progress &p, const VarnelNode *sco
     for_each_child(node, [&](const VarnelNode *child) { collect_progress(child, p, scope, depth + 1); });
 }
 
-uint32_t name_hash(const char *name) {
-    uint32_t h = 2166136261u;
-    for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
-    return h & 255u;
-}
-
-void note_assigned(uint64_t *filter, const VarnelNode *node) {
+void note_assigned(NameFilter &filter, const VarnelNode *node) {
     if (node == nullptr) return;
     const VarnelNode *target = nullptr;
     if (node->type == NODE_UNARY_OP) target = node->unary.operand;
     if (node->type == NODE_ASSIGNMENT) target = node->binary.left;
     if (target != nullptr && target->type == NODE_IDENTIFIER && target->identifier.name != nullptr) {
-        uint32_t h = name_hash(target->identifier.name);
-        filter[h >> 6] |= uint64_t{1} << (h & 63u);
+        filter.add(target->identifier.name);
     }
     for_each_child(node, [&](const VarnelNode *child) { note_assigned(filter, child); });
 }
 
 // Whether the function may assign or step var: false only when it surely
-// does not, so that a search for var's steps would find none.
+// does not, so that a search for var's steps would find none. The front
+// end noted the names of each definition it listed the sites of.
 bool may_assign(Evaluation &ev, const char *var) {
     if (var == nullptr || ev.fn == nullptr || ev.fn->definition == nullptr) return true;
     Function &fn = *ev.fn;
     if (!fn.assigned_made) {
-        note_assigned(fn.assigned, fn.definition);
+        const Declarations *declarations = ev.file->declarations;
+        if (fn.signature != nullptr && declarations != nullptr && !declarations->sites_lost) {
+            fn.assigned = fn.signature->assigned;
+        } else {
+            note_assigned(fn.assigned, fn.definition);
+        }
         fn.assigned_made = true;
     }
-    uint32_t h = name_hash(var);
-    return (fn.assigned[h >> 6] >> (h & 63u) & 1u) != 0;
+    return fn.assigned.may_hold(var);
 }
 
 // Whether var moves one way only; a midpoint step counts as either way.
@@ -885,35 +883,40 @@ struct LoopMarks {
     Bound per_pass = body.bound.is_zero() ? Bound::constant() : body.bound;
     Bound total = bound_add(bound_multiply(frame->iterations, per_pass), frame->amortised);
     out.calls.add(body.calls);
-    // The derivation: this loop's iterations times the heaviest inner loop,
-    // or the call that dominates the body.
-    char iterations[96];
-    print_bound(ev, frame->iterations, iterations, sizeof iterations);
-    char condition[96];
-    print_expr(loop_condition(loop), condition, sizeof condition);
-    ComplexityClass own = bound_class(frame->iterations);
+    if (marks.balanced) ev.assumptions++;
     ComplexityClass whole = bound_class(total);
-    Text chain;
-    if (complexity_class_rank(frame->call_class) > complexity_class_rank(frame->chain_class) &&
-        frame->call_class != COMPLEXITY_O_1) {
-        format_cut(chain, sizeof chain, "loop at line %d calls %s (O(%s)) %s times", loop->start_line, frame->call,
-                   frame->call_bound, iterations);
-    } else if (frame->chain_class != COMPLEXITY_O_1) {
-        format_cut(chain, sizeof chain, "%s %s (%s) x %s", kind_word(loop->type), condition[0] != '\0' ? condition : "(;;)",
-                   complexity_class_to_string(own), frame->chain);
-    } else {
-        format_cut(chain, sizeof chain, "%s %s (%s)", kind_word(loop->type), condition[0] != '\0' ? condition : "(;;)",
-                   complexity_class_to_string(own));
-    }
-    if (marks.spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");
-    if (marks.harmonic) append_cut(chain, sizeof chain, ", steps growing with the enclosing loop (harmonic sum)");
-    if (marks.balanced) {
-        append_cut(chain, sizeof chain, ", one path down a tree (balanced assumed)");
-        ev.assumptions++;
-    }
     LoopFrame *parent = ev.frame;
+    // The derivation: this loop's iterations times the heaviest inner loop,
+    // or the call that dominates the body. Written only where it is kept:
+    // in a note for an outermost loop, else as the enclosing loop's
+    // heaviest inner loop.
+    bool kept = parent == nullptr ||
+                (complexity_class_rank(whole) >= complexity_class_rank(parent->chain_class) && whole != COMPLEXITY_O_1);
+    Text chain;
+    if (kept) {
+        if (complexity_class_rank(frame->call_class) > complexity_class_rank(frame->chain_class) &&
+            frame->call_class != COMPLEXITY_O_1) {
+            char iterations[96];
+            print_bound(ev, frame->iterations, iterations, sizeof iterations);
+            format_cut(chain, sizeof chain, "loop at line %d calls %s (O(%s)) %s times", loop->start_line,
+                       frame->call, frame->call_bound, iterations);
+        } else {
+            char condition[96];
+            print_expr(loop_condition(loop), condition, sizeof condition);
+            const char *shown = condition[0] != '\0' ? condition : "(;;)";
+            const char *own = complexity_class_to_string(bound_class(frame->iterations));
+            if (frame->chain_class != COMPLEXITY_O_1) {
+                format_cut(chain, sizeof chain, "%s %s (%s) x %s", kind_word(loop->type), shown, own, frame->chain);
+            } else {
+                format_cut(chain, sizeof chain, "%s %s (%s)", kind_word(loop->type), shown, own);
+            }
+        }
+        if (marks.spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");
+        if (marks.harmonic) append_cut(chain, sizeof chain, ", steps growing with the enclosing loop (harmonic sum)");
+        if (marks.balanced) append_cut(chain, sizeof chain, ", one path down a tree (balanced assumed)");
+    }
     if (parent != nullptr) {
-        if (complexity_class_rank(whole) >= complexity_class_rank(parent->chain_class) && whole != COMPLEXITY_O_1) {
+        if (kept) {
             std::memcpy(parent->chain, chain, sizeof chain);
             parent->chain_class = whole;
         }

@@ -673,7 +673,7 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
         fn.bound.count = 0;
         fn.bound.unknown = false;
         fn.done = false;
-        std::memset(fn.assigned, 0, sizeof fn.assigned);
+        fn.assigned = NameFilter{};
         fn.assigned_made = false;
         fn.callees = nullptr;
         fn.callee_count = 0;

@@ -90,6 +90,8 @@ struct Converter {
     int loop_depth = 0;
     int body_depth = 0;
     int headers = 0;
+    // The names assigned in the definition being converted so far.
+    varnel::NameFilter assigned;
     Converter(const char *text, size_t nesting_bound, bool complete)
         : tree(c_names(), text),
           bound(nesting_bound),
@@ -274,6 +276,15 @@ VarnelNode *convert_number(const Converter &cv, TSNode node) {
     return result;
 }
 
+// Notes the name an assignment or a unary operator acts on, for the
+// definition's signature.
+void note_target(Converter &cv, const VarnelNode *target) {
+    if (cv.declarations != nullptr && target != nullptr && target->type == NODE_IDENTIFIER &&
+        target->identifier.name != nullptr) {
+        cv.assigned.add(target->identifier.name);
+    }
+}
+
 VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
@@ -283,6 +294,7 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
     } else if (ts_node_named_child_count(node) > 0) {
         result->unary.operand = walk(cv, ts_node_named_child(node, 0), depth + 1);
     }
+    note_target(cv, result->unary.operand);
     const char *op = "++";
     uint32_t count = ts_node_child_count(node);
     for (uint32_t i = 0; i < count; i++) {
@@ -301,6 +313,7 @@ VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t dep
     if (result == nullptr) return nullptr;
     auto [left, right, op] = cv.tree.fields(node, left_, right_, operator_);
     result->binary.left = walk_child(cv, left, depth);
+    if (type == NODE_ASSIGNMENT) note_target(cv, result->binary.left);
     result->binary.right = walk_child(cv, right, depth);
     if (!node_is_null(op)) result->binary.op = cv.tree.text(op);
     return result;
@@ -328,6 +341,7 @@ VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
     if (node_is_null(argument) && ts_node_named_child_count(node) > 0) argument = ts_node_named_child(node, 0);
     if (!node_is_null(argument)) result->unary.operand = walk(cv, argument, depth + 1);
+    note_target(cv, result->unary.operand);
     if (pointer) result->unary.op = cv.copy("*");
     return result;
 }
@@ -428,7 +442,7 @@ void add_constant(Converter &cv, TSNode name) {
         if (node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
         declarator = inner;
     }
-    varnel::Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0};
+    varnel::Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0, {}};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!node_is_null(parameters)) {
@@ -653,11 +667,20 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             if (cv.precise) result->function.name = deep_declared_name(cv, declarator);
             if (result->function.name == nullptr) result->function.name = function_name(cv, declarator);
             size_t signature = cv.declarations != nullptr ? add_signature(cv, declarator, result, depth) : SIZE_MAX;
+            if (cv.declarations == nullptr) {
+                result->function.body = walk_child(cv, body, depth);
+                return result;
+            }
+            // The enclosing definition's names take this one's too.
+            varnel::NameFilter outer = cv.assigned;
+            cv.assigned = varnel::NameFilter{};
             result->function.body = walk_child(cv, body, depth);
             if (signature != SIZE_MAX) {
                 varnel::Signature &s = cv.declarations->functions[signature];
                 s.site_count = cv.declarations->site_count - s.first_site;
+                s.assigned = cv.assigned;
             }
+            cv.assigned.merge(outer);
             return result;
         }
         case declaration:
