@@ -15,6 +15,7 @@
 #include "util/hashmap.h"
 #include "util/numbers.h"
 #include "util/string_builder.h"
+#include "util/utf8.h"
 #include "test_support.h"
 #include "util/growth.h"
 #include "util/vector.h"
@@ -337,6 +338,32 @@ TEST(Format, GivesWhatSnprintfGives) {
             EXPECT_EQ(got_text, expected_text) << "at size " << size;
             // Nothing is written past the buffer.
             EXPECT_EQ(std::memcmp(got + size, expected + size, sizeof got - size), 0) << "at size " << size;
+        }
+    }
+}
+
+// A text copied or appended without formatting is cut where format_cut
+// with "%s" cuts it: after the last whole UTF-8 character that fits.
+TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
+    const char *kTexts[] = {"", "abc", "a\xc3\xb1" "b", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80x", "a\xc3",
+                            g_null_text};
+    for (const char *text : kTexts) {
+        for (size_t size = 0; size <= 10; size++) {
+            char copied[16];
+            char formatted[16];
+            std::memset(copied, '#', sizeof copied);
+            std::memset(formatted, '#', sizeof formatted);
+            varnel::copy_cut(copied, size, text);
+            varnel::format_cut(formatted, size, "%s", text);
+            EXPECT_EQ(std::memcmp(copied, formatted, sizeof copied), 0) << (text ? text : "null") << " " << size;
+            // After a prefix "x", the rest of the buffer as the format cuts it.
+            if (size < 2) continue;
+            char appended[16] = "x";
+            std::memset(formatted, '#', sizeof formatted);
+            formatted[0] = 'x';
+            varnel::format_cut(formatted + 1, size - 1, "%s", text);
+            varnel::append_cut(appended, size, text);
+            EXPECT_STREQ(appended, formatted) << (text ? text : "null") << " " << size;
         }
     }
 }

@@ -52,7 +52,37 @@ Step step_of(Shape shape) {
     }
 }
 
-Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth, int *walks);
+// A loop body, searched for the steps and definitions of the loop's
+// variables. The nodes those searches act on (assignments, unary
+// operations, declarations down to the depth they search) are listed once,
+// when first needed, in the order the searches meet them.
+struct Scope {
+    Evaluation &ev;
+    const VarnelNode *node;
+    bool tried = false;
+    bool listed = false;
+
+    void list_from(const VarnelNode *n, int level) {
+        if (n == nullptr || level > 400 || !listed) return;
+        if (n->type == NODE_VARIABLE_DECL || n->type == NODE_ASSIGNMENT || n->type == NODE_UNARY_OP) {
+            listed = arena_append(ev.file->arena, ev.updates, ev.update_count, ev.update_capacity,
+                                  Evaluation::Update{n, level});
+        }
+        for_each_child(n, [&](const VarnelNode *c) { list_from(c, level + 1); });
+    }
+    // Whether the list is there; when memory runs out the body is searched.
+    bool list() {
+        if (!tried) {
+            tried = true;
+            listed = true;
+            ev.update_count = 0;
+            list_from(node, 0);
+        }
+        return listed;
+    }
+};
+
+Shape shape_of_expr(const VarnelNode *e, const char *var, Scope &scope, int depth, int *walks);
 
 size_t count_identifiers(const VarnelNode *e, const char **seen, size_t count, int depth = 0) {
     if (e == nullptr || depth > 16 || count >= 2) return count;
@@ -81,7 +111,7 @@ bool midpoint(const VarnelNode *e, int depth = 0) {
 
 // The shapes of what the loop assigns to the variable name: its
 // definitions and steps inside scope, each read against var.
-Shape shape_through(const char *name, const char *var, const VarnelNode *scope, int depth, int *walks) {
+Shape shape_through(const char *name, const char *var, Scope &scope, int depth, int *walks) {
     // Each reading walks the loop body: a few dozen per loop at most.
     if (*walks <= 0) return Shape::jump;
     (*walks)--;
@@ -95,8 +125,7 @@ Shape shape_through(const char *name, const char *var, const VarnelNode *scope, 
             result = s;
         }
     };
-    auto visit = [&](auto &self, const VarnelNode *n, int level) -> void {
-        if (n == nullptr || level > 400) return;
+    auto read = [&](const VarnelNode *n) {
         const VarnelNode *value = nullptr;
         if (n->type == NODE_VARIABLE_DECL && text_equals(n->decl.name, name)) value = n->decl.init;
         if (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left, name) && op_is(n, "=")) value = n->binary.right;
@@ -106,14 +135,24 @@ Shape shape_through(const char *name, const char *var, const VarnelNode *scope, 
             if (unary_is(n, "++")) merge(Shape::inc);
             if (unary_is(n, "--")) merge(Shape::dec);
         }
-        for_each_child(n, [&](const VarnelNode *c) { self(self, c, level + 1); });
     };
-    visit(visit, scope, 0);
+    if (scope.list()) {
+        // Read by index: the list stays as it is while it is read.
+        const Evaluation &ev = scope.ev;
+        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i].node);
+    } else {
+        auto visit = [&](auto &self, const VarnelNode *n, int level) -> void {
+            if (n == nullptr || level > 400) return;
+            read(n);
+            for_each_child(n, [&](const VarnelNode *c) { self(self, c, level + 1); });
+        };
+        visit(visit, scope.node, 0);
+    }
     if (result == Shape::jump && seen_identity) return Shape::jump;
     return result;
 }
 
-Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scope, int depth, int *walks) {
+Shape shape_of_expr(const VarnelNode *e, const char *var, Scope &scope, int depth, int *walks) {
     if (e == nullptr || depth > 10) return Shape::jump;
     double k = 0;
     if (is_identifier(e, var)) return Shape::identity;
@@ -164,7 +203,7 @@ Shape shape_of_expr(const VarnelNode *e, const char *var, const VarnelNode *scop
 }
 
 // How an assignment or increment moves var; scope is the loop's body.
-bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *scope, Step *step, int *walks) {
+bool classify_update(const VarnelNode *node, const char *var, Scope &scope, Step *step, int *walks) {
     if (node->type == NODE_UNARY_OP && (unary_is(node, "++") || unary_is(node, "--")) &&
         is_identifier(node->unary.operand, var)) {
         *step = unary_is(node, "++") ? Step::inc : Step::dec;
@@ -201,13 +240,22 @@ bool classify_update(const VarnelNode *node, const char *var, const VarnelNode *
     return true;
 }
 
-void collect_progress(const VarnelNode *node, Progress &p, const VarnelNode *scope, int depth = 0) {
+void collect_progress(const VarnelNode *node, Progress &p, Scope &scope, int depth = 0) {
     if (node == nullptr || depth > 400) return;
-    Step step{};
-    if (classify_update(node, p.var, scope, &step, &p.walks)) {
-        p.seen[static_cast<int>(step)] = true;
-        p.count++;
+    auto read = [&](const VarnelNode *n) {
+        Step step{};
+        if (classify_update(n, p.var, scope, &step, &p.walks)) {
+            p.seen[static_cast<int>(step)] = true;
+            p.count++;
+        }
+    };
+    // The body itself: only its assignments and steps can move a variable.
+    if (node == scope.node && depth == 0 && scope.list()) {
+        const Evaluation &ev = scope.ev;
+        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i].node);
+        return;
     }
+    read(node);
     for_each_child(node, [&](const VarnelNode *child) { collect_progress(child, p, scope, depth + 1); });
 }
 
@@ -493,10 +541,11 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
     LoopShape shape;
     // The steps of p's variable in node; nothing to search for a variable
     // the function never assigns.
-    auto progress = [&ev](const VarnelNode *node, Progress &p, const VarnelNode *scope) {
+    const VarnelNode *body = loop_body(loop);
+    Scope scope{ev, body};
+    auto progress = [&ev, &scope](const VarnelNode *node, Progress &p, const VarnelNode *) {
         if (may_assign(ev, p.var)) collect_progress(node, p, scope);
     };
-    const VarnelNode *body = loop_body(loop);
     const VarnelNode *condition = loop_condition(loop);
     const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
     bool negated = false;
@@ -857,7 +906,12 @@ struct LoopMarks {
         ev.file->failed = true;
         return nullptr;
     }
-    new (frame) LoopFrame{};
+    // Its texts are read only once their classes are set: they start empty
+    // rather than cleared.
+    new (frame) LoopFrame;
+    frame->chain[0] = '\0';
+    frame->call = nullptr;
+    frame->call_bound[0] = '\0';
     frame->node = loop;
     frame->var = shape.var;
     frame->iterations = shape.iterations;

@@ -43,6 +43,19 @@ int find_function(const File &file, const char *name) {
                : -1;
 }
 
+// The function a call of fn names: fn itself for its own name, else the
+// first definition of the name; -1 for none. The call graph holds every
+// callee of fn, so a short list of them is searched instead of the file's
+// names.
+int callee_of(const File &file, const Function &fn, const char *name) {
+    if (std::strcmp(name, fn.name) == 0) return static_cast<int>(&fn - file.functions);
+    if (file.failed || fn.callee_count > 16) return find_function(file, name);
+    for (size_t i = 0; i < fn.callee_count; i++) {
+        if (text_equals(file.functions[fn.callees[i]].name, name)) return static_cast<int>(fn.callees[i]);
+    }
+    return -1;
+}
+
 // The callee's bound with its sizes written in the caller's: each size of
 // the callee is a linear form over its atoms, and each atom takes the value
 // of the argument (or global) it stands for.
@@ -180,8 +193,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     const char *name = node->call.name;
     // A definition's own name is itself, whichever definition of the name
     // the others see.
-    int index = std::strcmp(name, ev.fn->name) == 0 ? static_cast<int>(ev.fn - ev.file->functions)
-                                                    : find_function(*ev.file, name);
+    int index = callee_of(*ev.file, *ev.fn, name);
     Bound cost = Bound::constant();
     if (index >= 0) {
         Function &callee = ev.file->functions[index];

@@ -73,7 +73,7 @@ Value value_scale(const Value &a, double scale) {
 
 uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full) {
     for (uint8_t i = 0; i < fn.atom_count; i++) {
-        if (fn.atoms[i].kind == kind && std::strcmp(fn.atoms[i].name, name) == 0) return i;
+        if (fn.atoms[i].kind == kind && text_equals(fn.atoms[i].name, name)) return i;
     }
     if (fn.atom_count == kAtoms) {
         if (full != nullptr) *full = true;
@@ -165,12 +165,12 @@ void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, c
     va_start(args, format);
     varnel::format_into_v(text, sizeof text, format, args);
     va_end(args);
-    format_cut(note.text, sizeof note.text, "%s", text);
+    copy_cut(note.text, sizeof note.text, text);
 }
 
 void add_warning(Evaluation &ev, const char *text) {
     if (ev.warning_count == 4) return;
-    format_cut(ev.warnings[ev.warning_count++], sizeof(Text), "%s", text);
+    copy_cut(ev.warnings[ev.warning_count++], sizeof(Text), text);
 }
 
 // Drops the parentheses around a text that is one parenthesised size.
@@ -196,17 +196,16 @@ void print_bound(Evaluation &ev, const Bound &bound, char *out, size_t room) {
 
 bool is_identifier(const VarnelNode *node, const char *name) {
     return node != nullptr && node->type == NODE_IDENTIFIER && node->identifier.name != nullptr &&
-           (name == nullptr || std::strcmp(node->identifier.name, name) == 0);
+           (name == nullptr || text_equals(node->identifier.name, name));
 }
 
 bool op_is(const VarnelNode *node, const char *op) {
     return node != nullptr && (node->type == NODE_BINARY_OP || node->type == NODE_ASSIGNMENT) &&
-           node->binary.op != nullptr && std::strcmp(node->binary.op, op) == 0;
+           text_equals(node->binary.op, op);
 }
 
 bool unary_is(const VarnelNode *node, const char *op) {
-    return node != nullptr && node->type == NODE_UNARY_OP && node->unary.op != nullptr &&
-           std::strcmp(node->unary.op, op) == 0;
+    return node != nullptr && node->type == NODE_UNARY_OP && text_equals(node->unary.op, op);
 }
 
 // Whether the identifier name appears anywhere in node.
@@ -289,7 +288,7 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
     char b[96];
     switch (node->type) {
         case NODE_IDENTIFIER:
-            format_cut(out, room, "%s", node->identifier.name != nullptr ? node->identifier.name : "?");
+            copy_cut(out, room, node->identifier.name != nullptr ? node->identifier.name : "?");
             return;
         case NODE_INT_LITERAL:
             format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value));
@@ -363,7 +362,7 @@ bool uppercase_name(const char *name) {
 
 Variable *find_variable(Evaluation &ev, const char *name) {
     for (size_t i = ev.env_count; i-- > 0;) {
-        if (std::strcmp(ev.env[i].name, name) == 0) return &ev.env[i];
+        if (text_equals(ev.env[i].name, name)) return &ev.env[i];
     }
     return nullptr;
 }
@@ -383,7 +382,7 @@ const Parameter *parameter_named(const Function &fn, const char *name, size_t *i
     if (fn.signature == nullptr || name == nullptr) return nullptr;
     for (size_t i = 0; i < fn.signature->count; i++) {
         const Parameter &p = fn.signature->params[i];
-        if (p.name != nullptr && std::strcmp(p.name, name) == 0) {
+        if (text_equals(p.name, name)) {
             if (index != nullptr) *index = i;
             return &p;
         }

@@ -96,7 +96,8 @@ bool in_table(const Table &table, const char *name) {
 }
 
 inline bool text_equals(const char *a, const char *b) {
-    return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+    // The first bytes tell most texts apart without a call.
+    return a != nullptr && b != nullptr && a[0] == b[0] && (a[0] == '\0' || std::strcmp(a + 1, b + 1) == 0);
 }
 
 // A malloc'd text formatted like printf; null when memory runs out.

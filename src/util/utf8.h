@@ -42,6 +42,19 @@ inline size_t utf8_sequence_length(const unsigned char *text, size_t available) 
     return length;
 }
 
+// Ends a text cut to size - 1 bytes in buffer after its last whole UTF-8
+// character: the lead byte of a character that lost its end is dropped.
+inline void drop_cut_character(char *buffer, size_t size) {
+    size_t end = size - 1;
+    size_t start = end;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(buffer[start - 1]) & 0xc0) == 0x80) start--;
+    if (start > 0 && end - start < 4) {
+        auto lead = static_cast<unsigned char>(buffer[start - 1]);
+        size_t need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+        if (lead >= 0xc0 && end - (start - 1) < need) buffer[start - 1] = '\0';
+    }
+}
+
 // Formats into buffer like snprintf; a text that does not fit is cut after
 // its last whole UTF-8 character rather than inside one.
 #if defined(__GNUC__)
@@ -53,23 +66,29 @@ inline void format_cut(char *buffer, size_t size, const char *format, ...) {
     int written = varnel::format_into_v(buffer, size, format, args);
     va_end(args);
     if (written < 0 || static_cast<size_t>(written) < size || size == 0) return;
-    // Cut: drop the lead byte and continuation bytes of a character that
-    // lost its end.
-    size_t end = size - 1;
-    size_t start = end;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(buffer[start - 1]) & 0xc0) == 0x80) start--;
-    if (start > 0 && end - start < 4) {
-        auto lead = static_cast<unsigned char>(buffer[start - 1]);
-        size_t need = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
-        if (lead >= 0xc0 && end - (start - 1) < need) buffer[start - 1] = '\0';
+    drop_cut_character(buffer, size);
+}
+
+// Copies text into buffer (of size bytes) as format_cut(buffer, size, "%s",
+// text) does, without formatting.
+inline void copy_cut(char *buffer, size_t size, const char *text) {
+    if (size == 0) return;
+    if (text == nullptr) text = "(null)";
+    size_t length = std::strlen(text);
+    if (length < size) {
+        std::memcpy(buffer, text, length + 1);
+        return;
     }
+    std::memcpy(buffer, text, size - 1);
+    buffer[size - 1] = '\0';
+    drop_cut_character(buffer, size);
 }
 
 // Appends text to the NUL-terminated text in buffer (of size bytes), cut
 // after its last whole UTF-8 character when it does not fit.
 inline void append_cut(char *buffer, size_t size, const char *text) {
     size_t used = std::strlen(buffer);
-    if (used + 1 < size) format_cut(buffer + used, size - used, "%s", text);
+    if (used + 1 < size) copy_cut(buffer + used, size - used, text);
 }
 
 }  // namespace varnel
