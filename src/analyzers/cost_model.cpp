@@ -292,6 +292,12 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
 void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
     if (node == nullptr || depth > 600 || out_of_stack(ev)) return;
     switch (node->type) {
+        // Most operands: nothing below them to cost.
+        case NODE_IDENTIFIER:
+        case NODE_INT_LITERAL:
+        case NODE_STRING_LITERAL:
+        case NODE_CHAR_LITERAL:
+            return;
         case NODE_CALL:
             eval_call(ev, node, out, depth);
             return;
