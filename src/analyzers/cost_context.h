@@ -247,13 +247,10 @@ struct Evaluation {
     Text warnings[4];
     size_t warning_count;
     NameTable names;
-    // The assignments, steps and declarations of the loop body whose shape
-    // is being read, kept from the file's arena from one loop to the next.
-    struct Update {
-        const VarnelNode *node;
-        int level;
-    };
-    Update *updates = nullptr;
+    // The assignments, steps and declarations of a name in the loop body
+    // whose shape is being read, kept from the file's arena from one loop to
+    // the next.
+    const VarnelNode **updates = nullptr;
     size_t update_count = 0;
     size_t update_capacity = 0;
 };

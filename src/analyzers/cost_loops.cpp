@@ -53,9 +53,9 @@ Step step_of(Shape shape) {
 }
 
 // A loop body, searched for the steps and definitions of the loop's
-// variables. The nodes those searches act on (assignments, unary
-// operations, declarations down to the depth they search) are listed once,
-// when first needed, in the order the searches meet them.
+// variables. The nodes those searches act on, down to the depth they
+// search, are listed once, when first needed, in the order the searches
+// meet them: assignments to a name, ++ and -- of a name, declarations.
 struct Scope {
     Evaluation &ev;
     const VarnelNode *node;
@@ -64,10 +64,11 @@ struct Scope {
 
     void list_from(const VarnelNode *n, int level) {
         if (n == nullptr || level > 400 || !listed) return;
-        if (n->type == NODE_VARIABLE_DECL || n->type == NODE_ASSIGNMENT || n->type == NODE_UNARY_OP) {
-            listed = arena_append(ev.file->arena, ev.updates, ev.update_count, ev.update_capacity,
-                                  Evaluation::Update{n, level});
-        }
+        bool acts = (n->type == NODE_VARIABLE_DECL && n->decl.name != nullptr) ||
+                    (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left)) ||
+                    (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand) &&
+                     (unary_is(n, "++") || unary_is(n, "--")));
+        if (acts) listed = arena_append(ev.file->arena, ev.updates, ev.update_count, ev.update_capacity, n);
         for_each_child(n, [&](const VarnelNode *c) { list_from(c, level + 1); });
     }
     // Whether the list is there; when memory runs out the body is searched.
@@ -139,7 +140,7 @@ Shape shape_through(const char *name, const char *var, Scope &scope, int depth, 
     if (scope.list()) {
         // Read by index: the list stays as it is while it is read.
         const Evaluation &ev = scope.ev;
-        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i].node);
+        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i]);
     } else {
         auto visit = [&](auto &self, const VarnelNode *n, int level) -> void {
             if (n == nullptr || level > 400) return;
@@ -252,7 +253,7 @@ void collect_progress(const VarnelNode *node, Progress &p, Scope &scope, int dep
     // The body itself: only its assignments and steps can move a variable.
     if (node == scope.node && depth == 0 && scope.list()) {
         const Evaluation &ev = scope.ev;
-        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i].node);
+        for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i]);
         return;
     }
     read(node);
