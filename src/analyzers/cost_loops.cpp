@@ -113,7 +113,7 @@ bool midpoint(const VarnelNode *e, int depth = 0) {
 // The shapes of what the loop assigns to the variable name: its
 // definitions and steps inside scope, each read against var.
 Shape shape_through(const char *name, const char *var, Scope &scope, int depth, int *walks) {
-    // Each reading walks the loop body: a few dozen per loop at most.
+    // Each reading goes through the loop body: a few dozen per loop at most.
     if (*walks <= 0) return Shape::jump;
     (*walks)--;
     Shape result = Shape::jump;
@@ -540,11 +540,11 @@ bool harmonic_step(const Evaluation &ev, const VarnelNode *node, const char *var
 // steps.
 LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
     LoopShape shape;
-    // The steps of p's variable in node; nothing to search for a variable
-    // the function never assigns.
     const VarnelNode *body = loop_body(loop);
     Scope scope{ev, body};
-    auto progress = [&ev, &scope](const VarnelNode *node, Progress &p, const VarnelNode *) {
+    // The steps of p's variable in node (the body, or a part of the
+    // header); nothing to search for a variable the function never assigns.
+    auto progress = [&ev, &scope](const VarnelNode *node, Progress &p) {
         if (may_assign(ev, p.var)) collect_progress(node, p, scope);
     };
     const VarnelNode *condition = loop_condition(loop);
@@ -591,13 +591,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         if (negated) c = negate(c);
         if (c.relation == Relation::none || c.var == nullptr) continue;
         Progress p{c.var, {}, 0};
-        progress(update, p, body);
+        progress(update, p);
         bool stepped_by_header = false;
         bool header_up = true;
         if (p.count > 0 && monotone(p, &header_up)) stepped_by_header = true;
         if (!stepped_by_header) {
-            progress(body, p, body);
-            progress(parts[i], p, body);
+            progress(body, p);
+            progress(parts[i], p);
         }
         // A for loop's own step drives it; the body may step back now and
         // then (i-- after removing an element).
@@ -606,8 +606,8 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) {
                 std::swap(c.var, c.other);
                 p = Progress{c.var, {}, 0, 32};
-                progress(update, p, body);
-                progress(body, p, body);
+                progress(update, p);
+                progress(body, p);
             }
             if (p.count == 0 || !monotone(p, &grows) || !(has(p, Step::mul) || has(p, Step::div))) continue;
             // Doubling or halving until it stops: logarithmic in the
@@ -633,13 +633,13 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         // The other variable of a pair, as the update and the body move it.
         Progress other{c.other, {}, 0};
         if (c.relation == Relation::pair) {
-            progress(update, other, body);
-            progress(body, other, body);
+            progress(update, other);
+            progress(body, other);
         }
         if (c.relation == Relation::pair && c.bound != nullptr && c.var_node != nullptr) {
             // Two variables compared: a pair closing in only when both move.
             Progress q = other;
-            progress(parts[i], q, body);
+            progress(parts[i], q);
             if (q.count == 0) {
                 c.relation = Relation::upper;
             } else if (p.count == 0) {
