@@ -251,7 +251,7 @@ void collect_progress(const VarnelNode *node, Progress &p, Scope &scope, int dep
         }
     };
     // The body itself: only its assignments and steps can move a variable.
-    if (node == scope.node && depth == 0 && scope.list()) {
+    if (node == scope.node && scope.list()) {
         const Evaluation &ev = scope.ev;
         for (size_t i = 0; i < ev.update_count; i++) read(ev.updates[i]);
         return;
@@ -279,8 +279,9 @@ bool may_assign(Evaluation &ev, const char *var) {
     Function &fn = *ev.fn;
     if (!fn.assigned_made) {
         const Declarations *declarations = ev.file->declarations;
-        if (fn.signature != nullptr && declarations != nullptr && !declarations->sites_lost) {
-            fn.assigned = fn.signature->assigned;
+        const NameFilter *noted = declarations != nullptr ? declarations->assigned_of(fn.signature) : nullptr;
+        if (noted != nullptr) {
+            fn.assigned = *noted;
         } else {
             note_assigned(fn.assigned, fn.definition);
         }

@@ -43,13 +43,20 @@ int find_function(const File &file, const char *name) {
                : -1;
 }
 
-// The function a call of fn names: fn itself for its own name, else the
-// first definition of the name; -1 for none. The call graph holds every
-// callee of fn, so a short list of them is searched instead of the file's
-// names.
+// The function a call of fn names: fn itself for its own name, whichever
+// definition of the name the others see, else the first definition of the
+// name; -1 for none.
+int named_callee(const File &file, const Function &fn, const char *name) {
+    return text_equals(name, fn.name) ? static_cast<int>(&fn - file.functions) : find_function(file, name);
+}
+
+// The same, once the call graph holds every callee of fn: a short list of
+// them is searched instead of the file's names.
 int callee_of(const File &file, const Function &fn, const char *name) {
-    if (std::strcmp(name, fn.name) == 0) return static_cast<int>(&fn - file.functions);
-    if (file.failed || fn.callee_count > 16) return find_function(file, name);
+    constexpr size_t kShortList = 16;
+    if (file.failed || fn.callee_count > kShortList || text_equals(name, fn.name)) {
+        return named_callee(file, fn, name);
+    }
     for (size_t i = 0; i < fn.callee_count; i++) {
         if (text_equals(file.functions[fn.callees[i]].name, name)) return static_cast<int>(fn.callees[i]);
     }
@@ -191,8 +198,6 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
 // are evaluated.
 [[gnu::noinline]] void cost_call(Evaluation &ev, const VarnelNode *node, Cost &out) {
     const char *name = node->call.name;
-    // A definition's own name is itself, whichever definition of the name
-    // the others see.
     int index = callee_of(*ev.file, *ev.fn, name);
     Bound cost = Bound::constant();
     if (index >= 0) {
@@ -557,7 +562,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
 // of self, once.
 void add_callee(File &file, uint32_t self, const VarnelNode *call) {
     Function &fn = file.functions[self];
-    int callee = text_equals(call->call.name, fn.name) ? static_cast<int>(self) : find_function(file, call->call.name);
+    int callee = named_callee(file, fn, call->call.name);
     if (callee < 0) return;
     for (size_t i = 0; i < fn.callee_count; i++) {
         if (fn.callees[i] == static_cast<uint32_t>(callee)) return;

@@ -100,6 +100,11 @@ struct Declarations {
     // The sites of a definition's body; false when they are not known (no
     // signature, or memory ran out), and the body must be searched.
     bool sites_of(const Signature *signature, SiteList *out) const;
+    // The names a definition assigns, known as its sites are; null when the
+    // body must be searched for them.
+    const NameFilter *assigned_of(const Signature *signature) const {
+        return signature != nullptr && !sites_lost ? &signature->assigned : nullptr;
+    }
     // Whether name is one of the file's constants.
     bool is_constant(std::string_view name) const;
 };

@@ -666,11 +666,11 @@ VarnelNode *walk(Converter &cv, TSNode node, size_t depth) {
             auto [declarator, body] = cv.tree.fields(node, declarator_, body_);
             if (cv.precise) result->function.name = deep_declared_name(cv, declarator);
             if (result->function.name == nullptr) result->function.name = function_name(cv, declarator);
-            size_t signature = cv.declarations != nullptr ? add_signature(cv, declarator, result, depth) : SIZE_MAX;
             if (cv.declarations == nullptr) {
                 result->function.body = walk_child(cv, body, depth);
                 return result;
             }
+            size_t signature = add_signature(cv, declarator, result, depth);
             // The enclosing definition's names take this one's too.
             varnel::NameFilter outer = cv.assigned;
             cv.assigned = varnel::NameFilter{};
