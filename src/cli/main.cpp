@@ -634,13 +634,13 @@ int main(int argc, char **argv) {
     // and being faulted in anew for every file. Blocks of up to 32 MiB (the
     // parse memory's chunks among them) come from the heap for the same
     // reason, rather than from a mapping of their own each time. The peak
-    // is what it was. Small blocks given back are merged at once: kept
-    // apart for reuse, they were all merged in one sweep at the next large
-    // request, at least once per file, at more cost than they saved.
+    // is what it was. Small blocks given back are kept apart for the next
+    // file's records, which take them as they are; a large request would
+    // merge them all first, so the library asks for none between a file's
+    // report and the next file's records.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_TOP_PAD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_MXFAST, 0);
 #endif
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "varnel";
     if (argc < 2) {

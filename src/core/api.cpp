@@ -127,10 +127,11 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     const VarnelNodeList &children = root->block.children;
     // In precise mode each report keeps its own definition for the cost
     // model (definitions of one name in several preprocessor branches).
-    std::unique_ptr<varnel::CostFunction[], varnel::FreeMalloc> costs(
-        config->precise
-            ? static_cast<varnel::CostFunction *>(std::malloc(children.count * sizeof(varnel::CostFunction) + 1))
-            : nullptr);
+    // (From the arena: a large block asked of the allocator for each file
+    // would have it merge the small blocks the last file gave back.)
+    auto *costs = config->precise ? static_cast<varnel::CostFunction *>(
+                                        arena.reserve(children.count * sizeof(varnel::CostFunction) + 1))
+                                  : nullptr;
     size_t cost_count = 0;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
@@ -159,11 +160,10 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         // Precise mode: every function's cost derived over the call graph,
         // callees before callers; a function the model could not cost
         // keeps the estimate.
-        if (!varnel::derive_costs(costs.get(), cost_count, declarations, pool)) lost++;
+        if (!varnel::derive_costs(costs, cost_count, declarations, pool)) lost++;
         for (size_t i = 0; i < cost_count; i++) {
             if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
         }
-        costs.reset();
     } else {
         varnel::resolve_file_call_graph(file.get(), root);
     }
@@ -266,17 +266,33 @@ struct Run {
     }
 };
 
-// Loads (for a path), analyses and releases one file.
-Outcome analyze_item(const Item &item, const Config *config, int nesting_bound, varnel::ChunkPool *pool = nullptr) {
-    if (item.text != nullptr) {
-        Owned<Source, source_free> loaded(source_from_string(item.text, item.path));
-        if (!loaded) return {nullptr, true};
-        return {analyze_file(loaded.get(), config, nesting_bound, pool), false};
-    }
+// An item in memory: its source, or why it could not be read.
+struct Loaded {
+    Owned<Source, source_free> source;
     int error = 0;
-    Owned<Source, source_free> source(source_load_checked(item.path, &error));
-    if (source) return {analyze_file(source.get(), config, nesting_bound, pool), false};
-    return {unreadable_file(item.path, error), false};
+};
+
+Loaded load_item(const Item &item) {
+    Loaded loaded;
+    if (item.text != nullptr) {
+        loaded.source.reset(source_from_string(item.text, item.path));
+    } else {
+        loaded.source.reset(source_load_checked(item.path, &loaded.error));
+    }
+    return loaded;
+}
+
+// Analyses and releases one loaded item.
+Outcome analyze_loaded(const Item &item, Loaded loaded, const Config *config, int nesting_bound,
+                       varnel::ChunkPool *pool = nullptr) {
+    if (loaded.source) return {analyze_file(loaded.source.get(), config, nesting_bound, pool), false};
+    if (item.text != nullptr) return {nullptr, true};
+    return {unreadable_file(item.path, loaded.error), false};
+}
+
+// Loads (for a path), analyses and releases one file.
+Outcome analyze_item(const Item &item, const Config *config, int nesting_bound) {
+    return analyze_loaded(item, load_item(item), config, nesting_bound);
 }
 
 // How many levels the conversion may enter with this thread's stack: the
@@ -357,10 +373,17 @@ void analyze_queue(Run &run) {
             return;
         }
     }
-    // One file after another: each reuses the memory of the one before.
+    // One file after another: each reuses the memory of the one before. The
+    // next file is read before this one's report is handed over (and, when
+    // the run streams, released): reading it asks the allocator for a large
+    // block, which would first merge the small blocks the report gives
+    // back, and the next file's records reuse those as they are.
     varnel::ChunkPool pool;
+    Loaded next = run.item_count > 0 ? load_item(run.items[0]) : Loaded{};
     for (size_t i = 0; i < run.item_count && !run.ended; i++) {
-        run.add(analyze_item(run.items[i], run.config, run.nesting_bound, &pool));
+        Outcome outcome = analyze_loaded(run.items[i], std::move(next), run.config, run.nesting_bound, &pool);
+        if (i + 1 < run.item_count) next = load_item(run.items[i + 1]);
+        run.add(outcome);
     }
 }
 

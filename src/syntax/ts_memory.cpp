@@ -260,6 +260,18 @@ void ParseMemory::give_back(void *block) {
     free_[index] = block;
 }
 
+void *thread_resize(void *block, size_t size) {
+    return t_memory != nullptr ? t_memory->resize(block, size) : std::realloc(block, size);
+}
+
+void thread_give_back(void *block) {
+    if (t_memory != nullptr) {
+        t_memory->give_back(block);
+    } else {
+        std::free(block);
+    }
+}
+
 void delete_tree_recoverable(TSTree *tree) {
     if (tree == nullptr) return;
     install_allocator();

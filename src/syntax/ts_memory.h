@@ -53,6 +53,13 @@ class ParseMemory {
     size_t large_capacity_ = 0;
 };
 
+// A block of the parse memory alive on this thread, or of the allocator
+// when none is: resized (a new one for a null block), or given back. Null
+// when memory runs out (the block is then kept). A block is given back while
+// the same memory, or none, is in place.
+void *thread_resize(void *block, size_t size);
+void thread_give_back(void *block);
+
 enum class ParseResult { parsed, no_tree, out_of_memory };
 
 // Parses length bytes of text with a new parser for language; on parsed,

@@ -173,10 +173,19 @@ void walk_children_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList
     });
 }
 
-// The first non-null conversion among the named children.
+// The first non-null conversion among the named children. The first child
+// is found without listing the others: it is nearly always the one.
 VarnelNode *first_converted_child(Converter &cv, TSNode node, size_t depth) {
-    VarnelNode *result = nullptr;
+    TSNode first = cv.tree.first_named(node, varnel::TypeSet::all_but({}));
+    if (node_is_null(first)) return nullptr;
+    VarnelNode *result = walk(cv, first, depth + 1);
+    if (result != nullptr) return result;
+    bool past_first = false;
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
+        if (!past_first) {
+            past_first = true;
+            return false;
+        }
         result = walk(cv, child, depth + 1);
         return result != nullptr;
     });
@@ -291,20 +300,12 @@ VarnelNode *convert_update(Converter &cv, TSNode node, size_t depth) {
     TSNode argument = cv.tree.field(node, argument_);
     if (!node_is_null(argument)) {
         result->unary.operand = walk(cv, argument, depth + 1);
-    } else if (ts_node_named_child_count(node) > 0) {
-        result->unary.operand = walk(cv, ts_node_named_child(node, 0), depth + 1);
+    } else if (TSNode first = cv.tree.first_named(node); !node_is_null(first)) {
+        result->unary.operand = walk(cv, first, depth + 1);
     }
     note_target(cv, result->unary.operand);
-    const char *op = "++";
-    uint32_t count = ts_node_child_count(node);
-    for (uint32_t i = 0; i < count; i++) {
-        uint8_t type = cv.tree.type(ts_node_child(node, i));
-        if (type == increment || type == decrement) {
-            op = type == increment ? "++" : "--";
-            break;
-        }
-    }
-    result->unary.op = cv.copy(op);
+    TSNode op = cv.tree.first_child(node, varnel::TypeSet::of({increment, decrement}));
+    result->unary.op = cv.copy(cv.tree.is(op, decrement) ? "--" : "++");
     return result;
 }
 
@@ -322,16 +323,11 @@ VarnelNode *convert_binary(Converter &cv, TSNode node, NodeType type, size_t dep
 VarnelNode *convert_return(Converter &cv, TSNode node, size_t depth) {
     VarnelNode *result = make(cv, NODE_RETURN, node);
     if (result == nullptr) return nullptr;
-    cv.tree.for_each_named(node, depth, [&](TSNode child) {
-        uint8_t type = cv.tree.type(child);
-        if (cv.precise ? type != comment
-                       : (type == identifier || type == call_expression || type == number_literal ||
-                          type == string_literal || type == binary_expression)) {
-            result->return_stmt.value = walk(cv, child, depth + 1);
-            return true;
-        }
-        return false;
-    });
+    constexpr varnel::TypeSet kAnyValue = varnel::TypeSet::all_but({comment});
+    constexpr varnel::TypeSet kSimpleValue =
+        varnel::TypeSet::of({identifier, call_expression, number_literal, string_literal, binary_expression});
+    TSNode value = cv.tree.first_named(node, cv.precise ? kAnyValue : kSimpleValue);
+    if (!node_is_null(value)) result->return_stmt.value = walk(cv, value, depth + 1);
     return result;
 }
 
@@ -339,7 +335,7 @@ VarnelNode *convert_unary(Converter &cv, TSNode node, bool pointer, size_t depth
     VarnelNode *result = make(cv, NODE_UNARY_OP, node);
     if (result == nullptr) return nullptr;
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
-    if (node_is_null(argument) && ts_node_named_child_count(node) > 0) argument = ts_node_named_child(node, 0);
+    if (node_is_null(argument)) argument = cv.tree.first_named(node);
     if (!node_is_null(argument)) result->unary.operand = walk(cv, argument, depth + 1);
     note_target(cv, result->unary.operand);
     if (pointer) result->unary.op = cv.copy("*");
@@ -355,9 +351,7 @@ char *deep_declared_name(const Converter &cv, TSNode declarator) {
         uint8_t type = cv.tree.type(declarator);
         if (type == identifier) return cv.tree.text(declarator);
         TSNode inner = cv.tree.field(declarator, declarator_);
-        if (node_is_null(inner) && type == parenthesized_declarator && ts_node_named_child_count(declarator) > 0) {
-            inner = ts_node_named_child(declarator, 0);
-        }
+        if (node_is_null(inner) && type == parenthesized_declarator) inner = cv.tree.first_named(declarator);
         declarator = inner;
     }
     return nullptr;
@@ -439,7 +433,7 @@ void add_constant(Converter &cv, TSNode name) {
     for (int steps = 0; steps < 64 && !node_is_null(declarator) && !cv.tree.is(declarator, function_declarator);
          steps++) {
         TSNode inner = cv.tree.field(declarator, declarator_);
-        if (node_is_null(inner) && ts_node_named_child_count(declarator) > 0) inner = ts_node_named_child(declarator, 0);
+        if (node_is_null(inner)) inner = cv.tree.first_named(declarator);
         declarator = inner;
     }
     varnel::Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0, {}};
@@ -466,9 +460,9 @@ void add_constant(Converter &cv, TSNode name) {
                 }
                 if (type == pointer_declarator || type == array_declarator) pointer = true;
                 TSNode next = cv.tree.field(at, declarator_);
-                if (node_is_null(next) && ts_node_named_child_count(at) > 0) {
-                    next = ts_node_named_child(at, 0);
-                    by_field = false;
+                if (node_is_null(next)) {
+                    next = cv.tree.first_named(at);
+                    by_field = by_field && node_is_null(next);
                 }
                 at = next;
             }

@@ -5,6 +5,7 @@
 #include "syntax/ts_tree.h"
 
 #include <cstdlib>
+#include <type_traits>
 
 extern "C" {
 #include "language.h"
@@ -12,6 +13,7 @@ extern "C" {
 #include "tree.h"
 }
 
+#include "syntax/ts_memory.h"
 #include "util/growth.h"
 
 namespace varnel {
@@ -174,17 +176,62 @@ GrammarNames::GrammarNames(const TSLanguage *language, const std::string_view *t
     }
 }
 
-TreeReader::~TreeReader() {
-    for (size_t i = 0; i < level_count_; i++) std::free(levels_[i].items);
-    std::free(levels_);
-    std::free(frames_);
+template <typename T>
+bool TreeReader::grow(T *&items, size_t &capacity) {
+    static_assert(std::is_trivially_copyable_v<T>, "the lists hold plain records");
+    size_t next = capacity == 0 ? 16 : capacity * 2;
+    if (next > SIZE_MAX / sizeof(T)) return false;
+    void *grown = thread_resize(static_cast<void *>(items), next * sizeof(T));
+    if (grown == nullptr) return false;
+    items = static_cast<T *>(grown);
+    capacity = next;
+    return true;
 }
 
-TSNode TreeReader::first_named_of_type(TSNode node, uint8_t type_index) const {
-    uint32_t count = ts_node_named_child_count(node);
+TreeReader::~TreeReader() {
+    for (size_t i = 0; i < level_count_; i++) thread_give_back(levels_[i].items);
+    thread_give_back(levels_);
+    thread_give_back(frames_);
+}
+
+namespace {
+
+// Hidden nodes nested deeper than this below one node (a repetition's
+// balanced tree of a million items is about twenty deep) are left to the
+// runtime's own child lookup.
+constexpr int kScanDepth = 48;
+
+// The first visible child (named, when named_only) under steps' node for
+// which accepted(child) holds, opening hidden children in place; found is
+// false when the nesting went past the scan depth.
+template <typename Accepted>
+TSNode scan_visible(ChildSteps steps, const Accepted &accepted, bool named_only, int level, bool &found) {
+    while (steps.next()) {
+        if (steps.visible()) {
+            if ((!named_only || steps.named()) && accepted(steps.node())) return steps.node();
+        } else if (steps.opens()) {
+            if (level == kScanDepth) {
+                found = false;
+                return TSNode{};
+            }
+            TSNode inner = scan_visible(ChildSteps(steps.node()), accepted, named_only, level + 1, found);
+            if (!found || !node_is_null(inner)) return inner;
+        }
+    }
+    return TSNode{};
+}
+
+}  // namespace
+
+TSNode TreeReader::first_child(TSNode node, const TypeSet &accepted, bool named_only) const {
+    auto accept = [&](TSNode child) { return accepted.has(type(child)); };
+    bool found = true;
+    TSNode first = scan_visible(ChildSteps(node), accept, named_only, 0, found);
+    if (found) return first;
+    uint32_t count = named_only ? ts_node_named_child_count(node) : ts_node_child_count(node);
     for (uint32_t i = 0; i < count; i++) {
-        TSNode child = ts_node_named_child(node, i);
-        if (is(child, type_index)) return child;
+        TSNode child = named_only ? ts_node_named_child(node, i) : ts_node_child(node, i);
+        if (accept(child)) return child;
     }
     return TSNode{};
 }
@@ -205,7 +252,7 @@ char *TreeReader::text(TSNode node) const {
 const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t depth, bool with_fields, size_t &count) {
     count = 0;
     while (level_count_ <= depth) {
-        if (!append_grow(levels_, level_count_, level_capacity_, size_t{16}, Level{})) {
+        if (!push(levels_, level_count_, level_capacity_, Level{})) {
             note_out_of_memory();
             return nullptr;
         }
@@ -214,7 +261,7 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
     const TSLanguage *language = node.tree->language;
     Level &level = levels_[depth];
     size_t open = 0;
-    if (!append_grow(frames_, open, frame_capacity_, size_t{16}, Frame{ChildSteps(node), 0})) {
+    if (!push(frames_, open, frame_capacity_, Frame{ChildSteps(node), 0})) {
         note_out_of_memory();
         return nullptr;
     }
@@ -232,9 +279,9 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
         }
         bool added = true;
         if (steps.visible() && steps.named()) {
-            added = append_grow(level.items, count, level.capacity, size_t{16}, NamedChild{steps.node(), field});
+            added = push(level.items, count, level.capacity, NamedChild{steps.node(), field});
         } else if (!steps.visible() && steps.opens()) {
-            added = append_grow(frames_, open, frame_capacity_, size_t{16}, Frame{ChildSteps(steps.node()), field});
+            added = push(frames_, open, frame_capacity_, Frame{ChildSteps(steps.node()), field});
         }
         if (!added) {
             note_out_of_memory();

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "util/arena.h"
@@ -60,6 +61,26 @@ class GrammarNames {
     TSFieldId field_ids_[kMaxNames] = {};
 };
 
+// A set of type indices (kNoType among them when a node of no known type
+// is to count).
+class TypeSet {
+  public:
+    static constexpr TypeSet of(std::initializer_list<uint8_t> types) {
+        TypeSet set;
+        for (uint8_t type : types) set.bits_[type >> 6] |= uint64_t{1} << (type & 63);
+        return set;
+    }
+    static constexpr TypeSet all_but(std::initializer_list<uint8_t> types) {
+        TypeSet set = of(types);
+        for (uint64_t &word : set.bits_) word = ~word;
+        return set;
+    }
+    constexpr bool has(uint8_t type) const { return (bits_[type >> 6] >> (type & 63)) & 1; }
+
+  private:
+    uint64_t bits_[4] = {};
+};
+
 class TreeReader {
   public:
     static constexpr uint8_t kNoType = GrammarNames::kNoType;
@@ -96,9 +117,17 @@ class TreeReader {
         return out;
     }
 
-    // The first named child of a small node whose type is type_index; a null
-    // node when there is none.
-    TSNode first_named_of_type(TSNode node, uint8_t type_index) const;
+    // The first named child of node, in the order for_each_named lists them,
+    // whose type index is in accepted; a null node when there is none. It
+    // stops there, without listing the other children.
+    TSNode first_named(TSNode node, const TypeSet &accepted) const { return first_child(node, accepted, true); }
+    TSNode first_named(TSNode node) const { return first_named(node, TypeSet::all_but({})); }
+    // As first_named, for anonymous children too (the order of
+    // ts_node_child).
+    TSNode first_child(TSNode node, const TypeSet &accepted, bool named_only = false) const;
+    TSNode first_named_of_type(TSNode node, uint8_t type_index) const {
+        return first_named(node, TypeSet::of({type_index}));
+    }
 
     // A copy of the node's source bytes, from the arena when one is in use
     // and malloc'd otherwise; null when memory runs out (which is noted).
@@ -170,6 +199,18 @@ class TreeReader {
     // depth; null (count 0) when memory ran out, which is noted.
     const NamedChild *named_children(TSNode node, size_t depth, bool with_fields, size_t &count);
     TSNode child_in_field(TSNode node, TSFieldId field) const;
+
+    // Appends value to one of the reader's lists, which come from the
+    // thread's parse memory while the tree does (so that no large block is
+    // asked of the allocator for each file); false when memory runs out.
+    template <typename T>
+    bool push(T *&items, size_t &count, size_t &capacity, const T &value) {
+        if (count == capacity && !grow(items, capacity)) return false;
+        items[count++] = value;
+        return true;
+    }
+    template <typename T>
+    [[gnu::noinline]] bool grow(T *&items, size_t &capacity);
 
     template <bool WithField, typename Visit>
     void each_named(TSNode node, size_t depth, Visit &visit) {

@@ -66,7 +66,7 @@ template <typename T>
 T *new_zeroed() {
     static_assert(std::is_trivially_copyable_v<T>, "records are plain");
     auto *record = static_cast<T *>(std::malloc(sizeof(T)));
-    if (record != nullptr) std::memset(static_cast<void *>(record), 0, sizeof(T));
+    if (record != nullptr) *record = T{};
     return record;
 }
 
