@@ -366,6 +366,21 @@ TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
             EXPECT_STREQ(appended, formatted) << (text ? text : "null") << " " << size;
         }
     }
+    // Several texts one after another, cut where the format cuts them.
+    for (const char *first : kTexts) {
+        for (const char *second : kTexts) {
+            for (size_t size = 0; size <= 12; size++) {
+                char joined[16];
+                char formatted[16];
+                std::memset(joined, '#', sizeof joined);
+                std::memset(formatted, '#', sizeof formatted);
+                varnel::concat_cut(joined, size, {first, " ", second, "]"});
+                varnel::format_cut(formatted, size, "%s %s]", first, second);
+                EXPECT_EQ(std::memcmp(joined, formatted, sizeof joined), 0)
+                    << (first ? first : "null") << " " << (second ? second : "null") << " " << size;
+            }
+        }
+    }
 }
 
 }  // namespace

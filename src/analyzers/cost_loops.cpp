@@ -962,9 +962,9 @@ struct LoopMarks {
             const char *shown = condition[0] != '\0' ? condition : "(;;)";
             const char *own = complexity_class_to_string(bound_class(frame->iterations));
             if (frame->chain_class != COMPLEXITY_O_1) {
-                format_cut(chain, sizeof chain, "%s %s (%s) x %s", kind_word(loop->type), shown, own, frame->chain);
+                concat_cut(chain, sizeof chain, {kind_word(loop->type), " ", shown, " (", own, ") x ", frame->chain});
             } else {
-                format_cut(chain, sizeof chain, "%s %s (%s)", kind_word(loop->type), shown, own);
+                concat_cut(chain, sizeof chain, {kind_word(loop->type), " ", shown, " (", own, ")"});
             }
         }
         if (marks.spread) append_cut(chain, sizeof chain, ", amortised over the enclosing loop");

@@ -294,13 +294,13 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value));
             return;
         case NODE_CHAR_LITERAL:
-            format_cut(out, room, "'c'");
+            copy_cut(out, room, "'c'");
             return;
         case NODE_STRING_LITERAL:
-            format_cut(out, room, "\"...\"");
+            copy_cut(out, room, "\"...\"");
             return;
         case NODE_SIZEOF:
-            format_cut(out, room, "sizeof(...)");
+            copy_cut(out, room, "sizeof(...)");
             return;
         case NODE_BINARY_OP:
         case NODE_ASSIGNMENT: {
@@ -318,31 +318,30 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             const char *lc = grouped_left(node->binary.left) ? ")" : "";
             const char *ro = grouped_right(node->binary.right) ? "(" : "";
             const char *rc = grouped_right(node->binary.right) ? ")" : "";
-            format_cut(out, room, "%s%s%s %s %s%s%s", lo, a, lc, node->binary.op != nullptr ? node->binary.op : "?", ro,
-                       b, rc);
+            concat_cut(out, room, {lo, a, lc, " ", node->binary.op != nullptr ? node->binary.op : "?", " ", ro, b, rc});
             return;
         }
         case NODE_UNARY_OP:
             print_expr(node->unary.operand, a, sizeof a, depth + 1);
-            format_cut(out, room, "%s%s", node->unary.op != nullptr ? node->unary.op : "", a);
+            concat_cut(out, room, {node->unary.op != nullptr ? node->unary.op : "", a});
             return;
         case NODE_CALL:
-            format_cut(out, room, "%s(...)", node->call.name != nullptr ? node->call.name : "?");
+            concat_cut(out, room, {node->call.name != nullptr ? node->call.name : "?", "(...)"});
             return;
         case NODE_SUBSCRIPT:
             print_expr(node->subscript.array, a, sizeof a, depth + 1);
             print_expr(node->subscript.index, b, sizeof b, depth + 1);
-            format_cut(out, room, "%s[%s]", a, b);
+            concat_cut(out, room, {a, "[", b, "]"});
             return;
         case NODE_MEMBER_ACCESS:
             print_expr(node->member.object, a, sizeof a, depth + 1);
-            format_cut(out, room, "%s->%s", a, node->member.field != nullptr ? node->member.field : "?");
+            concat_cut(out, room, {a, "->", node->member.field != nullptr ? node->member.field : "?"});
             return;
         case NODE_CAST:
             print_expr(node->pair.second, out, room, depth + 1);
             return;
         default:
-            format_cut(out, room, "...");
+            copy_cut(out, room, "...");
             return;
     }
 }

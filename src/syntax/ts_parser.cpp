@@ -124,7 +124,7 @@ struct Converter {
         if (arena == nullptr) return varnel_node_list_add(&list, node) == 0;
         if (list.count == list.capacity) {
             size_t capacity = list.capacity == 0 ? 8 : list.capacity * 2;
-            auto *items = static_cast<VarnelNode **>(arena->allocate(capacity * sizeof(VarnelNode *)));
+            auto *items = static_cast<VarnelNode **>(arena->reserve(capacity * sizeof(VarnelNode *)));
             if (items == nullptr) return false;
             if (list.count > 0) std::memcpy(items, list.items, list.count * sizeof(VarnelNode *));
             list.items = items;

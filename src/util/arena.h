@@ -100,7 +100,7 @@ template <typename T>
 bool arena_append(Arena &arena, T *&items, size_t &count, size_t &capacity, const T &value, size_t first = 8) {
     if (count == capacity) {
         size_t grown = capacity == 0 ? first : capacity * 2;
-        auto *larger = static_cast<T *>(arena.allocate(grown * sizeof(T)));
+        auto *larger = static_cast<T *>(arena.reserve(grown * sizeof(T)));
         if (larger == nullptr) return false;
         if (count > 0) std::memcpy(static_cast<void *>(larger), items, count * sizeof(T));
         items = larger;

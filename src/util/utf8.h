@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "util/format.h"
 
@@ -82,6 +83,28 @@ inline void copy_cut(char *buffer, size_t size, const char *text) {
     std::memcpy(buffer, text, size - 1);
     buffer[size - 1] = '\0';
     drop_cut_character(buffer, size);
+}
+
+// Writes the texts one after another into buffer (of size bytes) as
+// format_cut(buffer, size, "%s%s...", texts...) does, without formatting.
+inline void concat_cut(char *buffer, size_t size, std::initializer_list<const char *> texts) {
+    if (size == 0) return;
+    size_t used = 0;
+    bool cut = false;
+    for (const char *text : texts) {
+        if (text == nullptr) text = "(null)";
+        size_t length = std::strlen(text);
+        if (used + length >= size) {
+            std::memcpy(buffer + used, text, size - 1 - used);
+            used = size - 1;
+            cut = true;
+            break;
+        }
+        std::memcpy(buffer + used, text, length);
+        used += length;
+    }
+    buffer[used] = '\0';
+    if (cut) drop_cut_character(buffer, size);
 }
 
 // Appends text to the NUL-terminated text in buffer (of size bytes), cut
