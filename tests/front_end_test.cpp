@@ -57,6 +57,9 @@ const Conversion kBodies[] = {
     {"x = 10UL; x = 017; x = 3.75; x = 1e6; x = 08;",
      "(block (expr_stmt (assignment = x 10)) (expr_stmt (assignment = x 15)) (expr_stmt (assignment = x 3)) "
      "(expr_stmt (assignment = x 1)) (expr_stmt (assignment = x 0)))"},
+    {"x = 0; x = 123456789012345678; x = 9223372036854775807; x = 99999999999999999999;",
+     "(block (expr_stmt (assignment = x 0)) (expr_stmt (assignment = x 123456789012345678)) "
+     "(expr_stmt (assignment = x 9223372036854775807)) (expr_stmt (assignment = x 9223372036854775807)))"},
     {"x = (a + (b));", "(block (expr_stmt (assignment = x (binary_op + a b))))"},
     // Constructs the tree does not hold vanish with everything inside them.
     {"switch (x) { case 1: for (;;) f(); }", "(block)"},

@@ -102,6 +102,19 @@ class ChildSteps {
 // As ts_node_child(node, 0): the first visible child, anonymous or not,
 // looking inside hidden children that have visible ones.
 TSNode first_visible_child(TSNode node) {
+    // Most often the first child itself, at the node's own start.
+    Subtree self = subtree_of(node);
+    if (ts_subtree_child_count(self) > 0) {
+        const Subtree *first = ts_subtree_children(self);
+        TSSymbol alias = 0;
+        if (!ts_subtree_extra(*first)) {
+            const TSSymbol *aliases = ts_language_alias_sequence(node.tree->language, self.ptr->production_id);
+            if (aliases != nullptr) alias = aliases[0];
+        }
+        if (ts_subtree_visible(*first) || alias != 0) {
+            return make_node(node.tree, first, Length{node_start_byte(node), node_start_point(node)}, alias);
+        }
+    }
     for (;;) {
         ChildSteps steps(node);
         bool descend = false;
