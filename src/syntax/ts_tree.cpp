@@ -273,28 +273,17 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
     if (ts_subtree_child_count(subtree_of(node)) == 0) return nullptr;
     const TSLanguage *language = node.tree->language;
     Level &level = levels_[depth];
-    size_t open = 0;
-    if (!push(frames_, open, frame_capacity_, Frame{ChildSteps(node), 0})) {
-        note_out_of_memory();
-        return nullptr;
-    }
-    while (open > 0) {
-        Frame &frame = frames_[open - 1];
-        ChildSteps &steps = frame.steps;
-        if (!steps.next()) {
-            open--;
-            continue;
-        }
+    // The node's own children are stepped through here; a hidden one is
+    // opened in place.
+    ChildSteps steps(node);
+    while (steps.next()) {
         TSFieldId field = 0;
-        if (with_fields && !steps.extra()) {
-            field = field_at(language, steps.production(), steps.structural());
-            if (field == 0) field = frame.field;
-        }
+        if (with_fields && !steps.extra()) field = field_at(language, steps.production(), steps.structural());
         bool added = true;
         if (steps.visible() && steps.named()) {
             added = push(level.items, count, level.capacity, NamedChild{steps.node(), field});
         } else if (!steps.visible() && steps.opens()) {
-            added = push(frames_, open, frame_capacity_, Frame{ChildSteps(steps.node()), field});
+            added = list_hidden(steps.node(), field, with_fields, level, count);
         }
         if (!added) {
             note_out_of_memory();
@@ -302,6 +291,33 @@ const TreeReader::NamedChild *TreeReader::named_children(TSNode node, size_t dep
         }
     }
     return level.items;
+}
+
+bool TreeReader::list_hidden(TSNode hidden, TSFieldId field, bool with_fields, Level &level, size_t &count) {
+    const TSLanguage *language = hidden.tree->language;
+    size_t open = 0;
+    if (!push(frames_, open, frame_capacity_, Frame{ChildSteps(hidden), field})) return false;
+    while (open > 0) {
+        Frame &frame = frames_[open - 1];
+        ChildSteps &steps = frame.steps;
+        if (!steps.next()) {
+            open--;
+            continue;
+        }
+        TSFieldId own = 0;
+        if (with_fields && !steps.extra()) {
+            own = field_at(language, steps.production(), steps.structural());
+            if (own == 0) own = frame.field;
+        }
+        bool added = true;
+        if (steps.visible() && steps.named()) {
+            added = push(level.items, count, level.capacity, NamedChild{steps.node(), own});
+        } else if (!steps.visible() && steps.opens()) {
+            added = push(frames_, open, frame_capacity_, Frame{ChildSteps(steps.node()), own});
+        }
+        if (!added) return false;
+    }
+    return true;
 }
 
 // The common case in one pass: each field's first entry names a child

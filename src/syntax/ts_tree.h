@@ -198,6 +198,9 @@ class TreeReader {
     // once at level depth. The list is valid until the next listing at that
     // depth; null (count 0) when memory ran out, which is noted.
     const NamedChild *named_children(TSNode node, size_t depth, bool with_fields, size_t &count);
+    // Appends the named children of a hidden child standing in field (which
+    // its own children inherit) to level's list; false when memory ran out.
+    bool list_hidden(TSNode hidden, TSFieldId field, bool with_fields, Level &level, size_t &count);
     TSNode child_in_field(TSNode node, TSFieldId field) const;
 
     // Appends value to one of the reader's lists, which come from the
