@@ -122,16 +122,7 @@ struct Converter {
     bool list_add(VarnelNodeList &list, VarnelNode *node) const {
         Arena *arena = tree.arena();
         if (arena == nullptr) return varnel_node_list_add(&list, node) == 0;
-        if (list.count == list.capacity) {
-            size_t capacity = list.capacity == 0 ? 8 : list.capacity * 2;
-            auto *items = static_cast<VarnelNode **>(arena->reserve(capacity * sizeof(VarnelNode *)));
-            if (items == nullptr) return false;
-            if (list.count > 0) std::memcpy(items, list.items, list.count * sizeof(VarnelNode *));
-            list.items = items;
-            list.capacity = capacity;
-        }
-        list.items[list.count++] = node;
-        return true;
+        return arena_append(*arena, list.items, list.count, list.capacity, node);
     }
 
     // Gives up a converted node that has no place in the tree.
@@ -176,7 +167,7 @@ void walk_children_into(Converter &cv, TSNode node, size_t depth, VarnelNodeList
 // The first non-null conversion among the named children. The first child
 // is found without listing the others: it is nearly always the one.
 VarnelNode *first_converted_child(Converter &cv, TSNode node, size_t depth) {
-    TSNode first = cv.tree.first_named(node, varnel::TypeSet::all_but({}));
+    TSNode first = cv.tree.first_named(node);
     if (node_is_null(first)) return nullptr;
     VarnelNode *result = walk(cv, first, depth + 1);
     if (result != nullptr) return result;
