@@ -4,12 +4,14 @@ inputs (the grammar's parser.c, the runtime's lib/src, a generated 7 MB
 folder of small files), varnel at input size N against 2N, the cost of
 function names crafted to collide in a hash table, and the wall time of one
 job against one per core on the folders (beside it, as many independent
-processes on equal shares of a folder: what the machine itself gives).
+processes on equal shares of a folder, of varnel and of the bare parse:
+what the machine itself gives).
 
-For every input, each program runs several times; the median CPU time
+For every input, the programs run in turn for several rounds; the CPU time
 (user + system) and peak memory of each run, as the kernel accounts for
-that child, are compared, and exact instruction counts are taken with
-callgrind. Prints one table each; the targets against the bare parse are
+that child, are compared (CPU time as the median of the ratios within a
+round, peaks as the ratio of the medians), and exact instruction counts
+are taken with callgrind. Prints one table each; the targets against the bare parse are
 at most 1.05 times its instructions and 1.10 times its CPU time, at most
 1.3 times its peak memory, at most 2.2 between sizes N and 2N, and at least
 1.8 times faster with one job per core on 2 cores."""
@@ -89,14 +91,19 @@ def small_files(folder, megabytes=7):
     return os.path.join(folder, "src")
 
 
-def measure_pair(first, second):
-    """Median CPU seconds and peak KiB of both commands, run alternately
-    RUNS times so that both see the same machine."""
-    samples = ([], [])
+def measure_rounds(commands):
+    """Each command run once a round, RUNS rounds in turn, so that all of them
+    see the same machine: per command the median CPU seconds and peak KiB,
+    and beside the first one each other's median ratio to it within a round
+    (on this machine the speed of every program drifts from one second to
+    the next, and a ratio within a round follows the drift)."""
+    samples = [[] for _ in commands]
     for _ in range(RUNS):
-        for index, command in enumerate((first, second)):
+        for index, command in enumerate(commands):
             samples[index].append(run_timed(command))
-    return [(statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs)) for runs in samples]
+    medians = [(statistics.median(c for c, _ in runs), statistics.median(m for _, m in runs)) for runs in samples]
+    ratios = [statistics.median(c / max(b, 1e-9) for (c, _), (b, _) in zip(runs, samples[0])) for runs in samples]
+    return medians, ratios
 
 
 def instructions(command):
@@ -181,17 +188,15 @@ def main():
                                                                  "mem x"))
     timings = {}
     for label, path, key in inputs:
-        (parse_cpu, parse_rss), (varnel_cpu, varnel_rss) = measure_pair(
-            [baseline, path], [varnel, "analyze", path, "-j", "1", "-o", os.devnull])
-        precise_runs = [run_timed([varnel, "analyze", path, "--precise", "-j", "1", "-o", os.devnull])
-                        for _ in range(max(1, RUNS // 2))]
-        precise_cpu = statistics.median(c for c, _ in precise_runs)
-        precise_rss = statistics.median(m for _, m in precise_runs)
+        commands = [[baseline, path]] + [[varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra
+                                         for extra in ([], ["--precise"])]
+        medians, ratios = measure_rounds(commands)
+        (parse_cpu, parse_rss), (varnel_cpu, varnel_rss), (_, precise_rss) = medians
         if key is not None:
             timings[key] = varnel_cpu
         print("%-28s %10.3f %10.3f %8.3f %8.3f %10d %10d %8.3f %10d %8.3f" % (
-            label, parse_cpu, varnel_cpu, varnel_cpu / max(parse_cpu, 1e-9), precise_cpu / max(parse_cpu, 1e-9),
-            parse_rss, varnel_rss, varnel_rss / parse_rss, precise_rss, precise_rss / parse_rss))
+            label, parse_cpu, varnel_cpu, ratios[1], ratios[2], parse_rss, varnel_rss, varnel_rss / parse_rss,
+            precise_rss, precise_rss / parse_rss))
     if CALLGRIND:
         print()
         print("%-28s %14s %14s %10s %14s %14s %10s" % ("input (instructions)", "N", "2N", "2N/N",
@@ -222,31 +227,41 @@ def main():
                                                        precise / max(parse, 1)))
     # Files on every core: wall time of one job against one per core, on the
     # folders; beside it what the machine gives to as many independent
-    # processes, each with -j 1 on an equal share of the folder's bytes.
+    # processes, each with -j 1 on an equal share of the folder's bytes, and
+    # to the bare parse run the same way (against the bare parse of the
+    # whole folder): a ceiling that no use of the cores by varnel can pass.
     cores = os.cpu_count() or 1
     print()
-    print("%-28s %10s %10s %10s %10s %12s %12s %12s" % ("wall time (least)", "-j 1", "-j %d" % cores, "speed-up",
-                                                         "--precise", "median: x", "--precise",
-                                                         "%d processes" % cores))
+    print("%-28s %10s %10s %10s %10s %12s %12s %12s %12s" % ("wall time (least)", "-j 1", "-j %d" % cores,
+                                                              "speed-up", "--precise", "per round: x", "--precise",
+                                                              "%d processes" % cores, "bare parse"))
     for label, path, key in inputs:
         if not os.path.isdir(path):
             continue
+        shares = equal_shares(path, cores)
+        apart_commands = [[varnel, "analyze"] + share + ["-j", "1", "-o", os.devnull] for share in shares]
+        one_parse = [baseline] + [file for share in shares for file in share]
+        parse_commands = [[baseline] + share for share in shares]
         speeds = []
+        apart, parse_apart = [], []
         for extra in ([], ["--precise"]):
             ones, manys = [], []
-            for _ in range(max(RUNS, 21)):  # alternately, so that both see the same machine
+            for _ in range(max(RUNS, 21)):  # in turn, so that all of them see the same machine
                 ones.append(wall_seconds([varnel, "analyze", path, "-j", "1", "-o", os.devnull] + extra))
                 manys.append(wall_seconds([varnel, "analyze", path, "-j", str(cores), "-o", os.devnull] + extra))
+                if not extra:
+                    apart.append(ones[-1] / max(wall_seconds_together(apart_commands), 1e-9))
+                    parse_apart.append(wall_seconds(one_parse) / max(wall_seconds_together(parse_commands), 1e-9))
             # The least of the runs: on a shared machine interference only
-            # ever adds time. The medians beside them: on a virtual machine
-            # one job now and then runs far faster than it usually does.
-            speeds.append((min(ones), min(manys), statistics.median(ones), statistics.median(manys)))
-        (one, many, m_one, m_many), (p_one, p_many, pm_one, pm_many) = speeds
-        shares = [[varnel, "analyze"] + share + ["-j", "1", "-o", os.devnull] for share in equal_shares(path, cores)]
-        apart = min(wall_seconds_together(shares) for _ in range(max(RUNS, 21)))
-        print("%-28s %10.3f %10.3f %10.2f %10.2f %12.2f %12.2f %12.2f" % (
-            label, one, many, one / max(many, 1e-9), p_one / max(p_many, 1e-9), m_one / max(m_many, 1e-9),
-            pm_one / max(pm_many, 1e-9), one / max(apart, 1e-9)))
+            # ever adds time. Beside them the median of the speed-ups within
+            # a round: on a virtual machine one job now and then runs far
+            # faster than it usually does.
+            speeds.append((min(ones), min(manys),
+                           statistics.median(one / max(many, 1e-9) for one, many in zip(ones, manys))))
+        (one, many, per_round), (p_one, p_many, p_per_round) = speeds
+        print("%-28s %10.3f %10.3f %10.2f %10.2f %12.2f %12.2f %12.2f %12.2f" % (
+            label, one, many, one / max(many, 1e-9), p_one / max(p_many, 1e-9), per_round, p_per_round,
+            statistics.median(apart), statistics.median(parse_apart)))
     # Precise mode reports every function definition that the raw
     # tree-sitter tree holds (an independent count).
     print()
