@@ -416,7 +416,7 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     add_function(file, "unknown", 800, -1, SEVERITY_INFO);
     file_report_add_error(file, "Failed to parse file with Tree-sitter");
     analysis_report_add_file(report.get(), file);
-    FormatOptions critical_only{false, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_1};
+    FormatOptions critical_only{false, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_1, COMPLEXITY_O_1};
     std::string page = full_page_of(report.get(), &critical_only);
     std::string table = page.substr(page.find("<tbody>"), page.find("</tbody>") - page.find("<tbody>"));
     size_t rows = 0;
@@ -554,7 +554,7 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         char *buffer = nullptr;
         size_t size = 0;
         std::FILE *stream = open_memstream(&buffer, &size);
-        FormatOptions options{true, false, false, SEVERITY_INFO, COMPLEXITY_O_1};
+        FormatOptions options{true, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);
@@ -623,9 +623,9 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
     std::string fixture;
     std::vector<VarnelInput> inputs = mixed_inputs(fixture);
     const FormatOptions kOptions[] = {
-        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1},
-        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N},
-        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED},
+        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1},
+        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1},
+        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N},
     };
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
@@ -707,6 +707,57 @@ TEST(ReportStream, EscapesAreDroppedAcrossPieces) {
                 return true;
             });
             EXPECT_EQ(out, plain) << cut << " " << second;
+        }
+    }
+}
+
+// One rule rates a function's class: with the critical threshold raised to
+// O(2^n), an O(n^3) function is a warning in the report and in every
+// format, and the default thresholds still make it critical everywhere.
+TEST(Severity, EveryFormatRatesTheClassAsTheReportDoes) {
+    const char *code =
+        "int cube(int n) {\n"
+        "    int s = 0;\n"
+        "    for (int i = 0; i < n; i++)\n"
+        "        for (int j = 0; j < n; j++)\n"
+        "            for (int k = 0; k < n; k++) s++;\n"
+        "    return s;\n"
+        "}\n";
+    struct Expected {
+        const char *format;
+        const char *warning;   // the text a warning shows
+        const char *critical;  // the text a critical function shows
+    };
+    const Expected kFormats[] = {
+        {"terminal", "[WARNING ] cube", "[CRITICAL] cube"},
+        {"json", "\"severity\": \"warning\"", "\"severity\": \"critical\""},
+        {"gcc", ":1:1: warning: 'cube' is O(n^3)", ":1:1: error: 'cube' is O(n^3)"},
+        {"sarif", "\"level\": \"warning\",\n          \"message\": {\"text\": \"'cube' is O(n^3)\"}",
+         "\"level\": \"error\",\n          \"message\": {\"text\": \"'cube' is O(n^3)\"}"},
+        {"html", "severity-warning\"", "severity-critical\""},
+        {"html-full", "data-k=\"1\">warning", "data-k=\"2\">critical"},
+    };
+    for (bool raised : {true, false}) {
+        varnel::Owned<Config, config_free> config(config_create_default());
+        ASSERT_NE(config, nullptr);
+        if (raised) config->critical_threshold = COMPLEXITY_O_2_N;
+        varnel::Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_source(code, "cube.c", config.get()));
+        ASSERT_NE(report, nullptr);
+        const FunctionReport *function = testing_support::first_function(report.get());
+        ASSERT_NE(function, nullptr);
+        EXPECT_EQ(function->severity, raised ? SEVERITY_WARNING : SEVERITY_CRITICAL);
+        FormatOptions options{};
+        options.plain = true;
+        format_options_thresholds(&options, config.get());
+        for (const Expected &expected : kFormats) {
+            const ReportFormat *format = report_format_find(expected.format);
+            ASSERT_NE(format, nullptr) << expected.format;
+            std::string text =
+                captured([&](std::FILE *out) { return format->write(report.get(), &options, out) == 0; });
+            const char *shown = raised ? expected.warning : expected.critical;
+            const char *not_shown = raised ? expected.critical : expected.warning;
+            EXPECT_NE(text.find(shown), std::string::npos) << expected.format << " raised " << raised << "\n" << text;
+            EXPECT_EQ(text.find(not_shown), std::string::npos) << expected.format << " raised " << raised;
         }
     }
 }

@@ -19,6 +19,12 @@ extern "C" {
  * patterns may be null; a null config means the default thresholds. */
 Severity rate_function(const ComplexityResult *result, const PatternAnalysis *patterns, const Config *config);
 
+/* The severity a class alone earns: critical at or above
+ * critical_threshold, a warning at or above warning_threshold, info below.
+ * rate_function rates a function's class by it, and so does every writer
+ * that rates a function's class on its own line. */
+Severity rate_class(ComplexityClass cls, ComplexityClass warning_threshold, ComplexityClass critical_threshold);
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,7 +26,15 @@ typedef struct FormatOptions {
     /* The class at which a function becomes a warning; COMPLEXITY_O_1
      * (zero) stands for the default, O(n^2). */
     ComplexityClass threshold;
+    /* The class from which a function is critical; COMPLEXITY_O_1 (zero)
+     * stands for the default, O(n^3). Give both thresholds of the Config
+     * the report was rated with (format_options_thresholds does). */
+    ComplexityClass critical_threshold;
 } FormatOptions;
+
+/* Sets the thresholds of options to those of config, or to the defaults
+ * for a null config. */
+void format_options_thresholds(FormatOptions *options, const Config *config);
 
 /* Writes report to stream. 0, or -1 when the report could not be rendered
  * (memory); write errors show in the stream's error state. */

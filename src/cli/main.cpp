@@ -380,8 +380,12 @@ const ReportFormat &format_of(const Options &options) {
     return format != nullptr ? *format : *report_format_of(OUTPUT_TERMINAL);
 }
 
-FormatOptions format_options_of(const Options &options) {
-    return FormatOptions{options.verbose, !options.colour, options.filtered, options.min_severity, options.threshold};
+// What the writers are asked for; the thresholds are those the report was
+// rated with.
+FormatOptions format_options_of(const Options &options, const Config &config) {
+    FormatOptions format{options.verbose, !options.colour, options.filtered, options.min_severity, {}, {}};
+    format_options_thresholds(&format, &config);
+    return format;
 }
 
 // Writes the report (write puts its text into a stream) to the output file,
@@ -453,7 +457,7 @@ struct StreamedRun {
 // could not keep the parts (a full disk): nothing has been said or written
 // then, and exit is untouched.
 bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options, int &exit) {
-    FormatOptions format_options = format_options_of(options);
+    FormatOptions format_options = format_options_of(options, config);
     Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
     if (!stream) return false;
     StreamedRun run{stream.get(), {}, false};
@@ -602,7 +606,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         return 1;
     }
     bool failed = report_failures(report.get());
-    FormatOptions format_options = format_options_of(options);
+    FormatOptions format_options = format_options_of(options, *config);
     const ReportFormat &chosen = format_of(options);
     bool written = render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;

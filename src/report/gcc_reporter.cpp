@@ -20,10 +20,10 @@ void begin(std::FILE *out, const FileReport *file, int line, Severity severity) 
 }
 
 void write_function(std::FILE *out, const FileReport *file, const FunctionReport *function, Severity least,
-                    ComplexityClass threshold) {
+                    const varnel::Thresholds &thresholds) {
     const ComplexityResult *result = function->complexity_result;
     // The function's own line: its class against the threshold.
-    Severity by_class = varnel::class_severity(result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN, threshold);
+    Severity by_class = thresholds.rate(result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN);
     if (by_class >= least) {
         begin(out, file, function->start_line, by_class);
         std::fputc('\'', out);
@@ -47,13 +47,13 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
     }
 }
 
-void write_file(std::FILE *out, const FileReport *file, Severity least, ComplexityClass threshold) {
+void write_file(std::FILE *out, const FileReport *file, Severity least, const varnel::Thresholds &thresholds) {
     for (size_t e = 0; e < file->error_count; e++) {
         begin(out, file, 1, SEVERITY_CRITICAL);
         display_write(out, file->errors[e]);
         std::fputs(" [error]\n", out);
     }
-    for (size_t i = 0; i < file->function_count; i++) write_function(out, file, file->functions[i], least, threshold);
+    for (size_t i = 0; i < file->function_count; i++) write_function(out, file, file->functions[i], least, thresholds);
 }
 
 Severity least_severity(const FormatOptions *options) {
@@ -64,10 +64,10 @@ Severity least_severity(const FormatOptions *options) {
 class GccStream final : public varnel::StreamedWriter {
   public:
     explicit GccStream(const FormatOptions &options)
-        : least_(least_severity(&options)), threshold_(varnel::options_threshold(&options)) {}
+        : least_(least_severity(&options)), thresholds_(varnel::options_thresholds(&options)) {}
     size_t section_count() const override { return 1; }
     bool add_file(const FileReport &file, const varnel::Sections &sections) override {
-        write_file(sections.at(0), &file, least_, threshold_);
+        write_file(sections.at(0), &file, least_, thresholds_);
         return true;
     }
     bool finish(const AnalysisReport &, const ReportTotals &, const varnel::Sections &sections,
@@ -77,7 +77,7 @@ class GccStream final : public varnel::StreamedWriter {
 
   private:
     Severity least_;
-    ComplexityClass threshold_;
+    varnel::Thresholds thresholds_;
 };
 
 }  // namespace
@@ -93,8 +93,8 @@ extern "C" {
 int gcc_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
     Severity least = least_severity(options);
-    ComplexityClass threshold = varnel::options_threshold(options);
-    for (size_t f = 0; f < report->file_count; f++) write_file(stream, report->files[f], least, threshold);
+    varnel::Thresholds thresholds = varnel::options_thresholds(options);
+    for (size_t f = 0; f < report->file_count; f++) write_file(stream, report->files[f], least, thresholds);
     return 0;
 }
 

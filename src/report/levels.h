@@ -1,8 +1,9 @@
 // What the compiler-style and SARIF outputs share: the level word of a
-// severity, and the severity a function's class alone earns.
+// severity, and the thresholds a function's class is rated against.
 #ifndef VARNEL_REPORT_LEVELS_H
 #define VARNEL_REPORT_LEVELS_H
 
+#include "analyzers/severity.h"
 #include "report/formats.h"
 
 namespace varnel {
@@ -14,15 +15,22 @@ inline const char *severity_level(Severity severity) {
     return "note";
 }
 
-// The threshold the options ask for; O(n^2) for none.
-inline ComplexityClass options_threshold(const FormatOptions *options) {
-    return options != nullptr && options->threshold != COMPLEXITY_O_1 ? options->threshold : COMPLEXITY_O_N_SQUARED;
-}
+// The thresholds a report was rated with, as the options give them.
+struct Thresholds {
+    ComplexityClass warning;
+    ComplexityClass critical;
 
-// Critical from O(n^3), warning from the threshold, info below it.
-inline Severity class_severity(ComplexityClass c, ComplexityClass threshold) {
-    if (complexity_class_compare(c, COMPLEXITY_O_N_CUBED) >= 0) return SEVERITY_CRITICAL;
-    return complexity_class_compare(c, threshold) >= 0 ? SEVERITY_WARNING : SEVERITY_INFO;
+    // The severity class c alone earns.
+    Severity rate(ComplexityClass c) const { return rate_class(c, warning, critical); }
+};
+
+// O(n^2) and O(n^3) where the options give none.
+inline Thresholds options_thresholds(const FormatOptions *options) {
+    Thresholds t{COMPLEXITY_O_N_SQUARED, COMPLEXITY_O_N_CUBED};
+    if (options == nullptr) return t;
+    if (options->threshold != COMPLEXITY_O_1) t.warning = options->threshold;
+    if (options->critical_threshold != COMPLEXITY_O_1) t.critical = options->critical_threshold;
+    return t;
 }
 
 }  // namespace varnel

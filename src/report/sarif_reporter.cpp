@@ -98,11 +98,11 @@ struct Results {
     }
 };
 
-void append_function(Results &r, const FileReport *file, const FunctionReport *function, ComplexityClass threshold) {
+void append_function(Results &r, const FileReport *file, const FunctionReport *function, const varnel::Thresholds &thresholds) {
     StringBuilder *sb = r.sb;
     const ComplexityResult *result = function->complexity_result;
     ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
-    Severity level = varnel::class_severity(c, threshold);
+    Severity level = thresholds.rate(c);
     if (level != SEVERITY_INFO) {
         r.open(VARNEL_RULE_COMPLEXITY, level);
         varnel::OwnedText message(
@@ -148,8 +148,8 @@ void append_head(StringBuilder *sb, const AnalysisReport *report) {
     sb_append(sb, "        }\n      },\n      \"results\": [");
 }
 
-void append_file(Results &results, const FileReport *file, ComplexityClass threshold) {
-    for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], threshold);
+void append_file(Results &results, const FileReport *file, const varnel::Thresholds &thresholds) {
+    for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], thresholds);
 }
 
 void append_tail(StringBuilder *sb, const Results &results) {
@@ -160,7 +160,7 @@ void append_tail(StringBuilder *sb, const Results &results) {
 class SarifStream final : public varnel::StreamedWriter {
   public:
     explicit SarifStream(const FormatOptions &options)
-        : sb_(sb_create()), threshold_(varnel::options_threshold(&options)) {
+        : sb_(sb_create()), thresholds_(varnel::options_thresholds(&options)) {
         cwd_[0] = '\0';
         if (getcwd(cwd_, sizeof cwd_) == nullptr) cwd_[0] = '\0';
         results_.sb = sb_.get();
@@ -169,7 +169,7 @@ class SarifStream final : public varnel::StreamedWriter {
     bool made() const { return sb_ != nullptr; }
     size_t section_count() const override { return 1; }
     bool add_file(const FileReport &file, const varnel::Sections &sections) override {
-        append_file(results_, &file, threshold_);
+        append_file(results_, &file, thresholds_);
         return varnel::flush_builder(sb_.get(), sections.at(0));
     }
     bool finish(const AnalysisReport &run, const ReportTotals &, const varnel::Sections &sections,
@@ -182,7 +182,7 @@ class SarifStream final : public varnel::StreamedWriter {
 
   private:
     varnel::Owned<StringBuilder, free_builder> sb_;
-    ComplexityClass threshold_;
+    varnel::Thresholds thresholds_;
     char cwd_[4096];
     Results results_{nullptr, {}};
 };
@@ -202,14 +202,14 @@ extern "C" {
 
 int sarif_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
-    ComplexityClass threshold = varnel::options_threshold(options);
+    varnel::Thresholds thresholds = varnel::options_thresholds(options);
     varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
     char cwd_buffer[4096];
     std::string_view cwd = getcwd(cwd_buffer, sizeof cwd_buffer) != nullptr ? cwd_buffer : "";
     append_head(sb.get(), report);
     Results results{sb.get(), cwd};
-    for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], threshold);
+    for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
     append_tail(sb.get(), results);
     const char *text = sb_to_string(sb.get());
     if (text == nullptr) return -1;
