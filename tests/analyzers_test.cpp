@@ -12,7 +12,7 @@
 #include "analyzers/loop_detector.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
-#include "core/pipeline.h"
+#include "modes/file_analysis.h"
 #include "model/config.h"
 #include "report/report.h"
 #include "syntax/ts_parser.h"

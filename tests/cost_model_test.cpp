@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "analyzers/bound.h"
-#include "analyzers/precise.h"
-#include "analyzers/recurrence.h"
+#include "precise/bound.h"
+#include "precise/precise.h"
+#include "precise/recurrence.h"
 #include "syntax/ts_parser.h"
 #include "core/api.h"
 #include "test_support.h"
@@ -273,11 +273,10 @@ TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
     EXPECT_DOUBLE_EQ(result->confidence, 0.85);
 }
 
-// The estimate the model starts from holds only what it keeps (the
-// detectors' records and the recursion warnings); a function it does not
-// cost gets the rest, as by default: class, explanations, confidence and
-// bottleneck.
-TEST(CostModelEstimate, KeepsWhatTheModelKeepsAndCompletesTheRestOnRequest) {
+// A function the model does not cost gets the estimate as by default from
+// the precise detectors' records: class, explanations, confidence,
+// bottleneck and the recursion warnings.
+TEST(CostModelEstimate, AFunctionTheModelDoesNotCostGetsTheDetectorsEstimate) {
     struct {
         const char *code;
         size_t warnings;
@@ -305,11 +304,6 @@ TEST(CostModelEstimate, KeepsWhatTheModelKeepsAndCompletesTheRestOnRequest) {
         ASSERT_NE(result, nullptr);
         EXPECT_NE(result->loop_analysis, nullptr);
         EXPECT_NE(result->recursion_info, nullptr);
-        EXPECT_EQ(result->warning_count, c.warnings) << c.code;
-        EXPECT_EQ(result->explanation_count, 0u) << c.code;
-        EXPECT_EQ(result->bottleneck, nullptr);
-
-        varnel::complete_estimate_precise(result.get(), function);
         EXPECT_EQ(result->complexity, c.complexity) << complexity_class_to_string(result->complexity);
         std::string explanations;
         for (size_t i = 0; i < result->explanation_count; i++) {

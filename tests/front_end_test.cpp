@@ -9,7 +9,8 @@
 
 #include <cstring>
 
-#include "analyzers/precise.h"
+#include "precise/conversion.h"
+#include "precise/precise.h"
 #include "syntax/ast.h"
 #include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
@@ -584,8 +585,8 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
     for (const std::string &input : inputs) {
         varnel::Arena arena;
         varnel::Declarations declarations;
-        const VarnelNode *root = varnel::parse_c_in_arena(input.c_str(), VARNEL_MAX_NESTING, true, nullptr, arena,
-                                                          &declarations);
+        const VarnelNode *root = varnel::parse_c_complete_in_arena(input.c_str(), VARNEL_MAX_NESTING, nullptr, arena,
+                                                                   &declarations);
         ASSERT_NE(root, nullptr);
         for (size_t i = 0; i < root->block.children.count; i++) {
             const VarnelNode *definition = root->block.children.items[i];
@@ -659,7 +660,7 @@ TEST(ChunkPool, TheNextFileTakesTheBlocksTheLastGaveBack) {
         varnel::Arena arena(&pool);
         varnel::Declarations declarations;
         const VarnelNode *root =
-            varnel::parse_c_in_arena(code.c_str(), VARNEL_MAX_NESTING, true, nullptr, arena, &declarations);
+            varnel::parse_c_complete_in_arena(code.c_str(), VARNEL_MAX_NESTING, nullptr, arena, &declarations);
         tree = testing_support::sexpr(root);
     }
     EXPECT_EQ(trees[0], trees[1]);

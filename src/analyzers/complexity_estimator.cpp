@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "analyzers/c_library.h"
-#include "analyzers/precise.h"
+#include "analyzers/estimate_parts.h"
 #include "analyzers/rules.h"
 #include "syntax/walk.h"
 #include "util/format.h"
@@ -118,7 +118,10 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     return c;
 }
 
-// The recursion's warnings: no base case, then memoisation.
+}  // namespace
+
+namespace varnel {
+
 void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result) {
     if (info == nullptr || !info->is_recursive) return;
     const char *name = info->function_name != nullptr ? info->function_name : "(null)";
@@ -134,6 +137,10 @@ void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result)
         varnel::add_result_warning(result, warning);
     }
 }
+
+}  // namespace varnel
+
+namespace {
 
 // Where the known calls of a whole body are looked for: statements, loop
 // headers and bodies, conditions, operands, return values and right-hand
@@ -205,14 +212,6 @@ void pick_bottleneck(ComplexityResult *result) {
 
 }  // namespace varnel
 
-namespace {
-
-using varnel::pick_bottleneck;
-
-ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::SiteList *sites = nullptr);
-void finish(ComplexityResult *result, const VarnelNode *node, bool precise);
-
-}  // namespace
 
 extern "C" {
 
@@ -288,48 +287,40 @@ void complexity_result_add_explanation(ComplexityResult *result, const char *sou
     }
 }
 
-ComplexityResult *estimate_complexity(VarnelNode *node) { return estimate(node, false); }
+ComplexityResult *estimate_complexity(VarnelNode *node) {
+    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
+    ComplexityResult *result = varnel::start_estimate(node, detect_loops(node), detect_recursion(node));
+    if (result != nullptr) varnel::finish_estimate(result, node, kBodyCallWalk);
+    return result;
+}
 
 }  // extern "C"
 
 namespace varnel {
 
-ComplexityResult *estimate_complexity_precise(VarnelNode *node, const SiteList *sites) {
-    return estimate(node, true, sites);
-}
-
-void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node) {
-    if (result != nullptr && node != nullptr) finish(result, node, true);
-}
-
-}  // namespace varnel
-
-namespace {
-
-ComplexityResult *estimate(VarnelNode *node, bool precise, const varnel::SiteList *sites) {
-    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
+ComplexityResult *start_estimate(const VarnelNode *node, LoopAnalysis *loops, RecursionInfo *recursion) {
     ComplexityResult *result = complexity_result_create(node->function.name, node->start_line);
-    if (result == nullptr) return nullptr;
+    if (result == nullptr) {
+        loop_analysis_free(loops);
+        recursion_info_free(recursion);
+        return nullptr;
+    }
     result->end_line = node->end_line;
-    result->loop_analysis = precise ? varnel::detect_loops_precise(node, sites) : detect_loops(node);
-    result->recursion_info = precise ? varnel::detect_recursion_precise(node, sites) : detect_recursion(node);
-    add_recursion_warnings(result->recursion_info, result);
-    // The cost model replaces the rest in precise mode.
-    if (!precise) finish(result, node, false);
+    result->loop_analysis = loops;
+    result->recursion_info = recursion;
+    add_recursion_warnings(recursion, result);
     return result;
 }
 
-// The class, explanations, confidence and bottleneck from the detectors'
-// records.
-void finish(ComplexityResult *result, const VarnelNode *node, bool precise) {
+void finish_estimate(ComplexityResult *result, const VarnelNode *node, const WalkTable &calls) {
     ComplexityClass loop_class = estimate_loop_complexity(result->loop_analysis, result);
     ComplexityClass recursion_class = estimate_recursion_complexity(result->recursion_info, result);
     ComplexityClass call_class = COMPLEXITY_O_1;
-    analyze_body_calls(node->function.body, result, call_class, precise ? varnel::kEveryChild : kBodyCallWalk);
+    analyze_body_calls(node->function.body, result, call_class, calls);
     result->complexity =
         combine_complexities(combine_complexities(loop_class, recursion_class, "max"), call_class, "max");
     result->confidence = confidence_of(result);
     pick_bottleneck(result);
 }
 
-}  // namespace
+}  // namespace varnel

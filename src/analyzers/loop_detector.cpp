@@ -6,10 +6,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string_view>
 
 #include "analyzers/c_library.h"
-#include "analyzers/precise.h"
+#include "analyzers/loop_walk.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
 #include "util/utf8.h"
@@ -17,7 +18,6 @@
 namespace {
 
 using varnel::in_table;
-using varnel::kEveryChild;
 using varnel::loop_body;
 using varnel::Slot;
 using varnel::Step;
@@ -298,17 +298,6 @@ void record_loop(VarnelNode *node, LoopWalk &state, size_t depth, const varnel::
     find_expensive_calls_in_loop(body, loop);
 }
 
-// The loops below node, looked for where table says.
-LoopAnalysis *detect_loops_with(VarnelNode *node, const varnel::WalkTable &table) {
-    if (node == nullptr) return nullptr;
-    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
-    LoopAnalysis *analysis = loop_analysis_create(name);
-    if (analysis == nullptr) return nullptr;
-    LoopWalk state{analysis};
-    walk(table, node, LoopVisitor{state, 0, table});
-    return analysis;
-}
-
 Step LoopVisitor::operator()(const VarnelNode *node) {
     if (!varnel_node_is_loop(node->type)) return Step::enter;
     // The tree is the caller's; the loop record only borrows the node.
@@ -322,7 +311,7 @@ extern "C" {
 
 LoopAnalysis *loop_analysis_create(const char *function_name) { return varnel::create_named<LoopAnalysis>(function_name); }
 
-LoopAnalysis *detect_loops(VarnelNode *node) { return detect_loops_with(node, kLoopWalk); }
+LoopAnalysis *detect_loops(VarnelNode *node) { return varnel::detect_loops_with(node, kLoopWalk); }
 
 void loop_analysis_free(LoopAnalysis *analysis) {
     if (analysis == nullptr) return;
@@ -414,32 +403,28 @@ bool check_doubling_pattern(const VarnelNode *node) {
 
 namespace varnel {
 
-LoopAnalysis *detect_loops_precise(VarnelNode *node, const SiteList *sites) {
-    if (sites == nullptr || node == nullptr) return detect_loops_with(node, kEveryChild);
-    LoopAnalysis *analysis = loop_analysis_create(node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>");
+LoopAnalysis *detect_loops_with(VarnelNode *node, const WalkTable &table) {
+    if (node == nullptr) return nullptr;
+    const char *name = node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>";
+    LoopAnalysis *analysis = loop_analysis_create(name);
     if (analysis == nullptr) return nullptr;
-    // The loops the walk would record, in its order: those outside every
-    // loop header. levels[0..open) are the loops whose bodies the next site
-    // may stand in; a loop's calls are scanned once its body is done.
     LoopWalk state{analysis};
-    size_t open = 0;
-    auto finish = [&state](size_t depth) {
-        LoopDetail *loop = state.levels[depth];
-        const VarnelNode *body = loop_body(loop->node);
-        if (body != nullptr) find_expensive_calls_in_loop(body, loop);
-    };
-    for (size_t i = 0; i < sites->count; i++) {
-        const Site &site = sites->items[i];
-        if (site.in_header || !varnel_node_is_loop(site.node->type)) continue;
-        size_t depth = site.body_depth;
-        // Inside a loop that was left out.
-        if (depth > open) continue;
-        while (open > depth) finish(--open);
-        // The tree is the caller's; the loop record only borrows the node.
-        if (add_loop(const_cast<VarnelNode *>(site.node), state, depth)) open = depth + 1;
-    }
-    while (open > 0) finish(--open);
+    walk(table, node, LoopVisitor{state, 0, table});
     return analysis;
+}
+
+struct LoopRecorder::State : LoopWalk {};
+
+LoopRecorder::LoopRecorder(LoopAnalysis *analysis) : state_(new (std::nothrow) State{{analysis}}) {}
+
+LoopRecorder::~LoopRecorder() { delete state_; }
+
+bool LoopRecorder::add(VarnelNode *loop, size_t depth) { return state_ != nullptr && add_loop(loop, *state_, depth); }
+
+void LoopRecorder::finish(size_t depth) {
+    LoopDetail *loop = state_->levels[depth];
+    const VarnelNode *body = loop_body(loop->node);
+    if (body != nullptr) find_expensive_calls_in_loop(body, loop);
 }
 
 }  // namespace varnel

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "analyzers/pattern_rule.h"
-#include "analyzers/precise.h"
 #include "syntax/walk.h"
 
 #include "util/growth.h"
@@ -36,17 +35,13 @@ constexpr varnel::WalkTable kPatternWalk = varnel::make_walk({
 
 // Records the finding of the first rule that matches node. A call without
 // a name matches no rule.
-void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth, bool precise) {
+void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth) {
     // Rules look at calls and loops only.
     if (node->type != NODE_CALL && !varnel_node_is_loop(node->type)) return;
     if (node->type == NODE_CALL && node->call.name == nullptr) return;
     for (const PatternRule *rule : kRules) {
-        bool match = precise && rule->matches_precise != nullptr
-                         ? rule->matches_precise(node, loop_depth)
-                         : rule->at == node->type && rule->matches(node, loop_depth);
-        if (!match) continue;
-        pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line, node->end_line,
-                             rule->message, rule->suggestion, rule->improvement);
+        if (rule->at != node->type || !rule->matches(node, loop_depth)) continue;
+        varnel::add_finding(analysis, *rule, node);
         return;
     }
 }
@@ -56,34 +51,10 @@ struct PatternVisitor {
     int loop_depth;
 
     Step operator()(const VarnelNode *node) const {
-        apply_rules(analysis, node, loop_depth, false);
+        apply_rules(analysis, node, loop_depth);
         if (!varnel_node_is_loop(node->type)) return Step::enter;
         PatternVisitor inner{analysis, loop_depth + 1};
         varnel::walk_children(kPatternWalk, node, inner);
-        return Step::skip;
-    }
-};
-
-// Precise mode: every node is looked at. A loop's condition and update run
-// once per iteration, so they count as inside it; a for loop's init runs
-// once.
-struct PrecisePatternVisitor {
-    PatternAnalysis *analysis;
-    int loop_depth;
-
-    Step operator()(const VarnelNode *node) const {
-        apply_rules(analysis, node, loop_depth, true);
-        if (!varnel_node_is_loop(node->type)) return Step::enter;
-        PrecisePatternVisitor inside{analysis, loop_depth + 1};
-        if (node->type == NODE_FOR) {
-            PrecisePatternVisitor outside{analysis, loop_depth};
-            varnel::walk(varnel::kEveryChild, node->for_stmt.init, outside);
-            for (const VarnelNode *part : {node->for_stmt.condition, node->for_stmt.update, node->for_stmt.body}) {
-                varnel::walk(varnel::kEveryChild, part, inside);
-            }
-        } else {
-            varnel::walk_children(varnel::kEveryChild, node, inside);
-        }
         return Step::skip;
     }
 };
@@ -92,18 +63,9 @@ struct PrecisePatternVisitor {
 
 namespace varnel {
 
-PatternAnalysis *detect_patterns_precise(const VarnelNode *node, const SiteList *sites) {
-    if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
-    PatternAnalysis *analysis = pattern_analysis_create(node->function.name);
-    if (analysis == nullptr) return nullptr;
-    if (sites == nullptr) {
-        walk(kEveryChild, node->function.body, PrecisePatternVisitor{analysis, 0});
-        return analysis;
-    }
-    // The nodes the walk would give the rules, at the same depths, in its
-    // order.
-    for (size_t i = 0; i < sites->count; i++) apply_rules(analysis, sites->items[i].node, sites->items[i].loop_depth, true);
-    return analysis;
+void add_finding(PatternAnalysis *analysis, const PatternRule &rule, const VarnelNode *node) {
+    pattern_analysis_add(analysis, rule.id, rule.pattern, rule.severity, node->start_line, node->end_line, rule.message,
+                         rule.suggestion, rule.improvement);
 }
 
 const PatternRule *const *pattern_rules(size_t *count) {

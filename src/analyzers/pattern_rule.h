@@ -20,10 +20,10 @@ struct PatternRule {
     NodeType at;              // the kind of node the rule looks at: a call or a loop
     // Whether the rule matches node, found inside loop_depth loop bodies.
     bool (*matches)(const VarnelNode *node, int loop_depth);
-    // In precise mode, where the walk reaches every node: whether the rule
-    // matches node of any kind; null when it is matches at the same kind.
-    bool (*matches_precise)(const VarnelNode *node, int loop_depth) = nullptr;
 };
+
+// Records the finding of rule at node.
+void add_finding(PatternAnalysis *analysis, const PatternRule &rule, const VarnelNode *node);
 
 }  // namespace varnel
 

@@ -2,23 +2,9 @@
 // iteration.
 #include "analyzers/c_library.h"
 #include "analyzers/pattern_rule.h"
-#include "syntax/walk.h"
 #include "util/growth.h"
 
 namespace varnel {
-
-namespace {
-
-// Precise mode: a call to strlen anywhere in the condition of any loop.
-bool strlen_in_any_condition(const VarnelNode *node, int) {
-    if (!varnel_node_is_loop(node->type)) return false;
-    const VarnelNode *condition = node->type == NODE_FOR ? node->for_stmt.condition : node->while_stmt.condition;
-    return walk(kEveryChild, condition, [](const VarnelNode *at) {
-        return at->type == NODE_CALL && text_equals(at->call.name, c_library::kLength) ? Step::stop : Step::enter;
-    });
-}
-
-}  // namespace
 
 extern const PatternRule strlen_in_loop_condition_rule = {
     "strlen_in_loop_condition", PATTERN_STRLEN_IN_LOOP_CONDITION, SEVERITY_CRITICAL,
@@ -33,7 +19,6 @@ extern const PatternRule strlen_in_loop_condition_rule = {
                condition->binary.left->type == NODE_CALL &&
                text_equals(condition->binary.left->call.name, c_library::kLength);
     },
-    strlen_in_any_condition,
 };
 
 }  // namespace varnel

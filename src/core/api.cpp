@@ -13,15 +13,12 @@
 #include <ctime>
 #include <memory>
 
-#include "analyzers/call_graph.h"
-#include "analyzers/cost_model.h"
-#include "analyzers/precise.h"
-#include "core/pipeline.h"
+#include "modes/file_analysis.h"
 #include "core/workers.h"
 #include "input/source_loader.h"
 #include "model/config.h"
 #include "report/report.h"
-#include "syntax/front_end.h"
+#include "precise/mode.h"
 #include "util/format.h"
 #include "util/growth.h"
 #include "util/stack_limit.h"
@@ -51,32 +48,6 @@ constexpr size_t kStackPerLevel = 2 * 1024;
 
 double processor_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
 
-// Whether every analysis the configuration asks for gave its record.
-bool analysed_whole(const FunctionReport &function, const Config &config) {
-    return function.complexity_result != nullptr && (!config.enable_patterns || function.patterns != nullptr) &&
-           (!config.enable_data_structures || function.data_structures != nullptr) &&
-           (!config.enable_dead_code || function.dead_code != nullptr);
-}
-
-// sites, in precise mode, are the calls and loops of the body when the
-// front end listed them.
-FunctionReport *analyze_function(VarnelNode *node, const Config &config, const varnel::SiteList *sites) {
-    OwnedFunction function(function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
-                                                  node->start_line, node->end_line));
-    if (!function) return nullptr;
-    bool precise = config.precise;
-    function->complexity_result =
-        precise ? varnel::estimate_complexity_precise(node, sites) : estimate_complexity(node);
-    if (config.enable_patterns) {
-        function->patterns = precise ? varnel::detect_patterns_precise(node, sites) : detect_patterns(node);
-    }
-    if (config.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
-    if (config.enable_dead_code) {
-        function->dead_code = precise ? varnel::detect_dead_code_precise(node) : detect_dead_code(node);
-    }
-    return function.release();
-}
-
 // Records a problem that kept the file from being analysed whole: error in
 // the file's errors, and the same as its failure, prefixed with the path
 // unless the error names the file itself.
@@ -104,9 +75,13 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
     varnel::Arena arena(pool);
-    varnel::Declarations declarations;
-    const VarnelNode *root =
-        varnel::parse_c_in_arena(source->text, nesting_bound, config->precise, &status, arena, &declarations);
+    std::unique_ptr<varnel::FileAnalysis> mode =
+        config->precise ? varnel::precise_file_analysis(*config, arena, pool) : varnel::default_file_analysis(*config, arena);
+    if (!mode) {
+        fail_file(file.get(), "Out of memory: the file was not analysed", false);
+        return file.release();
+    }
+    const VarnelNode *root = mode->convert(source->text, nesting_bound, &status);
     if (status.parser_out_of_memory) {
         varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
         fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);
@@ -125,48 +100,11 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     size_t lost = status.damaged_functions;
     const VarnelNodeList &children = root->block.children;
-    // In precise mode each report keeps its own definition for the cost
-    // model (definitions of one name in several preprocessor branches).
-    // (From the arena: a large block asked of the allocator for each file
-    // would have it merge the small blocks the last file gave back.)
-    auto *costs = config->precise ? static_cast<varnel::CostFunction *>(
-                                        arena.reserve(children.count * sizeof(varnel::CostFunction) + 1))
-                                  : nullptr;
-    size_t cost_count = 0;
     for (size_t i = 0; i < children.count; i++) {
         VarnelNode *child = children.items[i];
-        if (child == nullptr || child->type != NODE_FUNCTION_DEF) continue;
-        const varnel::Signature *signature = config->precise ? declarations.signature_of(child) : nullptr;
-        varnel::SiteList sites{};
-        bool listed = declarations.sites_of(signature, &sites);
-        FunctionReport *function = analyze_function(child, *config, listed ? &sites : nullptr);
-        if (function != nullptr && !analysed_whole(*function, *config)) lost++;
-        if (function == nullptr) {
-            lost++;
-        } else if (file_report_add_function(file.get(), function) != 0) {
-            function_report_free(function);
-            lost++;
-        } else if (costs) {
-            if (function->complexity_result != nullptr) {
-                costs[cost_count++] = varnel::CostFunction{child, signature, function->complexity_result, false};
-            }
-        } else if (config->precise) {
-            // Not costed: the estimate stands, completed now.
-            varnel::complete_estimate_precise(function->complexity_result, child);
-            lost++;
-        }
+        if (child != nullptr && child->type == NODE_FUNCTION_DEF) lost += mode->analyze(child, file.get());
     }
-    if (costs) {
-        // Precise mode: every function's cost derived over the call graph,
-        // callees before callers; a function the model could not cost
-        // keeps the estimate.
-        if (!varnel::derive_costs(costs, cost_count, declarations, pool)) lost++;
-        for (size_t i = 0; i < cost_count; i++) {
-            if (!costs[i].costed) varnel::complete_estimate_precise(costs[i].result, costs[i].definition);
-        }
-    } else {
-        varnel::resolve_file_call_graph(file.get(), root);
-    }
+    lost += mode->finish(file.get(), root);
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);
@@ -438,26 +376,6 @@ void queue_inputs(Run &run, const VarnelInput *inputs, size_t count) {
 }
 
 }  // namespace
-
-namespace varnel {
-
-void resolve_file_call_graph(FileReport *file, const VarnelNode *root) {
-    if (file == nullptr) return;
-    CallGraphFunction *functions = nullptr;
-    size_t count = 0;
-    size_t capacity = 0;
-    for (size_t i = 0; i < file->function_count; i++) {
-        const FunctionReport *function = file->functions[i];
-        if (!append_grow(functions, count, capacity, size_t{16},
-                         CallGraphFunction{function->name, function->start_line, function->complexity_result})) {
-            break;
-        }
-    }
-    resolve_call_graph(functions, count, root);
-    std::free(functions);
-}
-
-}  // namespace varnel
 
 extern "C" {
 

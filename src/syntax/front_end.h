@@ -3,18 +3,15 @@
 #ifndef VARNEL_SYNTAX_FRONT_END_H
 #define VARNEL_SYNTAX_FRONT_END_H
 
-#include "syntax/declarations.h"
 #include "syntax/ts_parser.h"
 #include "util/arena.h"
 
 namespace varnel {
 
-// As ts_parse_c_checked (precise false) or ts_parse_c_precise (true), with
-// every node, list and text of the tree in arena: the tree lives as long as
-// the arena and must not be released with varnel_node_free. In precise mode
-// declarations, when given, receives the file's declarations (in the arena).
-VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, bool precise, TsParseStatus *status, Arena &arena,
-                             Declarations *declarations = nullptr);
+// As ts_parse_c_checked, with every node, list and text of the tree in
+// arena: the tree lives as long as the arena and must not be released with
+// varnel_node_free.
+VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, TsParseStatus *status, Arena &arena);
 
 }  // namespace varnel
 

@@ -13,7 +13,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "syntax/declarations.h"
+#include "precise/conversion.h"
+#include "precise/declarations.h"
 #include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
 #include "syntax/ts_tree.h"
@@ -892,9 +893,13 @@ VarnelNode *ts_parse_c(const char *text) { return ts_parse_c_bounded(text, nullp
 
 namespace varnel {
 
-VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, bool precise, TsParseStatus *status, Arena &arena,
-                             Declarations *declarations) {
-    return parse_and_convert(text, nesting_bound, precise, status, &arena, declarations);
+VarnelNode *parse_c_in_arena(const char *text, int nesting_bound, TsParseStatus *status, Arena &arena) {
+    return parse_and_convert(text, nesting_bound, false, status, &arena);
+}
+
+VarnelNode *parse_c_complete_in_arena(const char *text, int nesting_bound, TsParseStatus *status, Arena &arena,
+                                      Declarations *declarations) {
+    return parse_and_convert(text, nesting_bound, true, status, &arena, declarations);
 }
 
 void Declarations::sort() {

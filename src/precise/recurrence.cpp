@@ -1,5 +1,5 @@
 // Solving T(n) = sum of a_i T(shrink_i(n)) + f(n).
-#include "analyzers/recurrence.h"
+#include "precise/recurrence.h"
 
 #include "util/format.h"
 #include "util/numbers.h"

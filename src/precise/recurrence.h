@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analyzers/bound.h"
+#include "precise/bound.h"
 
 namespace varnel {
 

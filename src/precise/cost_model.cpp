@@ -1,7 +1,7 @@
 // The cost model of precise mode: calls, statements and whole functions,
 // costed bottom-up over the file's call graph (a strongly connected
 // component at a time).
-#include "analyzers/cost_model.h"
+#include "precise/cost_model.h"
 
 
 #include <algorithm>
@@ -11,9 +11,9 @@
 #include <cstring>
 #include <new>
 
-#include "analyzers/c_library.h"
-#include "analyzers/cost_context.h"
-#include "analyzers/precise.h"
+#include "precise/library_costs.h"
+#include "precise/cost_context.h"
+#include "analyzers/estimate_parts.h"
 #include "syntax/node_table.h"
 #include "util/arena.h"
 #include "util/growth.h"
@@ -405,38 +405,18 @@ namespace {
 
 // ---- One function ---------------------------------------------------------
 
-void replace_explanations(ComplexityResult *result, const Evaluation &ev) {
-    for (size_t i = 0; i < result->explanation_count; i++) {
-        std::free(result->explanations[i].source);
-        std::free(result->explanations[i].description);
-        std::free(result->explanations[i].suggestion);
-    }
-    std::free(result->explanations);
-    result->explanations = nullptr;
-    result->explanation_count = 0;
+// The notes of the evaluation as the explanations of derived; an
+// exponential recursion's note suggests the detector's memoisation hint.
+void add_explanations(ComplexityResult *derived, const Evaluation &ev, const RecursionInfo *info) {
     for (size_t i = 0; i < ev.note_count; i++) {
         const Note &note = ev.notes[i];
         const char *suggestion = "";
-        if (std::strcmp(note.source, "recursion") == 0 && note.complexity == COMPLEXITY_O_2_N &&
-            result->recursion_info != nullptr && result->recursion_info->memoization_hint != nullptr) {
-            suggestion = result->recursion_info->memoization_hint;
+        if (std::strcmp(note.source, "recursion") == 0 && note.complexity == COMPLEXITY_O_2_N && info != nullptr &&
+            info->memoization_hint != nullptr) {
+            suggestion = info->memoization_hint;
         }
-        complexity_result_add_explanation(result, note.source, note.complexity, note.line, note.text, suggestion);
+        complexity_result_add_explanation(derived, note.source, note.complexity, note.line, note.text, suggestion);
     }
-    std::free(result->bottleneck_lines);
-    result->bottleneck_lines = nullptr;
-    result->bottleneck_line_count = 0;
-    std::free(result->bottleneck);
-    result->bottleneck = nullptr;
-    pick_bottleneck(result);
-}
-
-// Removes the warning at index (nothing outside the warnings).
-void drop_warning(ComplexityResult *result, size_t index) {
-    if (index >= result->warning_count) return;
-    std::free(result->warnings[index]);
-    for (size_t i = index + 1; i < result->warning_count; i++) result->warnings[i - 1] = result->warnings[i];
-    result->warning_count--;
 }
 
 void evaluate(File &file, Function &fn, Evaluation &ev) {
@@ -462,8 +442,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.names.fn = nullptr;
     Cost body;
     eval_stmt(ev, fn.definition->function.body, body, 0);
-    ComplexityResult *result = fn.result;
-    RecursionInfo *info = result->recursion_info;
+    const RecursionInfo *info = fn.recursion;
     Bound total = body.bound.is_zero() ? Bound::constant() : body.bound;
     RecursionOutcome recursion{};
     if (ev.site_count > 0) {
@@ -520,38 +499,43 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
                  ev.constant_name != nullptr ? ev.constant_name : "?");
         ev.assumptions++;
     }
-    replace_explanations(result, ev);
-    result->complexity = c;
+    CostOutcome &outcome = *fn.outcome;
+    ComplexityResult *derived = complexity_result_create(fn.name, fn.definition->start_line);
+    if (derived == nullptr) {
+        // Not costed after all: the estimate stands.
+        fn.file->failed = true;
+        return;
+    }
+    outcome.derived = derived;
+    add_explanations(derived, ev, info);
+    derived->complexity = c;
     double confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;
     if (ev.guessed) confidence = 0.6;
     if (c == COMPLEXITY_UNKNOWN) confidence = 0.5;
-    if (info != nullptr && info->is_recursive && !info->has_base_case) confidence = 0.5;
-    result->confidence = confidence;
+    bool no_base_case = info != nullptr && info->is_recursive && !info->has_base_case;
+    if (no_base_case) confidence = 0.5;
     // Every recursive call behind a condition: the way around them is the
     // base case.
     bool all_guarded = ev.site_count > 0;
     for (size_t i = 0; i < ev.site_count; i++) all_guarded = all_guarded && ev.sites[i].guarded;
-    if (info != nullptr && info->is_recursive && !info->has_base_case && all_guarded) {
-        drop_warning(result, 0);
-        info->has_base_case = true;
+    if (no_base_case && all_guarded) {
+        outcome.base_case_found = true;
         if (confidence == 0.5 && c != COMPLEXITY_UNKNOWN) {
             confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;
             if (ev.guessed) confidence = 0.6;
         }
-        result->confidence = confidence;
     }
+    derived->confidence = confidence;
     // A memoised or structural recursion needs no memoisation hint.
     if (info != nullptr && info->is_memoizable && c != COMPLEXITY_O_2_N && c != COMPLEXITY_O_N_FACTORIAL) {
-        drop_warning(result, info->has_base_case ? 0 : 1);
-        info->is_memoizable = false;
+        outcome.memoization_needless = true;
     }
-    for (size_t i = 0; i < ev.warning_count; i++) add_result_warning(result, ev.warnings[i]);
+    for (size_t i = 0; i < ev.warning_count; i++) add_result_warning(derived, ev.warnings[i]);
     char text[256];
     print_bound(ev, total, text, sizeof text);
-    std::free(result->bound);
-    result->bound = copy_text(text);
-    std::free(result->recurrence);
-    result->recurrence = recursion.recurrence[0] != '\0' ? copy_text(recursion.recurrence) : nullptr;
+    derived->bound = copy_text(text);
+    derived->recurrence = recursion.recurrence[0] != '\0' ? copy_text(recursion.recurrence) : nullptr;
+    outcome.costed = true;
 }
 
 
@@ -685,7 +669,9 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     for (size_t i = 0; i < count; i++) {
         Function &fn = file.functions[i];
         fn.definition = functions[i].definition;
-        fn.result = functions[i].result;
+        fn.recursion = functions[i].recursion;
+        fn.outcome = functions[i].outcome;
+        *fn.outcome = CostOutcome{};
         fn.signature = functions[i].signature;
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
         fn.atom_count = 0;
@@ -743,7 +729,6 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
         }
     }
     components(file, *ev);
-    for (size_t i = 0; i < count; i++) functions[i].costed = file.functions[i].done;
     return !file.failed;
 }
 

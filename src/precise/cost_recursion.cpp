@@ -1,14 +1,14 @@
 // Recursion in the cost model: the recurrence of a function's recursive
 // calls (by the argument they shrink), memoised and structural recursion,
 // and their solutions.
-#include "analyzers/cost_context.h"
+#include "precise/cost_context.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#include "analyzers/recurrence.h"
+#include "precise/recurrence.h"
 #include "syntax/node_table.h"
 #include "util/format.h"
 #include "util/growth.h"

@@ -1,7 +1,7 @@
 // The values of the cost model: linear forms over a function's atoms,
 // intervals of them, the sizes they measure and how expressions read as
 // values and sizes; the notes and texts of an evaluation.
-#include "analyzers/cost_context.h"
+#include "precise/cost_context.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Loops in the cost model: how often a loop runs, from its variable's start,
 // its condition and every step of the variable, and what its body costs
 // over all its iterations.
-#include "analyzers/cost_context.h"
+#include "precise/cost_context.h"
 
 #include <cmath>
 #include <cstdio>

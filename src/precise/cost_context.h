@@ -8,10 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analyzers/bound.h"
+#include "precise/bound.h"
 #include "analyzers/complexity_estimator.h"
 #include "syntax/ast.h"
-#include "syntax/declarations.h"
+#include "precise/cost_model.h"
+#include "precise/declarations.h"
 #include "util/arena.h"
 
 namespace varnel::cost {
@@ -92,7 +93,10 @@ struct File;
 
 struct Function {
     const VarnelNode *definition;
-    ComplexityResult *result;
+    // The recursion detector's reading, and where what the model derives
+    // goes.
+    const RecursionInfo *recursion;
+    CostOutcome *outcome;
     const Signature *signature;
     const char *name;
     Atom atoms[kAtoms];

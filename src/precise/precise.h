@@ -1,14 +1,14 @@
 // The analyses of precise mode, over the complete tree: they see every
 // construct where the default analyses see only their own few kinds.
-#ifndef VARNEL_ANALYZERS_PRECISE_H
-#define VARNEL_ANALYZERS_PRECISE_H
+#ifndef VARNEL_PRECISE_PRECISE_H
+#define VARNEL_PRECISE_PRECISE_H
 
 #include "analyzers/complexity_estimator.h"
 #include "analyzers/dead_code_detector.h"
 #include "analyzers/loop_detector.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/recursion_detector.h"
-#include "syntax/declarations.h"
+#include "precise/declarations.h"
 
 namespace varnel {
 
@@ -26,14 +26,11 @@ LoopAnalysis *detect_loops_precise(VarnelNode *node, const SiteList *sites = nul
 // self-calls.
 RecursionInfo *detect_recursion_precise(const VarnelNode *node, const SiteList *sites = nullptr);
 
-// The estimate with the two detectors above, as far as the cost model
-// keeps it: the loop and recursion records and the recursion warnings. The
-// caller owns the result.
+// The estimate of a function the cost model did not cost, from the two
+// detectors above: class, explanations, confidence and bottleneck as by
+// default, with the known calls looked for in every child. The caller owns
+// the result.
 ComplexityResult *estimate_complexity_precise(VarnelNode *node, const SiteList *sites = nullptr);
-
-// The rest of the estimate, for a function the cost model did not cost:
-// class, explanations, confidence and bottleneck, as by default.
-void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node);
 
 // Anti-patterns in every position: loop conditions and updates count as
 // inside the loop, assignments, declarations and either side of any
@@ -41,14 +38,6 @@ void complete_estimate_precise(ComplexityResult *result, const VarnelNode *node)
 // condition of any loop kind. sites, when given, are those of the body:
 // the only nodes the rules look at.
 PatternAnalysis *detect_patterns_precise(const VarnelNode *node, const SiteList *sites = nullptr);
-
-// Appends a copy of text to the result's warnings; nothing happens when
-// memory runs out.
-void add_result_warning(ComplexityResult *result, const char *text);
-
-// Sets the bottleneck of a result from its explanations: the first of the
-// highest class. Nothing happens without explanations.
-void pick_bottleneck(ComplexityResult *result);
 
 // Unreachable code that knows goto, labels, switch cases and loops that
 // never exit.

@@ -1,5 +1,5 @@
 // The arithmetic of symbolic bounds and their classes.
-#include "analyzers/bound.h"
+#include "precise/bound.h"
 
 #include <cmath>
 #include <cstdio>

@@ -9,25 +9,40 @@
 #include <cstddef>
 
 #include "analyzers/complexity_estimator.h"
-#include "syntax/declarations.h"
+#include "precise/declarations.h"
 #include "util/chunk_pool.h"
 
 namespace varnel {
 
+// What the model derived for one function.
+struct CostOutcome {
+    // Whether the model costed the function; the rest holds only then.
+    bool costed;
+    // The class, confidence, explanations, bound, recurrence and the
+    // model's own warnings, in a record of the model's (owned by whoever
+    // holds the outcome).
+    ComplexityResult *derived;
+    // Every self-call stands behind a condition: the way around them is a
+    // base case the recursion detector did not see.
+    bool base_case_found;
+    // The recursion is not exponential (memoised or structural): it needs
+    // no memoisation hint.
+    bool memoization_needless;
+};
+
 // One function definition of the file (with its signature among the
-// declarations, null when it has none) and its estimate, which the model
-// rewrites: class, confidence, explanations, warnings, bottleneck, bound and
-// recurrence. costed tells whether it did.
+// declarations, null when it has none), the recursion detector's record of
+// it (null for none), and where its outcome goes.
 struct CostFunction {
     const VarnelNode *definition;
     const Signature *signature;
-    ComplexityResult *result;
-    bool costed;
+    const RecursionInfo *recursion;
+    CostOutcome *outcome;
 };
 
 // Derives the cost of every function, with the chunks of its working
 // memory from pool when one is given. False when memory ran out; the
-// results not costed then keep what they had.
+// outcomes not costed then say so.
 bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations,
                   ChunkPool *pool = nullptr);
 
