@@ -8,6 +8,7 @@
 #include "precise/bound.h"
 #include "precise/precise.h"
 #include "precise/recurrence.h"
+#include "precise/complete_tree.h"
 #include "syntax/ts_parser.h"
 #include "core/api.h"
 #include "test_support.h"

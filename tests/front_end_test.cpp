@@ -14,6 +14,7 @@
 #include "syntax/ast.h"
 #include "syntax/front_end.h"
 #include "syntax/ts_memory.h"
+#include "precise/complete_tree.h"
 #include "syntax/ts_parser.h"
 #include "syntax/ts_tree.h"
 #include "test_support.h"

@@ -41,9 +41,9 @@ typedef struct ComplexityResult {
     char *bottleneck;
     char **warnings;
     size_t warning_count;
-    /* Precise mode only, otherwise null: the symbolic bound ("n^2 log n",
-     * "n*m") and, for a recursion solved as one, its recurrence
-     * ("T(n) = 2T(n/2) + O(n)"). Both owned. */
+    /* Null unless a bound was derived (the syntactic estimate derives
+     * none): the symbolic bound ("n^2 log n", "n*m") and, for a recursion
+     * solved as one, its recurrence ("T(n) = 2T(n/2) + O(n)"). Both owned. */
     char *bound;
     char *recurrence;
 } ComplexityResult;

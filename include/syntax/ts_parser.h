@@ -46,21 +46,6 @@ typedef struct TsParseStatus {
  * done. */
 VarnelNode *ts_parse_c_checked(const char *text, int nesting_bound, TsParseStatus *status);
 
-/* The complete tree of the text, for precise analyses: as
- * ts_parse_c_checked, and every construct is converted besides (see the
- * README's account of the complete tree): every branch of a preprocessor
- * conditional (at the top level the constructs of all branches in turn;
- * inside a body a NODE_IF without condition whose branches are blocks),
- * switch statements (NODE_SWITCH: condition, body) with their cases
- * (NODE_CASE: value or null for default, a block of the case's
- * statements), labels followed by the statement they label, goto
- * (NODE_GOTO), casts (NODE_CAST: null, value), ?: (NODE_TERNARY), comma
- * expressions and initializer lists (NODE_COMMA), sizeof (NODE_SIZEOF, its
- * operand left out as it is not evaluated), character literals, every
- * declarator of a declaration with its initial value, any return value,
- * and function names behind any declarators. */
-VarnelNode *ts_parse_c_precise(const char *text, int nesting_bound, TsParseStatus *status);
-
 /* The tree-sitter C grammar. */
 const struct TSLanguage *ts_c_language(void);
 

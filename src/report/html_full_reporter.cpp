@@ -390,7 +390,7 @@ void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
         put_text(out, finding.message);
         std::fputs("</div>\n", out);
     }
-    // The bound (precise mode) or the confidence, then the explanations, a
+    // The derived bound (where there is one) or the confidence, then the explanations, a
     // line each.
     if (result != nullptr && (result->bound != nullptr || result->explanation_count > 0)) {
         if (result->bound != nullptr) {

@@ -50,8 +50,8 @@ void write_box_heading(std::FILE *out, const FunctionReport *function, const cha
 // has a bound.
 void write_bound(std::FILE *out, const ComplexityResult *result);
 
-// Precise mode: the bound line and the explanations under it. Nothing
-// without a bound.
+// Where a bound was derived: the bound line and the explanations under
+// it. Nothing without a bound.
 void write_derivation(std::FILE *out, const ComplexityResult *result);
 
 // The anti-pattern block (when there is a match), then one line per warning.

@@ -26,7 +26,7 @@ const char *severity_word(Severity severity) {
 void append_result(StringBuilder *sb, const ComplexityResult *result) {
     sb_appendf(sb, "          \"complexity\": \"%s\",\n", complexity_class_to_string(result->complexity));
     sb_appendf(sb, "          \"confidence\": %.2f,\n", result->confidence);
-    // Precise mode only: the derived bound and the recurrence behind it.
+    // Only where a bound was derived: the bound and the recurrence behind it.
     if (result->bound != nullptr) {
         sb_append(sb, "          \"bound\": ");
         varnel::escape_json(sb, result->bound);

@@ -105,7 +105,7 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     line.text(style.colour).text(result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
     line.text("\033[0m\n").write(out);
     if (verbose && result != nullptr) {
-        // Precise mode: the derived bound and what it rests on.
+        // Where a bound was derived: the bound and what it rests on.
         if (result->bound != nullptr) {
             std::fputs("    \033[2mBound: O(", out);
             display_write(out, result->bound);

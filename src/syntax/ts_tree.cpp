@@ -201,10 +201,17 @@ bool TreeReader::grow(T *&items, size_t &capacity) {
     return true;
 }
 
-TreeReader::~TreeReader() {
+TreeReader::~TreeReader() { release(); }
+
+void TreeReader::release() {
     for (size_t i = 0; i < level_count_; i++) thread_give_back(levels_[i].items);
     thread_give_back(levels_);
     thread_give_back(frames_);
+    levels_ = nullptr;
+    level_count_ = 0;
+    level_capacity_ = 0;
+    frames_ = nullptr;
+    frame_capacity_ = 0;
 }
 
 namespace {

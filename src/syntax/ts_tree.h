@@ -89,6 +89,9 @@ class TreeReader {
     // must outlive the reader.
     TreeReader(const GrammarNames &names, const char *text) : names_(names), text_(text) {}
     ~TreeReader();
+    // Gives back the lists the reading used, in the memory of the parse
+    // that must outlive them.
+    void release();
     TreeReader(const TreeReader &) = delete;
     TreeReader &operator=(const TreeReader &) = delete;
 
