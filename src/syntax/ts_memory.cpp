@@ -1,106 +1,16 @@
-// The runtime's allocator hook: allocations that fail while a parse runs
-// return to the parse's recovery point; anywhere else they abort, as the
-// runtime's own allocator does. While a ParseMemory is alive on a thread,
-// the runtime's blocks on that thread come from it.
+// The parse memory: blocks by size class, cut from chunks of the pool and
+// released all at once.
 #include "syntax/ts_memory.h"
 
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-
-// The runtime's allocator in force, to tell whether a parse went through
-// this module.
-extern "C" {
-#include "alloc.h"
-}
 
 #include "util/growth.h"
 
 namespace {
 
-// The recovery point of the parse running on this thread, or null. Set
-// only for the duration of one parse.
-thread_local std::jmp_buf *t_recovery = nullptr;
 // The parse memory alive on this thread, or null.
 thread_local varnel::ParseMemory *t_memory = nullptr;
-
-[[noreturn]] void out_of_memory() {
-    if (t_recovery != nullptr) std::longjmp(*t_recovery, 1);
-    std::abort();
-}
-
-void *checked_malloc(size_t size) {
-    void *result = t_memory != nullptr ? t_memory->allocate(size) : std::malloc(size);
-    if (result == nullptr && size > 0) out_of_memory();
-    return result;
-}
-
-void *checked_calloc(size_t count, size_t size) {
-    if (t_memory == nullptr) {
-        void *result = std::calloc(count, size);
-        if (result == nullptr && count > 0 && size > 0) out_of_memory();
-        return result;
-    }
-    if (size != 0 && count > SIZE_MAX / size) out_of_memory();
-    void *result = t_memory->allocate(count * size);
-    if (result == nullptr) out_of_memory();
-    std::memset(result, 0, count * size);
-    return result;
-}
-
-void *checked_realloc(void *buffer, size_t size) {
-    void *result = t_memory != nullptr ? t_memory->resize(buffer, size) : std::realloc(buffer, size);
-    if (result == nullptr && size > 0) out_of_memory();
-    return result;
-}
-
-void checked_free(void *buffer) {
-    if (t_memory != nullptr) {
-        t_memory->give_back(buffer);
-    } else {
-        std::free(buffer);
-    }
-}
-
-void install_allocator() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { ts_set_allocator(checked_malloc, checked_calloc, checked_realloc, checked_free); });
-}
-
-// Only trivially destructible objects live in this frame and in the
-// runtime's frames between it and the allocator, so leaving them by longjmp
-// skips no destructor.
-varnel::ParseResult parse_with_recovery(const TSLanguage *language, const char *text, uint32_t length,
-                                        TSTree **tree) {
-    std::jmp_buf recovery;
-    TSParser *volatile parser = nullptr;
-    if (setjmp(recovery) != 0) {
-        t_recovery = nullptr;
-        return varnel::ParseResult::out_of_memory;
-    }
-    t_recovery = &recovery;
-    parser = ts_parser_new();
-    ts_parser_set_language(parser, language);
-    TSTree *parsed = ts_parser_parse_string(parser, nullptr, text, length);
-    // The tree stands on its own: releasing the parser's working memory now
-    // keeps it from adding to the conversion's peak.
-    ts_parser_delete(parser);
-    t_recovery = nullptr;
-    *tree = parsed;
-    return parsed != nullptr ? varnel::ParseResult::parsed : varnel::ParseResult::no_tree;
-}
-
-void delete_with_recovery(TSTree *tree) {
-    std::jmp_buf recovery;
-    if (setjmp(recovery) != 0) {
-        t_recovery = nullptr;
-        return;
-    }
-    t_recovery = &recovery;
-    ts_tree_delete(tree);
-    t_recovery = nullptr;
-}
 
 constexpr size_t kReserve = 64u << 10;
 
@@ -272,12 +182,6 @@ void thread_give_back(void *block) {
     }
 }
 
-void delete_tree_recoverable(TSTree *tree) {
-    if (tree == nullptr) return;
-    install_allocator();
-    delete_with_recovery(tree);
-}
-
 MemoryReserve::MemoryReserve(ChunkPool *pool)
     : pool_(pool), block_(ChunkPool::take_from(pool, kReserve)) {
     static_assert(kReserve <= ChunkPool::kBlockSize, "the reserve fits in a block of the pool");
@@ -292,14 +196,6 @@ void MemoryReserve::release() {
     block_ = nullptr;
 }
 
-ParseResult parse_recoverable(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree,
-                              bool *pooled) {
-    install_allocator();
-    *tree = nullptr;
-    // An embedding program may have put its own allocator in place since.
-    *pooled = t_memory != nullptr && ts_current_malloc == checked_malloc && ts_current_free == checked_free &&
-              ts_current_realloc == checked_realloc && ts_current_calloc == checked_calloc;
-    return parse_with_recovery(language, text, length, tree);
-}
+ParseMemory *thread_parse_memory() { return t_memory; }
 
 }  // namespace varnel

@@ -53,6 +53,9 @@ class ParseMemory {
     size_t large_capacity_ = 0;
 };
 
+// The parse memory alive on this thread, or null.
+ParseMemory *thread_parse_memory();
+
 // A block of the parse memory alive on this thread, or of the allocator
 // when none is: resized (a new one for a null block), or given back. Null
 // when memory runs out (the block is then kept). A block is given back while

@@ -1,7 +1,8 @@
-// Reading a tree-sitter tree: the grammar's symbols and fields resolved to
-// small numbers once per tree, children listed once per node from the
-// runtime's own records, positions, node texts and the nesting bound. It knows nothing of C: the
-// front end hands it the names it dispatches on.
+// Reading a tree-sitter tree through the runtime's public interface: the
+// grammar's symbols and fields resolved to small numbers once per grammar,
+// children listed once per node with a tree cursor, positions, node texts
+// and the nesting bound. It knows nothing of C: the front end hands it the
+// names it dispatches on.
 #ifndef VARNEL_SYNTAX_TS_TREE_H
 #define VARNEL_SYNTAX_TS_TREE_H
 
@@ -17,18 +18,7 @@
 
 namespace varnel {
 
-// What a node holds itself, without a call into the runtime: the same as
-// ts_node_is_null, ts_node_start_byte and ts_node_start_point (the node's
-// layout in the pinned runtime version).
-inline bool node_is_null(TSNode node) { return node.id == nullptr; }
-inline uint32_t node_start_byte(TSNode node) { return node.context[0]; }
-inline TSPoint node_start_point(TSNode node) { return TSPoint{node.context[1], node.context[2]}; }
-
-// As ts_node_symbol, ts_node_end_byte and ts_node_end_point, read from the
-// runtime's records in one call.
-TSSymbol node_symbol(TSNode node);
-uint32_t node_end_byte(TSNode node);
-TSPoint node_end_point(TSNode node);
+inline bool node_is_null(TSNode node) { return ts_node_is_null(node); }
 
 // A grammar's symbols and fields resolved to the indices of the names a
 // front end dispatches on: built once per grammar, read by every tree of it.
@@ -98,26 +88,20 @@ class TreeReader {
     // The index of the node's type among the grammar names' types, or kNoType.
     uint8_t type(TSNode node) const {
         if (node_is_null(node)) return kNoType;
-        return names_.type_of(node_symbol(node));
+        return names_.type_of(ts_node_symbol(node));
     }
     bool is(TSNode node, uint8_t type_index) const { return type(node) == type_index; }
 
     // The child in the field with the given index; a null node when absent.
-    // The same node as ts_node_child_by_field_id, read from the tree's
-    // records directly.
-    TSNode field(TSNode node, size_t field_index) const { return child_in_field(node, names_.field_id(field_index)); }
+    TSNode field(TSNode node, size_t field_index) const {
+        return ts_node_child_by_field_id(node, names_.field_id(field_index));
+    }
 
-    // The children in several fields at once, read in one pass over the
-    // children: out[i] is field(node, field_indices[i]). At most four; fields
-    // names them as arguments.
-    void fields_into(TSNode node, const uint8_t *field_indices, size_t count, TSNode *out) const;
+    // The children in several fields at once: out[i] is field(node,
+    // field_indices[i]).
     template <typename... Index>
     std::array<TSNode, sizeof...(Index)> fields(TSNode node, Index... field_indices) const {
-        static_assert(sizeof...(Index) <= 4);
-        const uint8_t indices[] = {static_cast<uint8_t>(field_indices)...};
-        std::array<TSNode, sizeof...(Index)> out{};
-        fields_into(node, indices, sizeof...(Index), out.data());
-        return out;
+        return {field(node, static_cast<size_t>(field_indices))...};
     }
 
     // The first named child of node, in the order for_each_named lists them,
@@ -138,8 +122,8 @@ class TreeReader {
 
     // The node's source bytes, in place.
     std::string_view source(TSNode node) const {
-        uint32_t start = node_start_byte(node);
-        uint32_t end = node_end_byte(node);
+        uint32_t start = ts_node_start_byte(node);
+        uint32_t end = ts_node_end_byte(node);
         return std::string_view(text_ + start, end > start ? end - start : 0);
     }
 
@@ -151,8 +135,8 @@ class TreeReader {
     void note_out_of_memory() const { failures_++; }
     size_t failures() const { return failures_; }
 
-    static int start_line(TSNode node) { return static_cast<int>(node_start_point(node).row) + 1; }
-    static int end_line(TSNode node) { return static_cast<int>(node_end_point(node).row) + 1; }
+    static int start_line(TSNode node) { return static_cast<int>(ts_node_start_point(node).row) + 1; }
+    static int end_line(TSNode node) { return static_cast<int>(ts_node_end_point(node).row) + 1; }
 
     // False, and the first such line noted, when depth passes the nesting
     // bound.
@@ -193,18 +177,14 @@ class TreeReader {
         NamedChild *items = nullptr;
         size_t capacity = 0;
     };
-    // A hidden node being opened while the children of a node are listed.
-    struct Frame;
 
-    // The one listing behind both: the named children of node, with hidden
-    // nodes opened, in order (the children a tree cursor visits), listed
-    // once at level depth. The list is valid until the next listing at that
-    // depth; null (count 0) when memory ran out, which is noted.
+    // The named children of node in the order a tree cursor visits them,
+    // listed once at level depth. The list is valid until the next listing
+    // at that depth; null (count 0) when memory ran out, which is noted.
     const NamedChild *named_children(TSNode node, size_t depth, bool with_fields, size_t &count);
-    // Appends the named children of a hidden child standing in field (which
-    // its own children inherit) to level's list; false when memory ran out.
-    bool list_hidden(TSNode hidden, TSFieldId field, bool with_fields, Level &level, size_t &count);
-    TSNode child_in_field(TSNode node, TSFieldId field) const;
+    // The cursor, at the first child of node; false for a node without
+    // children.
+    bool first_child_of(TSNode node) const;
 
     // Appends value to one of the reader's lists, which come from the
     // thread's parse memory while the tree does (so that no large block is
@@ -240,9 +220,10 @@ class TreeReader {
     Level *levels_ = nullptr;
     size_t level_count_ = 0;
     size_t level_capacity_ = 0;
-    // The hidden nodes open in the listing under way.
-    Frame *frames_ = nullptr;
-    size_t frame_capacity_ = 0;
+    // One cursor for every listing, made with the first (a listing leaves
+    // nothing in it that the next one needs).
+    mutable TSTreeCursor cursor_{};
+    mutable bool have_cursor_ = false;
     int too_deep_line_ = 0;
     mutable size_t failures_ = 0;
     Arena *arena_ = nullptr;
