@@ -11,9 +11,7 @@
 #include <set>
 #include <string>
 
-#include "util/format.h"
 #include "util/hashmap.h"
-#include "util/numbers.h"
 #include "util/string_builder.h"
 #include "util/utf8.h"
 #include "test_support.h"
@@ -297,51 +295,6 @@ TEST(HashMap, GrowthIterationClearAndNullValues) {
 // A null text the compiler cannot see, as an argument for %s.
 const char *volatile g_null_text = nullptr;
 
-// Every case at every buffer size: the same bytes and result as snprintf.
-TEST(Format, GivesWhatSnprintfGives) {
-    struct Case {
-        std::string (*run)(char *, size_t, int &);
-        std::string (*expected)(char *, size_t, int &);
-    };
-    // Each case runs the same arguments through both.
-#define VARNEL_FORMAT_CALL(function, ...)                  \
-    [](char *b, size_t n, int &r) {                        \
-        r = function(b, n, __VA_ARGS__);                   \
-        return std::string(b, n > 0 ? std::strlen(b) : 0); \
-    }
-#define VARNEL_FORMAT_CASE(...) \
-    Case { VARNEL_FORMAT_CALL(varnel::format_into, __VA_ARGS__), VARNEL_FORMAT_CALL(std::snprintf, __VA_ARGS__) }
-    const Case kCases[] = {
-        VARNEL_FORMAT_CASE("plain text"),
-        VARNEL_FORMAT_CASE("%s", ""),
-        VARNEL_FORMAT_CASE("Call to '%s' has %s complexity", "strlen", "O(n)"),
-        VARNEL_FORMAT_CASE("%d %d %d %d", 0, -1, INT_MAX, INT_MIN),
-        VARNEL_FORMAT_CASE("%lld|%lld|%llu", LLONG_MIN, LLONG_MAX, ULLONG_MAX),
-        VARNEL_FORMAT_CASE("%u %zu %c%c 100%%", 4000000000u, static_cast<size_t>(12345), 'x', '\xc3'),
-        VARNEL_FORMAT_CASE("%s() at line %d", g_null_text, 7),
-        VARNEL_FORMAT_CASE("n^%.2f and %g and %5d", 1.5, 0.25, 42),
-        VARNEL_FORMAT_CASE("%s%s%s %s %s%s%s", "a", "\xe2\x82\xac", "b", "c", "d", "e", "f"),
-    };
-#undef VARNEL_FORMAT_CASE
-#undef VARNEL_FORMAT_CALL
-    for (const Case &c : kCases) {
-        for (size_t size = 0; size <= 64; size++) {
-            char got[80];
-            char expected[80];
-            std::memset(got, '#', sizeof got);
-            std::memset(expected, '#', sizeof expected);
-            int got_result = 0;
-            int expected_result = 0;
-            std::string got_text = c.run(size == 0 ? nullptr : got, size, got_result);
-            std::string expected_text = c.expected(size == 0 ? nullptr : expected, size, expected_result);
-            EXPECT_EQ(got_result, expected_result) << expected_text << " at size " << size;
-            EXPECT_EQ(got_text, expected_text) << "at size " << size;
-            // Nothing is written past the buffer.
-            EXPECT_EQ(std::memcmp(got + size, expected + size, sizeof got - size), 0) << "at size " << size;
-        }
-    }
-}
-
 // A text copied or appended without formatting is cut where format_cut
 // with "%s" cuts it: after the last whole UTF-8 character that fits.
 TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
@@ -385,48 +338,3 @@ TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
 
 }  // namespace
 
-// The cost model's own floating-point functions against the C library's:
-// rounding, the larger and smaller value and powers of two exactly,
-// logarithms and powers within a few units in the last place, over the
-// arguments the cost model passes and the edges.
-TEST(Numbers, AgreeWithTheMathsLibrary) {
-    const double kRounded[] = {0.0, -0.0, 0.5, -0.5, 1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
-                               1e-300, 3.7, -3.7, 4503599627370495.5, 4503599627370496.0, 1e300, -1e300,
-                               INFINITY, -INFINITY, 2.9999999999, 1.0000000001};
-    for (double x : kRounded) {
-        double expected = std::round(x);
-        double got = varnel::round_half_away(x);
-        EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << x;
-    }
-    EXPECT_TRUE(std::isnan(varnel::round_half_away(NAN)));
-    const double kPairs[][2] = {{1.0, 2.0}, {2.0, 1.0}, {-3.0, -4.0}, {NAN, 1.0}, {1.0, NAN}, {1.0, 1.0}};
-    for (const auto &p : kPairs) {
-        EXPECT_EQ(varnel::larger(p[0], p[1]), std::fmax(p[0], p[1]));
-        EXPECT_EQ(varnel::smaller(p[0], p[1]), std::fmin(p[0], p[1]));
-    }
-    for (int e = -1022; e <= 1023; e++) EXPECT_EQ(varnel::power_of_two(e), std::ldexp(1.0, e)) << e;
-    auto close = [](double got, double expected, double ulps) {
-        return std::fabs(got - expected) <= ulps * std::fabs(expected) * 2.220446049250313e-16;
-    };
-    // Logarithms over the whole range, subnormal numbers included.
-    for (double x = 1e-320; x < 1e308; x *= 1.37) {
-        EXPECT_TRUE(close(varnel::natural_log(x), std::log(x), 2)) << x;
-    }
-    for (double x : {0.5, 1.0, 2.0, 3.0, 10.0, 1.0 / 3.0, 0.999999, 1.000001}) {
-        EXPECT_TRUE(close(varnel::natural_log(x), std::log(x), 2) || std::log(x) == 0) << x;
-    }
-    EXPECT_EQ(varnel::natural_log(1.0), 0.0);
-    EXPECT_EQ(varnel::natural_log(0.0), -INFINITY);
-    EXPECT_TRUE(std::isnan(varnel::natural_log(-1.0)));
-    EXPECT_EQ(varnel::natural_log(INFINITY), INFINITY);
-    // Powers of the shrink factors of recurrences, at the exponents the
-    // Akra-Bazzi search tries.
-    for (double base : {0.5, 1.0 / 3.0, 0.25, 0.75, 0.9, 0.1, 0.001, 0.999}) {
-        for (double p = -8.0; p <= 16.0; p += 0.0625) {
-            EXPECT_TRUE(close(varnel::positive_power(base, p), std::pow(base, p), 64)) << base << " " << p;
-        }
-    }
-    EXPECT_EQ(varnel::positive_power(0.5, 0.0), 1.0);
-    EXPECT_EQ(varnel::natural_exp(1000.0), INFINITY);
-    EXPECT_EQ(varnel::natural_exp(-1000.0), 0.0);
-}

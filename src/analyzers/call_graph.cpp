@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "syntax/node_table.h"
-#include "util/format.h"
 #include "util/growth.h"
 
 namespace {
@@ -122,7 +121,7 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
         if (complexity_class_rank(combined) <= complexity_class_rank(current)) continue;
         result->complexity = combined;
         char description[256];
-        varnel::format_into(description, sizeof description,
+        std::snprintf(description, sizeof description,
                             "Master Theorem applied: %s recursion depth * %s helper work = %s",
                             complexity_class_to_string(current), complexity_class_to_string(helper),
                             complexity_class_to_string(combined));

@@ -12,7 +12,6 @@
 #include "analyzers/estimate_parts.h"
 #include "analyzers/rules.h"
 #include "syntax/walk.h"
-#include "util/format.h"
 #include "util/growth.h"
 #include "util/utf8.h"
 
@@ -85,7 +84,7 @@ ComplexityClass estimate_loop_complexity(const LoopAnalysis *analysis, Complexit
         ComplexityClass c = calculate_single_loop_complexity(loop);
         const char *kind = loop->kind == LOOP_FOR ? "For" : loop->kind == LOOP_WHILE ? "While" : "Do-while";
         char description[256];
-        varnel::format_into(description, sizeof description, "%s loop at line %d -> %s iterations", kind,
+        std::snprintf(description, sizeof description, "%s loop at line %d -> %s iterations", kind,
                             loop->start_line, complexity_class_to_string(c));
         complexity_result_add_explanation(result, "loop", c, loop->start_line, description, "");
         if (complexity_class_rank(c) > complexity_class_rank(worst)) worst = c;
@@ -108,10 +107,10 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     }
     char description[256];
     int written =
-        varnel::format_into(description, sizeof description, "Recursive function with %d branch(es), %s depth", calls,
+        std::snprintf(description, sizeof description, "Recursive function with %d branch(es), %s depth", calls,
                             info->depth_pattern != nullptr ? info->depth_pattern : "(null)");
     if (info->is_memoizable && written >= 0 && static_cast<size_t>(written) < sizeof description) {
-        varnel::format_into(description + written, sizeof description - static_cast<size_t>(written), " (memoizable)");
+        std::snprintf(description + written, sizeof description - static_cast<size_t>(written), " (memoizable)");
     }
     complexity_result_add_explanation(result, "recursion", c, info->start_line, description,
                                       info->memoization_hint != nullptr ? info->memoization_hint : "");

@@ -2,7 +2,6 @@
 // the three reporters.
 #include <sys/stat.h>
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 #include <unistd.h>
 
@@ -631,21 +630,6 @@ int run_analyze(int argc, char **argv, const char *program) {
 }  // namespace
 
 int main(int argc, char **argv) {
-#ifdef __GLIBC__
-    // Each file's tree and records are released when the file is done, and
-    // the next file needs about as much again: memory freed at the top of
-    // the heap stays with the process instead of going back to the system
-    // and being faulted in anew for every file. Blocks of up to 32 MiB (the
-    // parse memory's chunks among them) come from the heap for the same
-    // reason, rather than from a mapping of their own each time. The peak
-    // is what it was. Small blocks given back are kept apart for the next
-    // file's records, which take them as they are; a large request would
-    // merge them all first, so the library asks for none between a file's
-    // report and the next file's records.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-#endif
     const char *program = argc > 0 && argv[0] != nullptr ? argv[0] : "varnel";
     if (argc < 2) {
         print_usage(stderr, program);

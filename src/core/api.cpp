@@ -19,7 +19,6 @@
 #include "model/config.h"
 #include "report/report.h"
 #include "precise/mode.h"
-#include "util/format.h"
 #include "util/growth.h"
 #include "util/stack_limit.h"
 
@@ -94,7 +93,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     if (status.too_deep_line > 0) {
         char message[128];
-        varnel::format_into(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
+        std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
                             status.too_deep_line);
         file_report_add_error(file.get(), message);
     }
@@ -111,7 +110,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     }
     if (lost > 0 || status.out_of_memory) {
         char message[128];
-        varnel::format_into(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
+        std::snprintf(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
         fail_file(file.get(), message, false);
     }
     return file.release();
@@ -204,33 +203,15 @@ struct Run {
     }
 };
 
-// An item in memory: its source, or why it could not be read.
-struct Loaded {
-    Owned<Source, source_free> source;
+// Loads (for a path), analyses and releases one file; pool, when given,
+// lends the chunks of its working memory.
+Outcome analyze_item(const Item &item, const Config *config, int nesting_bound, varnel::ChunkPool *pool = nullptr) {
     int error = 0;
-};
-
-Loaded load_item(const Item &item) {
-    Loaded loaded;
-    if (item.text != nullptr) {
-        loaded.source.reset(source_from_string(item.text, item.path));
-    } else {
-        loaded.source.reset(source_load_checked(item.path, &loaded.error));
-    }
-    return loaded;
-}
-
-// Analyses and releases one loaded item.
-Outcome analyze_loaded(const Item &item, Loaded loaded, const Config *config, int nesting_bound,
-                       varnel::ChunkPool *pool = nullptr) {
-    if (loaded.source) return {analyze_file(loaded.source.get(), config, nesting_bound, pool), false};
+    Owned<Source, source_free> source(item.text != nullptr ? source_from_string(item.text, item.path)
+                                                           : source_load_checked(item.path, &error));
+    if (source) return {analyze_file(source.get(), config, nesting_bound, pool), false};
     if (item.text != nullptr) return {nullptr, true};
-    return {unreadable_file(item.path, loaded.error), false};
-}
-
-// Loads (for a path), analyses and releases one file.
-Outcome analyze_item(const Item &item, const Config *config, int nesting_bound) {
-    return analyze_loaded(item, load_item(item), config, nesting_bound);
+    return {unreadable_file(item.path, error), false};
 }
 
 // How many levels the conversion may enter with this thread's stack: the
@@ -311,17 +292,11 @@ void analyze_queue(Run &run) {
             return;
         }
     }
-    // One file after another: each reuses the memory of the one before. The
-    // next file is read before this one's report is handed over (and, when
-    // the run streams, released): reading it asks the allocator for a large
-    // block, which would first merge the small blocks the report gives
-    // back, and the next file's records reuse those as they are.
+    // One file after another: each reuses the memory blocks of the one
+    // before.
     varnel::ChunkPool pool;
-    Loaded next = run.item_count > 0 ? load_item(run.items[0]) : Loaded{};
     for (size_t i = 0; i < run.item_count && !run.ended; i++) {
-        Outcome outcome = analyze_loaded(run.items[i], std::move(next), run.config, run.nesting_bound, &pool);
-        if (i + 1 < run.item_count) next = load_item(run.items[i + 1]);
-        run.add(outcome);
+        run.add(analyze_item(run.items[i], run.config, run.nesting_bound, &pool));
     }
 }
 

@@ -4,7 +4,6 @@
 #include "core/workers.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -29,12 +28,6 @@ struct Shared {
     std::atomic<bool> stopped{false};
     std::mutex mutex;
     std::condition_variable finished;
-#ifdef __linux__
-    // The processors the process may run on; a started thread begins on
-    // one of them and is then free to move among them all.
-    cpu_set_t allowed;
-    bool placed = false;
-#endif
 };
 
 // Starts the next index not yet started and marks it done; false when every
@@ -54,9 +47,6 @@ bool work_next(Shared &shared) {
 
 void *work_loop(void *argument) {
     Shared &shared = *static_cast<Shared *>(argument);
-#ifdef __linux__
-    if (shared.placed) pthread_setaffinity_np(pthread_self(), sizeof shared.allowed, &shared.allowed);
-#endif
     while (!shared.stopped.load(std::memory_order_acquire) && work_next(shared)) {
     }
     return nullptr;
@@ -73,27 +63,8 @@ bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWor
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
     pthread_attr_setstacksize(&attributes, stack_size);
-#ifdef __linux__
-    // The started threads begin on the processors after the caller's, in
-    // turn: left to itself, the system often starts a thread on the
-    // caller's, where it waits for its turn while another processor idles.
-    int here = sched_getcpu();
-    shared.placed = here >= 0 && sched_getaffinity(0, sizeof shared.allowed, &shared.allowed) == 0 &&
-                    CPU_COUNT(&shared.allowed) > 1;
-    int cpu = here;
-#endif
     int started = 0;
     for (int t = 1; t < threads; t++) {
-#ifdef __linux__
-        if (shared.placed) {
-            do cpu = (cpu + 1) % CPU_SETSIZE;
-            while (!CPU_ISSET(cpu, &shared.allowed));
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
-        }
-#endif
         if (pthread_create(&ids.get()[started], &attributes, work_loop, &shared) == 0) started++;
     }
     pthread_attr_destroy(&attributes);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "util/format.h"
-#include "util/numbers.h"
 
 namespace varnel {
 
@@ -109,21 +107,21 @@ void print_power(char *out, size_t size, const char *name, const Power &p) {
     }
     char poly[kPart] = "";
     if (near(p.poly, 1.0)) {
-        varnel::format_into(poly, sizeof poly, "%s", name);
+        std::snprintf(poly, sizeof poly, "%s", name);
     } else if (near(p.poly, 0.5)) {
-        varnel::format_into(poly, sizeof poly, "sqrt(%s)", name);
-    } else if (near(p.poly, varnel::round_half_away(p.poly)) && p.poly > kEpsilon) {
-        varnel::format_into(poly, sizeof poly, "%s^%d", name, static_cast<int>(varnel::round_half_away(p.poly)));
+        std::snprintf(poly, sizeof poly, "sqrt(%s)", name);
+    } else if (near(p.poly, std::round(p.poly)) && p.poly > kEpsilon) {
+        std::snprintf(poly, sizeof poly, "%s^%d", name, static_cast<int>(std::round(p.poly)));
     } else if (p.poly > kEpsilon) {
-        varnel::format_into(poly, sizeof poly, "%s^%.2f", name, p.poly);
+        std::snprintf(poly, sizeof poly, "%s^%.2f", name, p.poly);
     }
     char log[kPart] = "";
     if (p.log == 1) {
-        varnel::format_into(log, sizeof log, "log %s", name);
+        std::snprintf(log, sizeof log, "log %s", name);
     } else if (p.log > 1) {
-        varnel::format_into(log, sizeof log, "log^%d %s", p.log, name);
+        std::snprintf(log, sizeof log, "log^%d %s", p.log, name);
     }
-    varnel::format_into(out, size, "%s%s%s", poly, poly[0] != '\0' && log[0] != '\0' ? " " : "", log);
+    std::snprintf(out, size, "%s%s%s", poly, poly[0] != '\0' && log[0] != '\0' ? " " : "", log);
 }
 
 // Appends text to buffer (of size bytes, used bytes taken), cut to fit.
@@ -161,9 +159,9 @@ void print_term(const Term &term, const SizeNames &names, char *buffer, size_t s
         char part[96];
         const char *name = names.name(names.context, term.growth_size);
         if (term.growth == Growth::exponential) {
-            varnel::format_into(part, sizeof part, "%d^%s", term.base, name);
+            std::snprintf(part, sizeof part, "%d^%s", term.base, name);
         } else {
-            varnel::format_into(part, sizeof part, "%s!", name);
+            std::snprintf(part, sizeof part, "%s!", name);
         }
         if (!first) append(buffer, size, used, "*");
         append(buffer, size, used, part);
@@ -241,11 +239,11 @@ ComplexityClass term_class(const Term &term) {
     if (term.growth == Growth::exponential) return COMPLEXITY_O_2_N;
     double d = degree(term);
     int l = logs(term);
-    bool whole = near(d, varnel::round_half_away(d));
+    bool whole = near(d, std::round(d));
     if (d < kEpsilon) return l == 0 ? COMPLEXITY_O_1 : COMPLEXITY_O_LOG_N;
     if (d < 1.0 - kEpsilon) return COMPLEXITY_O_N;
     if (!whole) return COMPLEXITY_O_N_K;
-    int k = static_cast<int>(varnel::round_half_away(d));
+    int k = static_cast<int>(std::round(d));
     if (k == 1) return l == 0 ? COMPLEXITY_O_N : COMPLEXITY_O_N_LOG_N;
     if (k == 2) return l == 0 ? COMPLEXITY_O_N_SQUARED : COMPLEXITY_O_N_CUBED;
     if (k == 3) return l == 0 ? COMPLEXITY_O_N_CUBED : COMPLEXITY_O_N_K;

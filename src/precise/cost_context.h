@@ -118,9 +118,9 @@ struct Function {
     uint32_t *callees;
     size_t callee_count;
     size_t callee_capacity;
-    int order;
+    int order = -1;
     int low;
-    int component;
+    int component = -1;
     bool on_stack;
     File *file;
 };

@@ -12,9 +12,7 @@
 
 #include "syntax/node_table.h"
 #include "util/arena.h"
-#include "util/format.h"
 #include "util/growth.h"
-#include "util/numbers.h"
 #include "util/utf8.h"
 
 namespace varnel::cost {
@@ -659,7 +657,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if (p.count + q.count == 0) continue;
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
                 blocked = true;
-                varnel::format_into(blocked_var, sizeof blocked_var, "%s",
+                std::snprintf(blocked_var, sizeof blocked_var, "%s",
                                     p.count > 0 && !monotone(p, &up) ? c.var : c.other);
                 continue;
             }
@@ -673,7 +671,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             Form range = combine(hi.hi, start.lo, -1);
             Bound b = size_bound(ev, range, halving ? 0.0 : 1.0, halving ? 1 : 0);
             if (!halving && range.valid && range.count == 0) {
-                shape.constant_count *= varnel::larger(1.0, range.constant);
+                shape.constant_count *= std::fmax(1.0, range.constant);
             } else {
                 shape.symbolic = true;
             }
@@ -684,7 +682,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
         }
         if (!monotone(p, &up)) {
             blocked = true;
-            varnel::format_into(blocked_var, sizeof blocked_var, "%s", c.var);
+            std::snprintf(blocked_var, sizeof blocked_var, "%s", c.var);
             continue;
         }
         bool only_set = !has(p, Step::inc) && !has(p, Step::dec) && !has(p, Step::mul) && !has(p, Step::div) &&
@@ -762,7 +760,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
                 log = has(p, Step::div);
             }
             if (range.valid && range.count == 0 && !log) {
-                shape.constant_count *= varnel::larger(1.0, range.constant + (c.inclusive ? 1 : 0));
+                shape.constant_count *= std::fmax(1.0, range.constant + (c.inclusive ? 1 : 0));
             }
             shape.var_value = upward ? Value{start.lo, limit.hi} : Value{limit.lo, start.hi};
         }

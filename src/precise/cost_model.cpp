@@ -420,7 +420,7 @@ void add_explanations(ComplexityResult *derived, const Evaluation &ev, const Rec
 }
 
 void evaluate(File &file, Function &fn, Evaluation &ev) {
-    // Only the counts start again; the records behind them are written
+    // Only the counts start again: the records behind them are written
     // before they are read.
     ev.file = &file;
     ev.fn = &fn;
@@ -657,40 +657,20 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
     file.stack_budget = stack > 2 * kReserve ? stack - kReserve : stack / 2;
     file.count = count;
     file.declarations = &declarations;
-    // The records are large and mostly arrays behind counts: only what is
-    // read before it is written is set.
     file.functions = static_cast<Function *>(file.arena.reserve(count * sizeof(Function)));
     file.by_name = static_cast<uint32_t *>(file.arena.reserve(count * sizeof(uint32_t)));
     auto *ev = static_cast<Evaluation *>(file.arena.reserve(sizeof(Evaluation)));
     if (file.functions == nullptr || file.by_name == nullptr || ev == nullptr) return false;
-    // Its members with initializers; each function's evaluation sets the
-    // rest.
-    new (ev) Evaluation;
+    new (ev) Evaluation{};
     for (size_t i = 0; i < count; i++) {
-        Function &fn = file.functions[i];
+        Function &fn = *new (&file.functions[i]) Function{};
         fn.definition = functions[i].definition;
         fn.recursion = functions[i].recursion;
         fn.outcome = functions[i].outcome;
         *fn.outcome = CostOutcome{};
         fn.signature = functions[i].signature;
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
-        fn.atom_count = 0;
-        fn.sizes = nullptr;
-        fn.size_count = 0;
-        fn.size_capacity = 0;
         fn.file = &file;
-        fn.bound.count = 0;
-        fn.bound.unknown = false;
-        fn.done = false;
-        fn.assigned = NameFilter{};
-        fn.assigned_made = false;
-        fn.callees = nullptr;
-        fn.callee_count = 0;
-        fn.callee_capacity = 0;
-        fn.order = -1;
-        fn.low = 0;
-        fn.component = -1;
-        fn.on_stack = false;
         file.by_name[i] = static_cast<uint32_t>(i);
         // The parameters are the first atoms, in order.
         if (fn.signature != nullptr) {

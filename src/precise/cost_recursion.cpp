@@ -10,9 +10,7 @@
 
 #include "precise/recurrence.h"
 #include "syntax/node_table.h"
-#include "util/format.h"
 #include "util/growth.h"
-#include "util/numbers.h"
 
 namespace varnel::cost {
 
@@ -302,7 +300,7 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
                 const Site &site = ev.sites[active.sites[k]];
                 double coef = i < site.argc && site.args[i].valid() ? site.args[i].hi.coef(static_cast<uint16_t>(atoms[i])) : 0;
                 grows = coef >= 2 - kEpsilon && site.args[i].hi.count == 1;
-                least = k == 0 ? coef : varnel::smaller(least, coef);
+                least = k == 0 ? coef : std::fmin(least, coef);
             }
             if (!grows) continue;
             for (size_t q = 0; q < params && q < kArgs && bound_param < 0; q++) {
@@ -349,12 +347,12 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
             outcome.bound = solution.bound;
             outcome.solved = true;
             outcome.expected = solution.expected;
-            varnel::format_into(outcome.recurrence, sizeof outcome.recurrence, "%s", solution.equation);
+            std::snprintf(outcome.recurrence, sizeof outcome.recurrence, "%s", solution.equation);
             char name[72];
             size_name(*ev.fn, r.measure, name, sizeof name);
             strip_parentheses(name);
             char with[96] = "";
-            if (std::strcmp(name, "n") != 0) varnel::format_into(with, sizeof with, ", n = %s", name);
+            if (std::strcmp(name, "n") != 0) std::snprintf(with, sizeof with, ", n = %s", name);
             add_note(ev, "recursion", bound_class(outcome.bound), line, "%s -> %s (%s%s)", solution.equation,
                      complexity_class_to_string(bound_class(outcome.bound)), solution.method, with);
             return outcome;

@@ -11,9 +11,7 @@
 
 #include "syntax/node_table.h"
 #include "util/arena.h"
-#include "util/format.h"
 #include "util/growth.h"
-#include "util/numbers.h"
 #include "util/utf8.h"
 
 namespace varnel::cost {
@@ -92,7 +90,7 @@ int intern_size(Function &fn, const Form &form) {
     double largest = 0;
     bool positive = false;
     for (uint8_t i = 0; i < f.count; i++) {
-        largest = varnel::larger(largest, std::fabs(f.parts[i].coef));
+        largest = std::fmax(largest, std::fabs(f.parts[i].coef));
         if (f.parts[i].coef > 0) positive = true;
     }
     if (f.count == 0 || largest < kEpsilon || !positive) return -1;
@@ -113,7 +111,7 @@ int intern_size(Function &fn, const Form &form) {
 // The name of a size, into out: "n", "|s|", "(hi - lo)".
 void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
     if (size >= fn.size_count) {
-        varnel::format_into(out, room, "n");
+        std::snprintf(out, room, "n");
         return;
     }
     const Form &f = fn.sizes[size];
@@ -131,11 +129,11 @@ void size_name(const Function &fn, uint16_t size, char *out, size_t room) {
             double magnitude = std::fabs(p.coef);
             const char *sign = first ? (p.coef < 0 ? "-" : "") : (p.coef < 0 ? " - " : " + ");
             if (atom.kind == AtomKind::size) {
-                varnel::format_into(part, sizeof part, "%s|%s|", sign, atom.name);
+                std::snprintf(part, sizeof part, "%s|%s|", sign, atom.name);
             } else if (std::fabs(magnitude - 1.0) < 1e-6) {
-                varnel::format_into(part, sizeof part, "%s%s", sign, atom.name);
+                std::snprintf(part, sizeof part, "%s%s", sign, atom.name);
             } else {
-                varnel::format_into(part, sizeof part, "%s%g %s", sign, magnitude, atom.name);
+                std::snprintf(part, sizeof part, "%s%g %s", sign, magnitude, atom.name);
             }
             put(part);
             first = false;
@@ -163,7 +161,7 @@ void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, c
     char text[512];
     va_list args;
     va_start(args, format);
-    varnel::format_into_v(text, sizeof text, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     copy_cut(note.text, sizeof note.text, text);
 }
@@ -476,10 +474,10 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
             }
             if (std::strcmp(op, "/") == 0 && right_constant && std::fabs(c) > kEpsilon) return value_scale(left, 1 / c);
             if (std::strcmp(op, ">>") == 0 && right_constant && c >= 0 && c < 62) {
-                return value_scale(left, 1 / varnel::power_of_two(static_cast<int>(c)));
+                return value_scale(left, std::ldexp(1.0, -static_cast<int>(c)));
             }
             if (std::strcmp(op, "<<") == 0 && right_constant && c >= 0 && c < 62) {
-                return value_scale(left, varnel::power_of_two(static_cast<int>(c)));
+                return value_scale(left, std::ldexp(1.0, static_cast<int>(c)));
             }
             if (std::strcmp(op, "%") == 0 && right.valid()) return Value{Form::of_constant(0), right.hi};
             return Value::invalid();

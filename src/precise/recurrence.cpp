@@ -1,8 +1,6 @@
 // Solving T(n) = sum of a_i T(shrink_i(n)) + f(n).
 #include "precise/recurrence.h"
 
-#include "util/format.h"
-#include "util/numbers.h"
 #include "util/utf8.h"
 
 #include <cmath>
@@ -16,7 +14,7 @@ namespace {
 constexpr double kEpsilon = 1e-6;
 
 double rounded(double value) {
-    double r = varnel::round_half_away(value);
+    double r = std::round(value);
     return std::fabs(value - r) < 1e-9 ? r : value;
 }
 
@@ -38,9 +36,9 @@ void print_work(const Recurrence &r, const SizeNames &names, char *out, size_t s
 
 void print_calls(char *out, size_t size, double calls, const char *argument) {
     if (std::fabs(calls - 1.0) < kEpsilon) {
-        varnel::format_into(out, size, "T(%s)", argument);
+        std::snprintf(out, size, "T(%s)", argument);
     } else {
-        varnel::format_into(out, size, "%gT(%s)", calls, argument);
+        std::snprintf(out, size, "%gT(%s)", calls, argument);
     }
 }
 
@@ -51,32 +49,32 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
         char argument[32];
         if (b.shrink == Shrink::divide) {
             double inverse = 1.0 / b.factor;
-            if (std::fabs(inverse - varnel::round_half_away(inverse)) < 1e-9) {
-                varnel::format_into(argument, sizeof argument, "n/%g", varnel::round_half_away(inverse));
+            if (std::fabs(inverse - std::round(inverse)) < 1e-9) {
+                std::snprintf(argument, sizeof argument, "n/%g", std::round(inverse));
             } else {
                 // 2n/3 and the like.
                 int denominator = 0;
                 for (int d = 2; d <= 12 && denominator == 0; d++) {
                     double numerator = b.factor * d;
-                    if (std::fabs(numerator - varnel::round_half_away(numerator)) < 1e-9) denominator = d;
+                    if (std::fabs(numerator - std::round(numerator)) < 1e-9) denominator = d;
                 }
                 if (denominator > 0) {
-                    varnel::format_into(argument, sizeof argument, "%gn/%d",
-                                        varnel::round_half_away(b.factor * denominator), denominator);
+                    std::snprintf(argument, sizeof argument, "%gn/%d",
+                                        std::round(b.factor * denominator), denominator);
                 } else {
-                    varnel::format_into(argument, sizeof argument, "%.2fn", b.factor);
+                    std::snprintf(argument, sizeof argument, "%.2fn", b.factor);
                 }
             }
         } else if (b.shrink == Shrink::subtract) {
-            varnel::format_into(argument, sizeof argument, "n-%g", b.factor);
+            std::snprintf(argument, sizeof argument, "n-%g", b.factor);
         } else if (b.shrink == Shrink::partition) {
-            varnel::format_into(argument, sizeof argument, "k) + T(n-k-1");
+            std::snprintf(argument, sizeof argument, "k) + T(n-k-1");
         } else {
-            varnel::format_into(argument, sizeof argument, "n mod m");
+            std::snprintf(argument, sizeof argument, "n mod m");
         }
         char term[48];
         if (b.per_choice) {
-            varnel::format_into(term, sizeof term, "n T(%s)", argument);
+            std::snprintf(term, sizeof term, "n T(%s)", argument);
         } else {
             print_calls(term, sizeof term, b.shrink == Shrink::partition ? 1.0 : b.calls, argument);
         }
@@ -85,14 +83,14 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
     }
     char work[80];
     print_work(r, names, work, sizeof work);
-    varnel::format_into(s->equation, sizeof s->equation, "T(n) = %s + %s", terms, work);
+    std::snprintf(s->equation, sizeof s->equation, "T(n) = %s + %s", terms, work);
 }
 
 // T(n) = sum a_i T(b_i n) + g(n): the exponent p with sum a_i b_i^p = 1.
 double akra_bazzi_exponent(const Recurrence &r) {
     auto total = [&r](double p) {
         double sum = 0;
-        for (uint8_t i = 0; i < r.count; i++) sum += r.branches[i].calls * varnel::positive_power(r.branches[i].factor, p);
+        for (uint8_t i = 0; i < r.count; i++) sum += r.branches[i].calls * std::pow(r.branches[i].factor, p);
         return sum;
     };
     double low = -8.0;
@@ -172,10 +170,10 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
             bound.terms[0].growth = Growth::factorial;
             bound.terms[0].growth_size = r.measure;
             s->bound = bound;
-            varnel::format_into(s->method, sizeof s->method, "a call per remaining choice");
+            std::snprintf(s->method, sizeof s->method, "a call per remaining choice");
         } else if (subtract_calls < 1.0 + kEpsilon) {
             s->bound = bound_multiply(Bound::of_size(r.measure), work);
-            varnel::format_into(s->method, sizeof s->method, "subtractive, one call");
+            std::snprintf(s->method, sizeof s->method, "subtractive, one call");
         } else {
             Bound bound = Bound::constant();
             bound.terms[0].growth = Growth::exponential;
@@ -183,7 +181,7 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
             bound.terms[0].base = static_cast<uint8_t>(base > 9 ? 9 : base);
             bound.terms[0].growth_size = r.measure;
             s->bound = bound;
-            varnel::format_into(s->method, sizeof s->method, "subtractive, %g calls", subtract_calls);
+            std::snprintf(s->method, sizeof s->method, "subtractive, %g calls", subtract_calls);
         }
         return true;
     }
@@ -196,13 +194,13 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
         s->bound = divide_bound(even, 1.0, &which);
         s->expected = true;
         s->worst = bound_class(bound_multiply(Bound::of_size(r.measure), work));
-        varnel::format_into(s->method, sizeof s->method, "partition, expected case; worst case %s",
+        std::snprintf(s->method, sizeof s->method, "partition, expected case; worst case %s",
                             complexity_class_to_string(s->worst));
         return true;
     }
     if (euclid && !divide) {
         s->bound = bound_multiply(Bound::of_size(r.measure, 0.0, 1), work);
-        varnel::format_into(s->method, sizeof s->method, "Euclid's algorithm");
+        std::snprintf(s->method, sizeof s->method, "Euclid's algorithm");
         return true;
     }
     bool equal = true;
@@ -215,14 +213,14 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
     for (uint8_t i = 0; i < r.count; i++) {
         if (r.branches[i].factor <= 0 || r.branches[i].factor >= 1) return false;
     }
-    double p = equal ? rounded(varnel::natural_log(a) / varnel::natural_log(1.0 / r.branches[0].factor)) : akra_bazzi_exponent(r);
+    double p = equal ? rounded(std::log(a) / std::log(1.0 / r.branches[0].factor)) : akra_bazzi_exponent(r);
     if (p < 0) p = 0;
     int which = 0;
     s->bound = divide_bound(r, p, &which);
     if (equal) {
-        varnel::format_into(s->method, sizeof s->method, "master theorem, case %d", which);
+        std::snprintf(s->method, sizeof s->method, "master theorem, case %d", which);
     } else {
-        varnel::format_into(s->method, sizeof s->method, "Akra-Bazzi, p = %.3g", p);
+        std::snprintf(s->method, sizeof s->method, "Akra-Bazzi, p = %.3g", p);
     }
     return true;
 }

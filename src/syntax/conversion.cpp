@@ -179,19 +179,9 @@ VarnelNode *default_declaration(Conversion &cv, TSNode node, size_t depth) {
 }
 
 VarnelNode *convert_number(const Conversion &cv, TSNode node) {
-    std::string_view text = cv.tree.source(node);
-    // The usual literal, a few decimal digits without a leading zero (or a
-    // lone zero), read here as strtoll reads it.
-    if (!text.empty() && text.size() <= 18 && (text[0] != '0' || text.size() == 1) &&
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        long long value = 0;
-        for (char c : text) value = value * 10 + (c - '0');
-        VarnelNode *result = make(cv, NODE_INT_LITERAL, node);
-        if (result != nullptr) result->int_literal.value = value;
-        return result;
-    }
     // The digits need an end for strtoll: a short literal is copied on the
     // stack, a long one to the heap.
+    std::string_view text = cv.tree.source(node);
     char small[64];
     OwnedText large;
     char *digits = small;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <type_traits>
 
-#include "util/format.h"
 
 namespace varnel {
 
@@ -109,10 +108,10 @@ inline char *format_text(const char *format, ...) {
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    int length = varnel::format_into_v(nullptr, 0, format, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
     char *text = length < 0 ? nullptr : static_cast<char *>(std::malloc(static_cast<size_t>(length) + 1));
-    if (text != nullptr) varnel::format_into_v(text, static_cast<size_t>(length) + 1, format, again);
+    if (text != nullptr) std::vsnprintf(text, static_cast<size_t>(length) + 1, format, again);
     va_end(again);
     return text;
 }

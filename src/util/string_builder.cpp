@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "util/format.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ int sb_vappendf(StringBuilder *sb, const char *format, va_list args) {
     va_list again;
     va_copy(again, args);
     size_t room = sb->capacity - sb->length;
-    int written = varnel::format_into_v(sb->data + sb->length, room, format, args);
+    int written = std::vsnprintf(sb->data + sb->length, room, format, args);
     if (written < 0) {
         sb->data[sb->length] = '\0';
         va_end(again);
@@ -110,7 +109,7 @@ int sb_vappendf(StringBuilder *sb, const char *format, va_list args) {
         va_end(again);
         return -1;
     }
-    written = varnel::format_into_v(sb->data + sb->length, sb->capacity - sb->length, format, again);
+    written = std::vsnprintf(sb->data + sb->length, sb->capacity - sb->length, format, again);
     va_end(again);
     if (written < 0) {
         sb->data[sb->length] = '\0';

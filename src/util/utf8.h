@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "util/format.h"
 
 namespace varnel {
 
@@ -64,7 +63,7 @@ __attribute__((format(printf, 3, 4)))
 inline void format_cut(char *buffer, size_t size, const char *format, ...) {
     va_list args;
     va_start(args, format);
-    int written = varnel::format_into_v(buffer, size, format, args);
+    int written = std::vsnprintf(buffer, size, format, args);
     va_end(args);
     if (written < 0 || static_cast<size_t>(written) < size || size == 0) return;
     drop_cut_character(buffer, size);
