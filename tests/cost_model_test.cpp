@@ -228,6 +228,26 @@ TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
     }
 }
 
+// A loop bounded by a local holds its bound however many locals come
+// before it.
+TEST(CostModelLocals, ManyLocalsKeepTheBoundOfALoopAfterThem) {
+    const std::string loop = "  int k = 10;\n  int i;\n  for (i = 0; i < k; i++) s += a[i];\n  return s;\n}\n";
+    std::string small = "int f(int *a, int n) {\n  int s = 0;\n" + loop;
+    std::string large = "int f(int *a, int n) {\n  int s = 0;\n";
+    for (int i = 0; i < 100; i++) large += "  int v" + std::to_string(i) + " = n + " + std::to_string(i) + ";\n";
+    large += loop;
+    OwnedReport few = analyse(small.c_str(), true);
+    OwnedReport many = analyse(large.c_str(), true);
+    const ComplexityResult *expected = last_result(few.get());
+    const ComplexityResult *result = last_result(many.get());
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(expected->complexity, COMPLEXITY_O_1);
+    EXPECT_EQ(result->complexity, expected->complexity);
+    EXPECT_DOUBLE_EQ(result->confidence, expected->confidence);
+    EXPECT_STREQ(result->bound, expected->bound);
+}
+
 // A warning names a loop whose progress cannot be shown; the recursion
 // warnings a derived bound contradicts are gone.
 TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 
 #include "analyzers/pattern_rule.h"
 
@@ -27,8 +28,13 @@ constexpr RuleInfo kOtherRules[] = {
      "The estimated class of the function reaches the configured threshold (O(n^3) and above are critical)."},
 };
 
+// Room for every rule the tables list.
+#define VARNEL_COUNT_RULE(id) +1
+constexpr size_t kRuleCount = 0 VARNEL_PATTERN_RULES(VARNEL_COUNT_RULE) + std::size(kOtherRules);
+#undef VARNEL_COUNT_RULE
+
 struct RuleList {
-    std::array<RuleInfo, 16> items{};
+    std::array<RuleInfo, kRuleCount> items{};
     size_t count = 0;
 };
 
@@ -37,13 +43,11 @@ const RuleList &rule_list() {
         RuleList built;
         size_t patterns = 0;
         const varnel::PatternRule *const *rules = varnel::pattern_rules(&patterns);
-        for (size_t i = 0; i < patterns && built.count < built.items.size(); i++) {
+        for (size_t i = 0; i < patterns; i++) {
             built.items[built.count++] = {rules[i]->id, RULE_ANTI_PATTERN, rules[i]->severity, rules[i]->message,
                                           rules[i]->description};
         }
-        for (const RuleInfo &rule : kOtherRules) {
-            if (built.count < built.items.size()) built.items[built.count++] = rule;
-        }
+        for (const RuleInfo &rule : kOtherRules) built.items[built.count++] = rule;
         return built;
     }();
     return list;

@@ -20,7 +20,6 @@ namespace varnel::cost {
 constexpr size_t kAtoms = 16;
 constexpr size_t kSizes = 16;
 constexpr size_t kParts = 4;
-constexpr size_t kEnv = 64;
 constexpr size_t kSites = 12;
 constexpr size_t kArgs = 6;
 constexpr size_t kNotes = 24;
@@ -228,8 +227,10 @@ struct LoopFrame {
 struct Evaluation {
     File *file;
     Function *fn;
-    Variable env[kEnv];
+    // The locals the body has given values so far, from the file's arena.
+    Variable *env;
     size_t env_count;
+    size_t env_capacity;
     Site sites[kSites];
     size_t site_count;
     LoopFrame *frame;

@@ -21,11 +21,12 @@ namespace {
 
 // ---- Loops ----------------------------------------------------------------
 
-enum class Step : uint8_t { inc, dec, mul, div, chase, bisect, jump, recompute };
+enum class Step : uint8_t { inc, dec, mul, div, chase, bisect, jump, recompute, count };
 
 struct Progress {
     const char *var;
-    bool seen[8];
+    // Which steps were seen, by step.
+    bool seen[static_cast<size_t>(Step::count)];
     int count;
     // How many more times a step may be read through definitions.
     int walks = 32;

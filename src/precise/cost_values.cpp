@@ -367,12 +367,11 @@ Variable *find_variable(Evaluation &ev, const char *name) {
 void set_variable(Evaluation &ev, const char *name, const Value &value) {
     if (name == nullptr) return;
     Variable *at = find_variable(ev, name);
-    if (at == nullptr) {
-        if (ev.env_count == kEnv) return;
-        at = &ev.env[ev.env_count++];
-        at->name = name;
+    if (at != nullptr) {
+        at->value = value;
+    } else if (!arena_append(ev.file->arena, ev.env, ev.env_count, ev.env_capacity, Variable{name, value}, 64)) {
+        ev.file->failed = true;
     }
-    at->value = value;
 }
 
 const Parameter *parameter_named(const Function &fn, const char *name, size_t *index) {
