@@ -10,6 +10,7 @@
 #include "../syntax/ast.h"
 #include "loop_detector.h"
 #include "recursion_detector.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,20 +54,20 @@ typedef struct ComplexityResult {
 ComplexityResult *estimate_complexity(VarnelNode *node);
 
 /* A new result for the (non-null) name: class O(1), confidence 1.0. */
-ComplexityResult *complexity_result_create(const char *function_name, int line);
+VARNEL_API ComplexityResult *complexity_result_create(const char *function_name, int line);
 
 /* Releases the result and everything it owns; null is ignored. */
-void complexity_result_free(ComplexityResult *result);
+VARNEL_API void complexity_result_free(ComplexityResult *result);
 
 /* Appends a copy of one explanation; a null suggestion is stored as "".
  * Nothing is added when the array cannot grow. */
-void complexity_result_add_explanation(ComplexityResult *result, const char *source,
+VARNEL_API void complexity_result_add_explanation(ComplexityResult *result, const char *source,
                                        ComplexityClass complexity, int line,
                                        const char *description, const char *suggestion);
 
 /* The rule id (analyzers/rules.h) of the result's warning at index; null
  * outside the warnings. */
-const char *complexity_warning_rule(const ComplexityResult *result, size_t index);
+VARNEL_API const char *complexity_warning_rule(const ComplexityResult *result, size_t index);
 
 /* The class of a known C library function; COMPLEXITY_UNKNOWN otherwise. */
 ComplexityClass get_known_function_complexity(const char *name);

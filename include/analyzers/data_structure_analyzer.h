@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "../syntax/ast.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -36,15 +37,15 @@ typedef struct DsAnalysis {
 DsAnalysis *detect_data_structure_issues(const VarnelNode *node);
 
 /* An empty record holding a copy of the name. */
-DsAnalysis *ds_analysis_create(const char *function_name);
+VARNEL_API DsAnalysis *ds_analysis_create(const char *function_name);
 
 /* Appends copies of one issue (no text may be null). 0, or -1. */
-int ds_analysis_add(DsAnalysis *analysis, const char *text1, const char *text2,
+VARNEL_API int ds_analysis_add(DsAnalysis *analysis, const char *text1, const char *text2,
                     const char *text3, int number, const char *text4, const char *text5,
                     const char *text6);
 
 /* Releases the record and everything it owns; null is ignored. */
-void ds_analysis_free(DsAnalysis *analysis);
+VARNEL_API void ds_analysis_free(DsAnalysis *analysis);
 
 #ifdef __cplusplus
 }

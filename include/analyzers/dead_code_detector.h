@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include "../syntax/ast.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -35,15 +36,15 @@ typedef struct DeadCodeAnalysis {
 DeadCodeAnalysis *detect_dead_code(const VarnelNode *node);
 
 /* An empty record. */
-DeadCodeAnalysis *dead_code_analysis_create(void);
+VARNEL_API DeadCodeAnalysis *dead_code_analysis_create(void);
 
 /* Appends copies of one finding and counts its kind. 0, or -1. */
-int dead_code_analysis_add(DeadCodeAnalysis *analysis, const char *kind, int start_line,
+VARNEL_API int dead_code_analysis_add(DeadCodeAnalysis *analysis, const char *kind, int start_line,
                            int end_line, const char *variable, const char *message,
                            const char *suggestion);
 
 /* Releases the record and everything it owns; null is ignored. */
-void dead_code_analysis_free(DeadCodeAnalysis *analysis);
+VARNEL_API void dead_code_analysis_free(DeadCodeAnalysis *analysis);
 
 #ifdef __cplusplus
 }

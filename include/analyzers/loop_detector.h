@@ -10,6 +10,7 @@
 
 #include "../model/classes.h"
 #include "../syntax/ast.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -70,22 +71,22 @@ typedef struct LoopAnalysis {
 LoopAnalysis *detect_loops(VarnelNode *node);
 
 /* An empty analysis holding a copy of the name (null stays null). */
-LoopAnalysis *loop_analysis_create(const char *function_name);
+VARNEL_API LoopAnalysis *loop_analysis_create(const char *function_name);
 
 /* Releases the analysis and every loop it owns; null is ignored. */
-void loop_analysis_free(LoopAnalysis *analysis);
+VARNEL_API void loop_analysis_free(LoopAnalysis *analysis);
 
 /* A new loop record at nesting level 1; null when memory runs out. */
-LoopDetail *loop_detail_create(LoopKind kind, int line);
+VARNEL_API LoopDetail *loop_detail_create(LoopKind kind, int line);
 
 /* Links child under parent (level parent + 1). 0, or -1 on failure. */
-int loop_detail_add_child(LoopDetail *parent, LoopDetail *child);
+VARNEL_API int loop_detail_add_child(LoopDetail *parent, LoopDetail *child);
 
 /* Appends a variable with a copy of name. 0, or -1 on failure. */
-int loop_detail_add_variable(LoopDetail *detail, const char *name, int line);
+VARNEL_API int loop_detail_add_variable(LoopDetail *detail, const char *name, int line);
 
 /* Releases the loop, its children, variables and call notes; never node. */
-void loop_detail_free(LoopDetail *detail);
+VARNEL_API void loop_detail_free(LoopDetail *detail);
 
 /* O(1), O(log n) or O(n): how often one loop iterates. */
 ComplexityClass estimate_loop_iterations(const LoopDetail *detail);

@@ -8,6 +8,7 @@
 
 #include "../model/classes.h"
 #include "../syntax/ast.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -47,15 +48,15 @@ typedef struct PatternAnalysis {
 PatternAnalysis *detect_patterns(const VarnelNode *node);
 
 /* An empty record holding a copy of the name. */
-PatternAnalysis *pattern_analysis_create(const char *function_name);
+VARNEL_API PatternAnalysis *pattern_analysis_create(const char *function_name);
 
 /* Appends copies of one finding and counts its severity. 0, or -1. */
-int pattern_analysis_add(PatternAnalysis *analysis, const char *name, PatternType pattern,
+VARNEL_API int pattern_analysis_add(PatternAnalysis *analysis, const char *name, PatternType pattern,
                          Severity severity, int start_line, int end_line, const char *message,
                          const char *suggestion, const char *improvement);
 
 /* Releases the record and everything it owns; null is ignored. */
-void pattern_analysis_free(PatternAnalysis *analysis);
+VARNEL_API void pattern_analysis_free(PatternAnalysis *analysis);
 
 #ifdef __cplusplus
 }

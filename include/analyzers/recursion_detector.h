@@ -8,6 +8,7 @@
 #include <stddef.h>
 
 #include "../syntax/ast.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -46,10 +47,10 @@ RecursionInfo *detect_recursion(const VarnelNode *node);
 
 /* A new non-recursive record with a copy of the (non-null) name, both lines
  * set to line and depth "linear". */
-RecursionInfo *recursion_info_create(const char *function_name, int line);
+VARNEL_API RecursionInfo *recursion_info_create(const char *function_name, int line);
 
 /* Releases the record and everything it owns; null is ignored. */
-void recursion_info_free(RecursionInfo *info);
+VARNEL_API void recursion_info_free(RecursionInfo *info);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "../model/classes.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,13 +31,13 @@ typedef struct RuleInfo {
 } RuleInfo;
 
 /* The number of rules. */
-size_t varnel_rule_count(void);
+VARNEL_API size_t varnel_rule_count(void);
 
 /* The rule at index (0 .. count - 1), in a fixed order; null outside. */
-const RuleInfo *varnel_rule_at(size_t index);
+VARNEL_API const RuleInfo *varnel_rule_at(size_t index);
 
 /* The rule with this id; null when there is none. */
-const RuleInfo *varnel_rule_find(const char *id);
+VARNEL_API const RuleInfo *varnel_rule_find(const char *id);
 
 /* Rule ids of the findings that are not anti-patterns. */
 #define VARNEL_RULE_UNREACHABLE "unreachable"

@@ -9,6 +9,7 @@
 
 #include "../model/classes.h"
 #include "../model/config.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -20,11 +21,11 @@ struct FileReport;
 /* Analyses the C file at path, or every .c/.h file of the directory at path.
  * config may be null (defaults are used); it is only read. The report
  * belongs to the caller (analysis_report_free); null for a null path. */
-struct AnalysisReport *varnel_analyze(const char *path, const Config *config);
+VARNEL_API struct AnalysisReport *varnel_analyze(const char *path, const Config *config);
 
 /* Analyses a NUL-terminated C text held in memory; name is the path shown
  * in the report ("<string>" when null). The report belongs to the caller. */
-struct AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config);
+VARNEL_API struct AnalysisReport *varnel_analyze_source(const char *source, const char *name, const Config *config);
 
 /* One input of a run: the file or directory at path, or, when text is not
  * null, that NUL-terminated text reported under path. Both are borrowed. */
@@ -37,7 +38,7 @@ typedef struct VarnelInput {
  * varnel_analyze_source would. The report belongs to the caller; null for
  * null inputs with a nonzero count, or when a file could not be kept in the
  * report. */
-struct AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config);
+VARNEL_API struct AnalysisReport *varnel_analyze_inputs(const VarnelInput *inputs, size_t count, const Config *config);
 
 /* Takes each file report of a run as soon as it and every one before it are
  * done, in report order, and becomes its owner (file_report_free). Returns
@@ -50,15 +51,17 @@ typedef int (*VarnelFileSink)(void *context, struct FileReport *file);
  * holds no files, only the run's timestamp, version and duration; null for
  * a null sink, null inputs with a nonzero count, or when a file report
  * could not be made. */
-struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count, const Config *config,
+VARNEL_API struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count, const Config *config,
                                                   VarnelFileSink sink, void *context);
 
 /* The files of the folder at path that a run with config analyses (one
  * level deep, or the whole tree with config->recursive), in their order. A
- * null-terminated array owned by the caller (source_list_free in
- * input/source_loader.h); null for null arguments, a folder that cannot be
- * read, or exhausted memory. */
-char **varnel_list_folder(const char *path, const Config *config);
+ * null-terminated array owned by the caller (varnel_list_free); null for
+ * null arguments, a folder that cannot be read, or exhausted memory. */
+VARNEL_API char **varnel_list_folder(const char *path, const Config *config);
+
+/* Releases a list varnel_list_folder gave; null is ignored. */
+VARNEL_API void varnel_list_free(char **list);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,8 @@
 /* Enumerations are 32-bit in C and C++ alike; in C++ the fixed underlying
  * type keeps values outside the listed ones well defined. */
 #ifndef VARNEL_ENUM
+#include "export.h"
+
 #ifdef __cplusplus
 #define VARNEL_ENUM(name) enum name : int
 #else
@@ -42,17 +44,17 @@ typedef VARNEL_ENUM(Severity) {
 
 /* The display text of a class ("O(n)", "Unknown"); "?" for a value outside
  * 0..9. The text is static: never release it. */
-const char *complexity_class_to_string(ComplexityClass c);
+VARNEL_API const char *complexity_class_to_string(ComplexityClass c);
 
 /* The rank of a class: the value itself for 0..9, otherwise 9. */
-int complexity_class_rank(ComplexityClass c);
+VARNEL_API int complexity_class_rank(ComplexityClass c);
 
 /* -1, 0 or 1 as the rank of a is below, equal to or above the rank of b. */
-int complexity_class_compare(ComplexityClass a, ComplexityClass b);
+VARNEL_API int complexity_class_compare(ComplexityClass a, ComplexityClass b);
 
 /* With strategy "max" the higher-ranked of a and b (a on a tie); with any
  * other strategy the product of the two costs, by adding their weights. */
-ComplexityClass combine_complexities(ComplexityClass a, ComplexityClass b, const char *strategy);
+VARNEL_API ComplexityClass combine_complexities(ComplexityClass a, ComplexityClass b, const char *strategy);
 
 #ifdef __cplusplus
 }

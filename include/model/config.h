@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include "classes.h"
+#include "export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,14 +63,14 @@ typedef struct Config {
 
 /* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when
  * memory runs out (nothing changes then). */
-int config_add_exclude_glob(Config *config, const char *glob);
+VARNEL_API int config_add_exclude_glob(Config *config, const char *glob);
 
 /* A new record with the built-in defaults, or null when it cannot be
  * allocated. A list that cannot be allocated is left empty. */
-Config *config_create_default(void);
+VARNEL_API Config *config_create_default(void);
 
 /* Releases the record and everything it owns; null is ignored. */
-void config_free(Config *config);
+VARNEL_API void config_free(Config *config);
 
 #ifdef __cplusplus
 }

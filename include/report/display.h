@@ -6,6 +6,7 @@
  * clear the screen or forge lines. */
 
 #include <stdio.h>
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {

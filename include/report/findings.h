@@ -10,6 +10,7 @@
 
 #include "../analyzers/rules.h"
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,15 +28,15 @@ typedef struct Finding {
 } Finding;
 
 /* The number of findings of function (0 for null). */
-size_t function_finding_count(const FunctionReport *function);
+VARNEL_API size_t function_finding_count(const FunctionReport *function);
 
 /* The finding at index (0 .. count - 1), in the order above. Returns 0, or
  * -1 (and leaves *out alone) for a null argument or an index out of range. */
-int function_finding_at(const FunctionReport *function, size_t index, Finding *out);
+VARNEL_API int function_finding_at(const FunctionReport *function, size_t index, Finding *out);
 
 /* The family of the finding's rule; an id outside the rule list counts as
  * an anti-pattern, as every anti-pattern names its own rule. */
-RuleFamily finding_family(const Finding *finding);
+VARNEL_API RuleFamily finding_family(const Finding *finding);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,7 +35,7 @@ typedef struct FormatOptions {
 
 /* Sets the thresholds of options to those of config, or to the defaults
  * for a null config. */
-void format_options_thresholds(FormatOptions *options, const Config *config);
+VARNEL_API void format_options_thresholds(FormatOptions *options, const Config *config);
 
 /* Writes report to stream. 0, or -1 when the report could not be rendered
  * (memory); write errors show in the stream's error state. */
@@ -52,12 +53,12 @@ typedef struct ReportFormat {
 } ReportFormat;
 
 /* The number of formats, and the format at index (null outside). */
-size_t report_format_count(void);
-const ReportFormat *report_format_at(size_t index);
+VARNEL_API size_t report_format_count(void);
+VARNEL_API const ReportFormat *report_format_at(size_t index);
 
 /* The format with this name, or of this enumerator; null when none. */
-const ReportFormat *report_format_find(const char *name);
-const ReportFormat *report_format_of(OutputFormat format);
+VARNEL_API const ReportFormat *report_format_find(const char *name);
+VARNEL_API const ReportFormat *report_format_of(OutputFormat format);
 
 #ifdef __cplusplus
 }

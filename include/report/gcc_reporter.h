@@ -9,6 +9,7 @@
 
 #include "formats.h"
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,7 +19,7 @@ extern "C" {
  * reaches the threshold of options (error from O(n^3)), a line per finding.
  * Lines below warning are left out unless options ask for a lower minimum
  * severity. 0, or -1 for a null report or stream. */
-int gcc_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
+VARNEL_API int gcc_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 #ifdef __cplusplus
 }

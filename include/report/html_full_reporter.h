@@ -12,6 +12,7 @@
 
 #include "formats.h"
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -27,7 +28,7 @@ extern "C" {
 /* Writes the page to stream (the format table's writer). With a minimum
  * severity in options, the table first shows the functions at or above it.
  * 0, or -1 for a null report or stream. */
-int html_full_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
+VARNEL_API int html_full_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,7 @@
 #include "../analyzers/pattern_matcher.h"
 #include "../model/classes.h"
 #include "../model/config.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -69,66 +70,66 @@ typedef struct ReportTotals {
 } ReportTotals;
 
 /* Adds the counts of file to totals; a zero-filled record is the start. */
-void report_totals_add_file(ReportTotals *totals, const FileReport *file);
+VARNEL_API void report_totals_add_file(ReportTotals *totals, const FileReport *file);
 
 /* The totals of every file of report. */
-ReportTotals analysis_report_totals(const AnalysisReport *report);
+VARNEL_API ReportTotals analysis_report_totals(const AnalysisReport *report);
 
 /* A new empty report stamped with the local time and the version. */
-AnalysisReport *analysis_report_create(void);
+VARNEL_API AnalysisReport *analysis_report_create(void);
 
 /* Releases the report and everything below it; null is ignored. */
-void analysis_report_free(AnalysisReport *report);
+VARNEL_API void analysis_report_free(AnalysisReport *report);
 
 /* Takes over file on success (0); -1 leaves file with the caller. */
-int analysis_report_add_file(AnalysisReport *report, FileReport *file);
+VARNEL_API int analysis_report_add_file(AnalysisReport *report, FileReport *file);
 
 /* A new file report with a copy of the path. */
-FileReport *file_report_create(const char *path, int line_count);
+VARNEL_API FileReport *file_report_create(const char *path, int line_count);
 
 /* Releases the file report and everything it owns; null is ignored. */
-void file_report_free(FileReport *file);
+VARNEL_API void file_report_free(FileReport *file);
 
 /* Takes over function on success (0); -1 leaves it with the caller. */
-int file_report_add_function(FileReport *file, FunctionReport *function);
+VARNEL_API int file_report_add_function(FileReport *file, FunctionReport *function);
 
 /* Appends a copy of message. 0, or -1. */
-int file_report_add_error(FileReport *file, const char *message);
+VARNEL_API int file_report_add_error(FileReport *file, const char *message);
 
 /* Records why the file was not analysed whole (a copy of message) and
  * whether that ended the run. 0, or -1 for a null argument or exhausted
  * memory. */
-int file_report_set_failure(FileReport *file, const char *message, bool fatal);
+VARNEL_API int file_report_set_failure(FileReport *file, const char *message, bool fatal);
 
 /* The number of files that were not analysed whole. */
-int analysis_failed_files(const AnalysisReport *report);
+VARNEL_API int analysis_failed_files(const AnalysisReport *report);
 
 /* A new function report with a copy of the (non-null) name and severity
  * info. */
-FunctionReport *function_report_create(const char *name, int start_line, int end_line);
+VARNEL_API FunctionReport *function_report_create(const char *name, int start_line, int end_line);
 
 /* Releases the function report and its analyzer results; null is ignored. */
-void function_report_free(FunctionReport *function);
+VARNEL_API void function_report_free(FunctionReport *function);
 
 /* Rates a function against the configuration's thresholds and findings
  * (rate_function in analyzers/severity.h). */
-Severity determine_severity(const FunctionReport *function, const Config *config);
+VARNEL_API Severity determine_severity(const FunctionReport *function, const Config *config);
 
 /* The worst class of any function of the report (O(1) when none). */
-ComplexityClass analysis_worst_complexity(const AnalysisReport *report);
+VARNEL_API ComplexityClass analysis_worst_complexity(const AnalysisReport *report);
 
 /* The function's anti-pattern findings, estimator warnings and dead-code
  * findings (0 for null). */
-int function_issue_count(const FunctionReport *function);
+VARNEL_API int function_issue_count(const FunctionReport *function);
 
 /* Anti-pattern findings, estimator warnings and dead-code findings, summed. */
-int analysis_total_issues(const AnalysisReport *report);
+VARNEL_API int analysis_total_issues(const AnalysisReport *report);
 
 /* The number of function reports. */
-int analysis_total_functions(const AnalysisReport *report);
+VARNEL_API int analysis_total_functions(const AnalysisReport *report);
 
 /* The number of functions rated SEVERITY_CRITICAL. */
-int analysis_critical_functions(const AnalysisReport *report);
+VARNEL_API int analysis_critical_functions(const AnalysisReport *report);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 
 #include "formats.h"
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -16,7 +17,7 @@ extern "C" {
 
 /* Writes the log of report to stream; 0, or -1 for a null report or stream
  * or exhausted memory. */
-int sarif_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
+VARNEL_API int sarif_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 #ifdef __cplusplus
 }

@@ -8,6 +8,7 @@
 
 #include "formats.h"
 #include "report.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,13 +16,13 @@ extern "C" {
 
 /* Writes the report to stream (the format table's writer). 0, or -1 for a
  * null report or stream. */
-int terminal_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
+VARNEL_API int terminal_write(const AnalysisReport *report, const FormatOptions *options, FILE *stream);
 
 /* Writes the report to standard output, or into the file output_path
  * (created or truncated). Returns 0, or -1 when the file cannot be opened or
  * written; nothing is printed about it. A null report writes nothing and
  * returns 0. */
-int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path);
+VARNEL_API int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "../model/classes.h"
+#include "../model/export.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -135,27 +136,27 @@ typedef struct VarnelNode {
 
 /* A new zero-filled node of the kind, both lines set to line; null when
  * memory runs out. */
-VarnelNode *varnel_node_create(NodeType type, int line);
+VARNEL_API VarnelNode *varnel_node_create(NodeType type, int line);
 
 /* Appends node to list (growing 0, 8, 16, ...). 0, or -1 for a null list or
  * node or a failed growth; on failure the caller still owns node. */
-int varnel_node_list_add(VarnelNodeList *list, VarnelNode *node);
+VARNEL_API int varnel_node_list_add(VarnelNodeList *list, VarnelNode *node);
 
 /* Releases node and everything it owns; null is ignored. */
-void varnel_node_free(VarnelNode *node);
+VARNEL_API void varnel_node_free(VarnelNode *node);
 
 /* Releases the list's array only (not its nodes) and empties the list. */
-void varnel_node_list_free(VarnelNodeList *list);
+VARNEL_API void varnel_node_list_free(VarnelNodeList *list);
 
 /* The display name of a kind ("program", "for"); "unknown" outside 0..37.
  * The text is static. */
-const char *varnel_node_type_string(NodeType type);
+VARNEL_API const char *varnel_node_type_string(NodeType type);
 
 /* True for NODE_FOR, NODE_WHILE and NODE_DO_WHILE. */
-bool varnel_node_is_loop(NodeType type);
+VARNEL_API bool varnel_node_is_loop(NodeType type);
 
 /* True for NODE_BREAK, NODE_CONTINUE, NODE_RETURN and NODE_GOTO. */
-bool varnel_node_is_jump(NodeType type);
+VARNEL_API bool varnel_node_is_jump(NodeType type);
 
 #ifdef __cplusplus
 }

@@ -298,7 +298,7 @@ bool output_is_input(const char *output, const char *input, const Config &config
     struct stat status {};
     if (stat(input, &status) != 0) return false;
     if (!S_ISDIR(status.st_mode)) return same_file(target, input);
-    Owned<char *, source_list_free> paths(varnel_list_folder(input, &config));
+    Owned<char *, varnel_list_free> paths(varnel_list_folder(input, &config));
     if (!paths) return false;
     for (char **p = paths.get(); *p != nullptr; p++) {
         if (same_file(target, *p)) return true;

@@ -385,4 +385,6 @@ char **varnel_list_folder(const char *path, const Config *config) {
                             const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count);
 }
 
+void varnel_list_free(char **list) { source_list_free(list); }
+
 }  // extern "C"
