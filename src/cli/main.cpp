@@ -1,8 +1,6 @@
-// The command line: version, usage, and one analysis run rendered by one of
-// the three reporters.
+// The command line: version, usage, and one analysis run rendered in one
+// of the formats, against a baseline when asked.
 #include <sys/stat.h>
-#ifdef __GLIBC__
-#endif
 #include <unistd.h>
 
 #include <cctype>
@@ -18,6 +16,8 @@
 #include <vector>
 
 #include "cli/baseline.h"
+#include "cli/options.h"
+#include "cli/output.h"
 #include "core/api.h"
 #include "model/config.h"
 #include "model/version.h"
@@ -32,218 +32,22 @@
 namespace {
 
 using varnel::Owned;
+using varnel::cli::Options;
+using varnel::cli::ReportText;
+using varnel::cli::kMaxJobs;
+using varnel::cli::print_usage;
+using varnel::cli::shown;
+using varnel::cli::stdout_failed;
+using varnel::cli::usage_error;
+using varnel::cli::write_file_atomically;
 
-// Puts the report's text into a stream; false when it could not be made.
-using ReportText = std::function<bool(std::FILE *)>;
-
-// A text from the input as it may be shown: control bytes escaped.
-std::string shown(const char *text) {
-    char *buffer = nullptr;
-    size_t size = 0;
-    std::FILE *out = open_memstream(&buffer, &size);
-    if (out == nullptr) return text != nullptr ? text : "";
-    display_write(out, text);
-    std::fclose(out);
-    std::string result(buffer, size);
-    std::free(buffer);
-    return result;
-}
-
-// The help: commands, every option, the formats, the exit statuses and the
-// rule ids. To standard output for --help, to standard error with an error.
-void print_usage(std::FILE *out, const char *program) {
-    std::fprintf(out, "Varnel - C Code Complexity Analysis Engine v%s\n\n", varnel_version());
-    std::fprintf(out, "Usage:\n");
-    std::fprintf(out, "  %s analyze PATH... [options]\n", program);
-    std::fprintf(out, "  %s version\n", program);
-    std::fprintf(out, "  %s --help\n\n", program);
-    std::fprintf(out, "Options (before, between or after the paths; --opt=value works too; -- ends them):\n");
-    std::fprintf(out, "  --format, -f    FORMAT               Output format (default: terminal)\n");
-    std::fprintf(out, "  --output, -o    FILE                 Output file path\n");
-    std::fprintf(out, "  --verbose, -v                        Show detailed explanations\n");
-    std::fprintf(out, "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n");
-    std::fprintf(out, "  --precise                            Precise mode: the whole file and derived bounds\n");
-    std::fprintf(out, "  --stdin-name    NAME                 Path shown for the source read from '-'\n");
-    std::fprintf(out, "  --recursive, -r                      Analyse folders with their subfolders\n");
-    std::fprintf(out, "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n");
-    std::fprintf(out, "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n");
-    std::fprintf(out, "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n");
-    std::fprintf(out, "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n");
-    std::fprintf(out, "  --baseline      OLD.json             List what got worse since an earlier JSON report\n");
-    std::fprintf(out, "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n");
-    std::fprintf(out, "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n");
-    std::fprintf(out, "  --help, -h                           Show this help\n\n");
-    std::fprintf(out, "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
-    std::fprintf(out, "Formats:");
-    for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
-    std::fprintf(out, "\n\nExit status:\n");
-    std::fprintf(out, "  0  no critical function (with --fail-on-regression: nothing got worse)\n");
-    std::fprintf(out, "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
-    std::fprintf(out, "  2  a usage error: an unknown option, a bad or missing value\n\n");
-    std::fprintf(out, "Rule ids:\n");
-    for (size_t i = 0; i < varnel_rule_count(); i++) {
-        const RuleInfo *rule = varnel_rule_at(i);
-        std::fprintf(out, "  %-26s %s\n", rule->id, rule->summary);
-    }
-}
-
+// The build's date and time are those of the sources it was built from
+// (the last commit's), so that building the same sources again gives the
+// same program.
 void print_version() {
     std::printf("Varnel v%s\n", varnel_version());
     std::printf("C Code Complexity Analysis Engine\n");
-    std::printf("Built: %s %s\n", __DATE__, __TIME__);
-}
-
-struct Options {
-    OutputFormat format = OUTPUT_TERMINAL;
-    const char *output = nullptr;
-    bool verbose = false;
-    ComplexityClass threshold = COMPLEXITY_O_N_SQUARED;
-    bool precise = false;
-    bool help = false;
-    const char *stdin_name = "<stdin>";
-    bool recursive = false;
-    // Colour in the terminal report; decided from --color, NO_COLOR and
-    // whether standard output is a terminal.
-    bool colour = true;
-    const char *colour_mode = nullptr;
-    bool filtered = false;
-    Severity min_severity = SEVERITY_INFO;
-    std::vector<const char *> excludes;
-    const char *files_from = nullptr;
-    const char *baseline = nullptr;
-    bool fail_on_regression = false;
-    // Files analysed at once; 0 until given: the number of cores.
-    int jobs = 0;
-    std::vector<const char *> paths;
-};
-
-constexpr int kMaxJobs = 256;
-
-// The thresholds by name.
-constexpr std::pair<std::string_view, ComplexityClass> kThresholds[] = {
-    {"O(n)", COMPLEXITY_O_N}, {"O(n^2)", COMPLEXITY_O_N_SQUARED}, {"O(n^3)", COMPLEXITY_O_N_CUBED}};
-
-// "a, b or c" of the names.
-std::string choices(const std::vector<std::string> &names) {
-    std::string text;
-    for (size_t i = 0; i < names.size(); i++) {
-        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
-        text += names[i];
-    }
-    return text;
-}
-
-int usage_error(const std::string &message) {
-    std::fprintf(stderr, "Error: %s\nTry 'varnel --help'.\n", message.c_str());
-    return 2;
-}
-
-// Reads the arguments after "analyze": options anywhere, "--opt=value",
-// "--" before paths that start with '-'. 0, or 2 after saying what is wrong.
-int parse_options(int argc, char **argv, Options &options) {
-    bool only_paths = false;
-    for (int i = 2; i < argc; i++) {
-        const char *raw = argv[i];
-        std::string_view arg = raw;
-        if (only_paths || arg == "-" || arg.empty() || arg[0] != '-') {
-            options.paths.push_back(raw);
-            continue;
-        }
-        if (arg == "--") {
-            only_paths = true;
-            continue;
-        }
-        std::string_view name = arg;
-        const char *value = nullptr;
-        size_t equals = arg.find('=');
-        if (arg.substr(0, 2) == "--" && equals != std::string_view::npos) {
-            name = arg.substr(0, equals);
-            value = raw + equals + 1;
-        }
-        bool takes_value = name == "--format" || name == "-f" || name == "--output" || name == "-o" ||
-                           name == "--threshold" || name == "--stdin-name" || name == "--exclude" ||
-                           name == "--files-from" || name == "--color" || name == "--min-severity" ||
-                           name == "--baseline" || name == "--jobs" || name == "-j";
-        bool flag = name == "--verbose" || name == "-v" || name == "--precise" || name == "--help" || name == "-h" ||
-                    name == "--recursive" || name == "-r" || name == "--fail-on-regression";
-        if (!takes_value && !flag) return usage_error("Unknown option '" + shown(raw) + "'");
-        if (flag) {
-            if (value != nullptr) return usage_error("Option '" + std::string(name) + "' takes no value");
-            if (name == "--verbose" || name == "-v") options.verbose = true;
-            if (name == "--precise") options.precise = true;
-            if (name == "--help" || name == "-h") options.help = true;
-            if (name == "--recursive" || name == "-r") options.recursive = true;
-            if (name == "--fail-on-regression") options.fail_on_regression = true;
-            continue;
-        }
-        if (value == nullptr) {
-            if (i + 1 >= argc) return usage_error("Option '" + std::string(name) + "' needs a value");
-            value = argv[++i];
-        }
-        std::string_view text = value;
-        if (name == "--format" || name == "-f") {
-            const ReportFormat *format = report_format_find(value);
-            if (format == nullptr) {
-                std::vector<std::string> names;
-                for (size_t k = 0; k < report_format_count(); k++) names.emplace_back(report_format_at(k)->name);
-                return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) + "': expected " +
-                                   choices(names));
-            }
-            options.format = format->format;
-        } else if (name == "--output" || name == "-o") {
-            options.output = value;
-        } else if (name == "--stdin-name") {
-            options.stdin_name = value;
-        } else if (name == "--exclude") {
-            options.excludes.push_back(value);
-        } else if (name == "--color") {
-            if (text != "auto" && text != "always" && text != "never") {
-                return usage_error("Invalid value '" + shown(value) + "' for '--color': expected auto, always or never");
-            }
-            options.colour_mode = value;
-        } else if (name == "--min-severity") {
-            constexpr std::pair<std::string_view, Severity> kSeverities[] = {
-                {"info", SEVERITY_INFO}, {"warning", SEVERITY_WARNING}, {"critical", SEVERITY_CRITICAL}};
-            bool known = false;
-            for (const auto &[label, severity] : kSeverities) {
-                if (label == text) {
-                    options.min_severity = severity;
-                    options.filtered = known = true;
-                }
-            }
-            if (!known) {
-                return usage_error("Invalid value '" + shown(value) +
-                                   "' for '--min-severity': expected info, warning or critical");
-            }
-        } else if (name == "--files-from") {
-            options.files_from = value;
-        } else if (name == "--baseline") {
-            options.baseline = value;
-        } else if (name == "--jobs" || name == "-j") {
-            char *end = nullptr;
-            errno = 0;
-            long jobs = std::strtol(value, &end, 10);
-            if (text.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > kMaxJobs || !std::isdigit(text[0])) {
-                return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) +
-                                   "': expected a number from 1 to " + std::to_string(kMaxJobs));
-            }
-            options.jobs = static_cast<int>(jobs);
-        } else {
-            bool known = false;
-            std::vector<std::string> names;
-            for (const auto &[label, cls] : kThresholds) {
-                names.emplace_back(label);
-                if (label == text) {
-                    options.threshold = cls;
-                    known = true;
-                }
-            }
-            if (!known) {
-                return usage_error("Invalid value '" + shown(value) + "' for '--threshold': expected " + choices(names));
-            }
-        }
-    }
-    return 0;
+    std::printf("Built: %s %s\n", VARNEL_BUILD_DATE, VARNEL_BUILD_TIME);
 }
 
 // Everything standard input holds; false, after saying why, when it
@@ -304,73 +108,6 @@ bool output_is_input(const char *output, const char *input, const Config &config
         if (same_file(target, *p)) return true;
     }
     return false;
-}
-
-// The file a write to path ends in: path itself, or the end of the chain of
-// symbolic links it starts (which need not exist yet).
-std::string link_target(const char *path) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; hops++) {
-        struct stat status {};
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
-        std::vector<char> buffer(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
-        ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
-        if (length < 0 || static_cast<size_t>(length) >= buffer.size()) return current;
-        std::string next(buffer.data(), static_cast<size_t>(length));
-        size_t slash = current.rfind('/');
-        if (next.empty() || next[0] == '/' || slash == std::string::npos) {
-            current = next;
-        } else {
-            current = current.substr(0, slash + 1) + next;
-        }
-    }
-    return current;
-}
-
-// Writes the report into path. A regular file (or a new one) is replaced at
-// once when complete: the text goes to a temporary file beside it, renamed
-// over it at the end, so that a failed write leaves any previous report
-// whole. Devices and pipes are written directly. False when it failed.
-bool write_file_atomically(const char *path, const ReportText &write) {
-    std::string target = link_target(path);
-    struct stat existing {};
-    bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode)) {
-        std::FILE *out = std::fopen(path, "w");
-        if (out == nullptr) return false;
-        bool failed = !write(out) || std::ferror(out) != 0;
-        if (std::fclose(out) != 0) failed = true;
-        return !failed;
-    }
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = folder + (slash == std::string::npos ? "/." : ".") + name + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, exists ? (existing.st_mode & 07777) : (0666 & ~mask));
-    std::FILE *out = fdopen(fd, "w");
-    if (out == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    bool failed = !write(out) || std::fflush(out) != 0 || std::ferror(out) != 0;
-    if (std::fclose(out) != 0) failed = true;
-    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) failed = true;
-    if (failed) unlink(temporary.c_str());
-    return !failed;
-}
-
-// Says that standard output could not take the report.
-bool stdout_failed() {
-    int error = errno;
-    if (std::fflush(stdout) != 0) error = errno;
-    if (std::ferror(stdout) == 0) return false;
-    std::fprintf(stderr, "Error: Cannot write the report: %s\n", std::strerror(error != 0 ? error : EIO));
-    return true;
 }
 
 // The format the report is written in.
@@ -504,7 +241,7 @@ bool read_path_list(const char *from, std::vector<std::string> &paths, bool &std
 
 int run_analyze(int argc, char **argv, const char *program) {
     Options options;
-    int parsed = parse_options(argc, argv, options);
+    int parsed = varnel::cli::parse_options(argc, argv, options);
     if (parsed != 0) return parsed;
     if (options.help) {
         print_usage(stdout, program);

@@ -1,0 +1,59 @@
+// The command line's options: one table from which the parsing, the errors
+// and the help are made.
+#ifndef VARNEL_CLI_OPTIONS_H
+#define VARNEL_CLI_OPTIONS_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/classes.h"
+#include "model/config.h"
+
+namespace varnel::cli {
+
+// The most files analysed at once.
+constexpr int kMaxJobs = 256;
+
+struct Options {
+    OutputFormat format = OUTPUT_TERMINAL;
+    const char *output = nullptr;
+    bool verbose = false;
+    ComplexityClass threshold = COMPLEXITY_O_N_SQUARED;
+    bool precise = false;
+    bool help = false;
+    const char *stdin_name = "<stdin>";
+    bool recursive = false;
+    // Colour in the terminal report; decided from --color, NO_COLOR and
+    // whether standard output is a terminal.
+    bool colour = true;
+    const char *colour_mode = nullptr;
+    bool filtered = false;
+    Severity min_severity = SEVERITY_INFO;
+    std::vector<const char *> excludes;
+    const char *files_from = nullptr;
+    const char *baseline = nullptr;
+    bool fail_on_regression = false;
+    // Files analysed at once; 0 until given: the number of cores.
+    int jobs = 0;
+    std::vector<const char *> paths;
+};
+
+// Reads the arguments after "analyze": options anywhere, "--opt=value",
+// "--" before paths that start with '-'. 0, or 2 after saying what is
+// wrong.
+int parse_options(int argc, char **argv, Options &options);
+
+// The help: commands, every option, the formats, the exit statuses and the
+// rule ids.
+void print_usage(std::FILE *out, const char *program);
+
+// Says what is wrong with the command line; 2, the status of a usage error.
+int usage_error(const std::string &message);
+
+// A text from the input as it may be shown: control bytes escaped.
+std::string shown(const char *text);
+
+}  // namespace varnel::cli
+
+#endif
