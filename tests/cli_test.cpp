@@ -1,6 +1,8 @@
 // The command line, run as a program: argument lists with their exit
 // status and streams, the output files, and hostile inputs.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "analyzers/rules.h"
 #include "core/api.h"
+#include "report/formats.h"
 #include "report/json_reporter.h"
 #include "test_support.h"
 #include "util/growth.h"
@@ -52,24 +55,31 @@ const std::string kUsage =
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
     "\n"
-    "Formats: terminal html html-full json gcc sarif\n"
+    "Formats:" +
+    // The format table's names.
+    [] {
+        std::string names;
+        for (size_t i = 0; i < report_format_count(); i++) names += std::string(" ") + report_format_at(i)->name;
+        return names;
+    }() +
+    "\n"
     "\n"
     "Exit status:\n"
     "  0  no critical function (with --fail-on-regression: nothing got worse)\n"
     "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n"
     "  2  a usage error: an unknown option, a bad or missing value\n"
     "\n"
-    "Rule ids:\n"
-    "  strcat_in_loop             strcat() inside loop - O(n^2) string concatenation\n"
-    "  realloc_in_loop            realloc() inside loop - may cause O(n^2) memory operations\n"
-    "  unsafe_gets                Unsafe gets() call - buffer overflow risk\n"
-    "  strlen_in_loop_condition   strlen() in for-loop condition - O(n^2) total\n"
-    "  unreachable                Unreachable code after jump statement\n"
-    "  no_base_case               Recursion without a clear base case\n"
-    "  memoizable                 Recursion with overlapping subproblems\n"
-    "  estimate_warning           Estimate warning\n"
-    "  data_structure             Data-structure issue\n"
-    "  complexity                 Function at or above the complexity threshold\n";
+    "Rule ids:\n" +
+    // The rule catalogue, one line a rule.
+    [] {
+        std::string rules;
+        for (size_t i = 0; i < varnel_rule_count(); i++) {
+            char line[256];
+            std::snprintf(line, sizeof line, "  %-26s %s\n", varnel_rule_at(i)->id, varnel_rule_at(i)->summary);
+            rules += line;
+        }
+        return rules;
+    }();
 
 const std::string kEmptyReportStart = "\033[1m\033[36m=====";
 

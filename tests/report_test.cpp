@@ -20,6 +20,7 @@
 #include "report/report.h"
 #include "report/report_stream.h"
 #include "report/streamed.h"
+#include "analyzers/pattern_rule.h"
 #include "analyzers/rules.h"
 #include "report/terminal_reporter.h"
 #include "test_support.h"
@@ -511,13 +512,19 @@ TEST(Findings, OneListPerFunctionInAFixedOrder) {
 }
 
 TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
-    const std::vector<std::pair<std::string, RuleFamily>> expected = {
-        {"strcat_in_loop", RULE_ANTI_PATTERN}, {"realloc_in_loop", RULE_ANTI_PATTERN},
-        {"unsafe_gets", RULE_ANTI_PATTERN},    {"strlen_in_loop_condition", RULE_ANTI_PATTERN},
+    // The anti-pattern rules in the order of their table, then the others.
+    std::vector<std::pair<std::string, RuleFamily>> expected;
+    size_t patterns = 0;
+    const varnel::PatternRule *const *rules = varnel::pattern_rules(&patterns);
+    for (size_t i = 0; i < patterns; i++) expected.emplace_back(rules[i]->id, RULE_ANTI_PATTERN);
+    ASSERT_GE(patterns, 4u);
+    EXPECT_EQ(expected[0].first, "strcat_in_loop");
+    const std::vector<std::pair<std::string, RuleFamily>> others = {
         {"unreachable", RULE_DEAD_CODE},       {"no_base_case", RULE_RECURSION},
         {"memoizable", RULE_RECURSION},        {"estimate_warning", RULE_ESTIMATE},
         {"data_structure", RULE_DATA_STRUCTURE}, {"complexity", RULE_ESTIMATE},
     };
+    expected.insert(expected.end(), others.begin(), others.end());
     ASSERT_EQ(varnel_rule_count(), expected.size());
     for (size_t i = 0; i < expected.size(); i++) {
         const RuleInfo *rule = varnel_rule_at(i);

@@ -15,6 +15,8 @@ extern "C" {
 #endif
 
 typedef VARNEL_ENUM(PatternType) {
+    /* A rule without a type of its own: its name, the rule id, tells. */
+    PATTERN_OTHER = 0,
     PATTERN_STRCAT_IN_LOOP = 1,
     PATTERN_STRLEN_IN_LOOP_CONDITION = 2,
     PATTERN_REALLOC_IN_LOOP = 3,

@@ -112,13 +112,7 @@ ReportStream *report_stream_create(const ReportFormat *format, const FormatOptio
     std::unique_ptr<ReportStream, decltype(&report_stream_free)> stream(new (std::nothrow) ReportStream,
                                                                          report_stream_free);
     if (!stream) return nullptr;
-    switch (format->format) {
-        case OUTPUT_TERMINAL: stream->writer = varnel::new_terminal_stream(given); break;
-        case OUTPUT_JSON: stream->writer = varnel::new_json_stream(given); break;
-        case OUTPUT_GCC: stream->writer = varnel::new_gcc_stream(given); break;
-        case OUTPUT_SARIF: stream->writer = varnel::new_sarif_stream(given); break;
-        default: return nullptr;
-    }
+    stream->writer = varnel::new_stream(format, given);
     if (stream->writer == nullptr || !stream->sections.open(stream->writer->section_count())) return nullptr;
     return stream.release();
 }

@@ -65,6 +65,11 @@ class StreamedWriter {
                         std::FILE *out) = 0;
 };
 
+// The streamed writer of format (as the format table names it) with
+// options: a new writer that the caller deletes; null for a format written
+// whole only, or when memory ran out.
+StreamedWriter *new_stream(const ReportFormat *format, const FormatOptions &options);
+
 // The streamed writers of the formats that have one; each returns a new
 // writer (null when memory ran out) that the caller deletes.
 StreamedWriter *new_terminal_stream(const FormatOptions &options);
