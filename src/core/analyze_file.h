@@ -1,0 +1,25 @@
+// One file's analysis within a run: its tree and functions in the mode the
+// configuration asks for, each function rated, and every problem that kept
+// it from being analysed whole recorded in its report.
+#ifndef VARNEL_CORE_ANALYZE_FILE_H
+#define VARNEL_CORE_ANALYZE_FILE_H
+
+#include "input/source_loader.h"
+#include "model/config.h"
+#include "report/report.h"
+#include "util/chunk_pool.h"
+
+namespace varnel {
+
+// The report of source, converting at most nesting_bound levels deep; pool,
+// when given, lends the chunks of the file's working memory. Null when not
+// even the report could be made.
+FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool = nullptr);
+
+// The report of a file that could not be loaded (error is the errno),
+// listed with the reason.
+FileReport *unreadable_file(const char *path, int error);
+
+}  // namespace varnel
+
+#endif

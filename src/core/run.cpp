@@ -1,0 +1,275 @@
+// The run: its queue, the order the threads take the files in, and the
+// stack each thread needs.
+#include "core/run.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "core/analyze_file.h"
+#include "core/workers.h"
+#include "input/source_loader.h"
+#include "syntax/ts_parser.h"
+#include "util/chunk_pool.h"
+#include "util/growth.h"
+#include "util/stack_limit.h"
+
+namespace {
+
+using varnel::Owned;
+
+using OwnedConfig = Owned<Config, config_free>;
+using OwnedReport = Owned<AnalysisReport, analysis_report_free>;
+using varnel::analyze_file;
+using varnel::unreadable_file;
+
+// Stack used per level of nesting by the deepest walk (the conversion), with
+// room for the analyses' walks; sanitizer builds use several times more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kStackPerLevel = 12 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kStackPerLevel = 12 * 1024;
+#else
+constexpr size_t kStackPerLevel = 2 * 1024;
+#endif
+#else
+constexpr size_t kStackPerLevel = 2 * 1024;
+#endif
+
+double processor_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
+
+// One file to analyse: a path to load, or a text in memory shown as path.
+struct Item {
+    const char *path;
+    const char *text;
+};
+
+// What analysing one item gave: the file report, or lost when not even that
+// could be made.
+struct Outcome {
+    FileReport *file;
+    bool lost;
+};
+
+// The state of one run: the report, the configuration, the nesting bound,
+// the files to analyse in report order, and whether the run must end (a
+// fatal failure, or a file that could not even be listed in the report).
+struct Run {
+    AnalysisReport *report;
+    const Config *config;
+    int nesting_bound;
+    bool ended = false;
+    bool lost = false;
+    Item *items = nullptr;
+    size_t item_count = 0;
+    size_t item_capacity = 0;
+    // The folder listings the items' paths point into.
+    char ***listings = nullptr;
+    size_t listing_count = 0;
+
+    // When set, each file report goes to the sink instead of the report.
+    VarnelFileSink sink = nullptr;
+    void *sink_context = nullptr;
+
+    Run(AnalysisReport *r, const Config *c, int bound) : report(r), config(c), nesting_bound(bound) {}
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+    ~Run() {
+        for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
+        std::free(listings);
+        std::free(items);
+    }
+
+    void queue(const char *path, const char *text) {
+        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text})) lost = true;
+    }
+
+    // Keeps listing (a folder's paths) until the run ends and queues them.
+    void queue_listing(char **listing) {
+        if (!varnel::append_one(listings, listing_count, listing)) {
+            source_list_free(listing);
+            lost = true;
+            return;
+        }
+        for (char **p = listing; *p != nullptr; p++) queue(*p, nullptr);
+    }
+
+    // Takes the outcome of the next item in order.
+    void add(Outcome outcome) {
+        if (outcome.lost || outcome.file == nullptr) {
+            file_report_free(outcome.file);
+            lost = true;
+            ended = true;
+            return;
+        }
+        bool fatal = outcome.file->fatal;
+        if (sink != nullptr) {
+            if (sink(sink_context, outcome.file) == 0) ended = true;
+        } else if (analysis_report_add_file(report, outcome.file) != 0) {
+            file_report_free(outcome.file);
+            lost = true;
+            ended = true;
+            return;
+        }
+        if (fatal) ended = true;
+    }
+};
+
+// Loads (for a path), analyses and releases one file; pool, when given,
+// lends the chunks of its working memory.
+Outcome analyze_item(const Item &item, const Config *config, int nesting_bound, varnel::ChunkPool *pool = nullptr) {
+    int error = 0;
+    Owned<Source, source_free> source(item.text != nullptr ? source_from_string(item.text, item.path)
+                                                           : source_load_checked(item.path, &error));
+    if (source) return {analyze_file(source.get(), config, nesting_bound, pool), false};
+    if (item.text != nullptr) return {nullptr, true};
+    return {unreadable_file(item.path, error), false};
+}
+
+// How many levels the conversion may enter with this thread's stack: the
+// full bound with the usual 8 MiB, fewer with a small stack, so that a small
+// stack gives the nesting error instead of a crash.
+int nesting_bound_for_stack() {
+    size_t stack = varnel::stack_limit(SIZE_MAX);
+    constexpr size_t kReserve = 64 * 1024;
+    if (stack <= kReserve) return 0;
+    size_t levels = (stack - kReserve) / kStackPerLevel;
+    return levels >= VARNEL_MAX_NESTING ? VARNEL_MAX_NESTING : static_cast<int>(levels);
+}
+
+// The stack of a worker thread: what the process allows the main thread,
+// so that every thread takes files as deep as the main thread would.
+size_t worker_stack_size() {
+    size_t size = varnel::stack_limit(8u << 20);
+    return size < (1u << 20) ? (1u << 20) : size;
+}
+
+// The order the threads start the items in: the few largest first (twice
+// as many as there are threads), so that no large file is left to run
+// alone at the end, then the rest in queue order, so that the reports
+// waiting to be taken in queue order stay few (ties in queue order). Null
+// when memory runs out; the threads then take the queue order.
+size_t *start_order(const Run &run, int threads) {
+    std::unique_ptr<size_t, varnel::FreeMalloc> order(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    std::unique_ptr<size_t, varnel::FreeMalloc> sizes(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    if (order == nullptr || sizes == nullptr) return nullptr;
+    for (size_t i = 0; i < run.item_count; i++) {
+        const Item &item = run.items[i];
+        struct stat status {};
+        size_t size = 0;
+        if (item.text != nullptr) {
+            size = std::strlen(item.text);
+        } else if (stat(item.path, &status) == 0 && status.st_size > 0) {
+            size = static_cast<size_t>(status.st_size);
+        }
+        sizes.get()[i] = size;
+        order.get()[i] = i;
+    }
+    const size_t *size_of = sizes.get();
+    size_t first = std::min(run.item_count, static_cast<size_t>(threads) * 2);
+    auto larger = [size_of](size_t a, size_t b) { return size_of[a] > size_of[b] || (size_of[a] == size_of[b] && a < b); };
+    std::partial_sort(order.get(), order.get() + first, order.get() + run.item_count, larger);
+    // The rest back in queue order.
+    std::sort(order.get() + first, order.get() + run.item_count);
+    return order.release();
+}
+
+// Analyses the queued items, in parallel when the configuration asks for
+// more than one job, and takes their reports in queue order.
+void analyze_queue(Run &run) {
+    int jobs = run.config->jobs;
+    if (jobs > 1 && run.item_count > 1 && !run.lost) {
+        std::unique_ptr<Outcome, varnel::FreeMalloc> outcomes(
+            static_cast<Outcome *>(std::calloc(run.item_count, sizeof(Outcome))));
+        struct Context {
+            Run &run;
+            Outcome *outcomes;
+        } context{run, outcomes.get()};
+        varnel::OrderedWork work{
+            &context,
+            [](void *c, size_t i) {
+                auto &ctx = *static_cast<Context *>(c);
+                ctx.outcomes[i] = analyze_item(ctx.run.items[i], ctx.run.config, ctx.run.nesting_bound);
+            },
+            [](void *c, size_t i) {
+                auto &ctx = *static_cast<Context *>(c);
+                ctx.run.add(ctx.outcomes[i]);
+                return !ctx.run.ended;
+            },
+            [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
+        };
+        int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
+        std::unique_ptr<size_t, varnel::FreeMalloc> order(start_order(run, threads));
+        if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
+            return;
+        }
+    }
+    // One file after another: each reuses the memory blocks of the one
+    // before.
+    varnel::ChunkPool pool;
+    for (size_t i = 0; i < run.item_count && !run.ended; i++) {
+        run.add(analyze_item(run.items[i], run.config, run.nesting_bound, &pool));
+    }
+}
+
+// A file, or every .c/.h file of a folder (one level deep, or the whole
+// tree when the configuration says so), queued; nothing for a path where
+// nothing is, and other kinds (devices, pipes) are not read.
+void queue_input_path(Run &run, const char *path) {
+    struct stat status {};
+    if (stat(path, &status) != 0) return;
+    if (!S_ISDIR(status.st_mode)) {
+        if (S_ISREG(status.st_mode)) run.queue(path, nullptr);
+        return;
+    }
+    char **listing = varnel_list_folder(path, run.config);
+    if (listing != nullptr) run.queue_listing(listing);
+}
+
+// The inputs queued in order: texts as they are, paths as files or folders.
+void queue_inputs(Run &run, const VarnelInput *inputs, size_t count) {
+    for (size_t i = 0; i < count && !run.lost; i++) {
+        if (inputs[i].text != nullptr) {
+            run.queue(inputs[i].path, inputs[i].text);
+        } else if (inputs[i].path != nullptr) {
+            queue_input_path(run, inputs[i].path);
+        }
+    }
+}
+
+}  // namespace
+
+namespace varnel {
+
+AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, VarnelFileSink sink, void *context) {
+    OwnedConfig fallback;
+    if (config == nullptr) {
+        fallback.reset(config_create_default());
+        if (!fallback) return nullptr;
+        config = fallback.get();
+    }
+    double started = processor_seconds();
+    OwnedReport report(analysis_report_create());
+    if (!report) return nullptr;
+    Run run{report.get(), config, nesting_bound_for_stack()};
+    run.sink = sink;
+    run.sink_context = context;
+    if (inputs.path != nullptr) {
+        queue_input_path(run, inputs.path);
+    } else {
+        queue_inputs(run, inputs.inputs, inputs.count);
+    }
+    if (!run.lost) analyze_queue(run);
+    if (run.lost) return nullptr;
+    double elapsed = (processor_seconds() - started) * 1000.0;
+    report->duration_ms = elapsed > 0 ? elapsed : 0.0;
+    return report.release();
+}
+
+}  // namespace varnel
