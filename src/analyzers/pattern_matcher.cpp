@@ -33,25 +33,12 @@ constexpr varnel::WalkTable kPatternWalk = varnel::make_walk({
     {NODE_EXPR_STMT, {Slot::expr}},
 });
 
-// Records the finding of the first rule that matches node. A call without
-// a name matches no rule.
-void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth) {
-    // Rules look at calls and loops only.
-    if (node->type != NODE_CALL && !varnel_node_is_loop(node->type)) return;
-    if (node->type == NODE_CALL && node->call.name == nullptr) return;
-    for (const PatternRule *rule : kRules) {
-        if (rule->at != node->type || !rule->matches(node, loop_depth)) continue;
-        varnel::add_finding(analysis, *rule, node);
-        return;
-    }
-}
-
 struct PatternVisitor {
     PatternAnalysis *analysis;
     int loop_depth;
 
     Step operator()(const VarnelNode *node) const {
-        apply_rules(analysis, node, loop_depth);
+        varnel::apply_rules(analysis, node, loop_depth, varnel::matches_at_its_kind);
         if (!varnel_node_is_loop(node->type)) return Step::enter;
         PatternVisitor inner{analysis, loop_depth + 1};
         varnel::walk_children(kPatternWalk, node, inner);
@@ -63,9 +50,19 @@ struct PatternVisitor {
 
 namespace varnel {
 
-void add_finding(PatternAnalysis *analysis, const PatternRule &rule, const VarnelNode *node) {
-    pattern_analysis_add(analysis, rule.id, rule.pattern, rule.severity, node->start_line, node->end_line, rule.message,
-                         rule.suggestion, rule.improvement);
+bool matches_at_its_kind(const PatternRule &rule, const VarnelNode *node, int loop_depth) {
+    return rule.at == node->type && rule.matches(node, loop_depth);
+}
+
+void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth, RuleTest test) {
+    if (node->type != NODE_CALL && !varnel_node_is_loop(node->type)) return;
+    if (node->type == NODE_CALL && node->call.name == nullptr) return;
+    for (const PatternRule *rule : kRules) {
+        if (!test(*rule, node, loop_depth)) continue;
+        pattern_analysis_add(analysis, rule->id, rule->pattern, rule->severity, node->start_line, node->end_line,
+                             rule->message, rule->suggestion, rule->improvement);
+        return;
+    }
 }
 
 const PatternRule *const *pattern_rules(size_t *count) {

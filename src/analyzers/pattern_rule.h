@@ -22,8 +22,15 @@ struct PatternRule {
     bool (*matches)(const VarnelNode *node, int loop_depth);
 };
 
-// Records the finding of rule at node.
-void add_finding(PatternAnalysis *analysis, const PatternRule &rule, const VarnelNode *node);
+// Whether rule matches node found inside loop_depth loop bodies.
+using RuleTest = bool (*)(const PatternRule &rule, const VarnelNode *node, int loop_depth);
+
+// The matcher's own test: the rule's kind of node and its matches.
+bool matches_at_its_kind(const PatternRule &rule, const VarnelNode *node, int loop_depth);
+
+// Records the finding of the first rule, in the table's order, that test
+// says matches node. Only calls with a name and loops are tried.
+void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth, RuleTest test);
 
 }  // namespace varnel
 

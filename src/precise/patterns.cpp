@@ -34,25 +34,16 @@ constexpr WiderRule kWider[] = {
     {&varnel::strlen_in_loop_condition_rule, strlen_in_any_condition},
 };
 
+// The rule's wider test where it has one, else its own.
 bool rule_matches(const PatternRule &rule, const VarnelNode *node, int loop_depth) {
     for (const WiderRule &wider : kWider) {
         if (wider.rule == &rule) return wider.matches(node, loop_depth);
     }
-    return rule.at == node->type && rule.matches(node, loop_depth);
+    return varnel::matches_at_its_kind(rule, node, loop_depth);
 }
 
-// Records the finding of the first rule that matches node. A call without
-// a name matches no rule.
-void apply_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth) {
-    if (node->type != NODE_CALL && !varnel_node_is_loop(node->type)) return;
-    if (node->type == NODE_CALL && node->call.name == nullptr) return;
-    size_t count = 0;
-    const PatternRule *const *rules = varnel::pattern_rules(&count);
-    for (size_t i = 0; i < count; i++) {
-        if (!rule_matches(*rules[i], node, loop_depth)) continue;
-        varnel::add_finding(analysis, *rules[i], node);
-        return;
-    }
+void apply_wider_rules(PatternAnalysis *analysis, const VarnelNode *node, int loop_depth) {
+    varnel::apply_rules(analysis, node, loop_depth, rule_matches);
 }
 
 struct Visitor {
@@ -60,7 +51,7 @@ struct Visitor {
     int loop_depth;
 
     Step operator()(const VarnelNode *node) const {
-        apply_rules(analysis, node, loop_depth);
+        apply_wider_rules(analysis, node, loop_depth);
         if (!varnel_node_is_loop(node->type)) return Step::enter;
         Visitor inside{analysis, loop_depth + 1};
         if (node->type == NODE_FOR) {
@@ -90,7 +81,9 @@ PatternAnalysis *detect_patterns_precise(const VarnelNode *node, const SiteList 
     }
     // The nodes the walk would give the rules, at the same depths, in its
     // order.
-    for (size_t i = 0; i < sites->count; i++) apply_rules(analysis, sites->items[i].node, sites->items[i].loop_depth);
+    for (size_t i = 0; i < sites->count; i++) {
+        apply_wider_rules(analysis, sites->items[i].node, sites->items[i].loop_depth);
+    }
     return analysis;
 }
 
