@@ -64,6 +64,7 @@ struct LoopCase {
     ComplexityClass iterations;
 };
 
+// clang-format off
 const LoopCase kLoopCases[] = {
     {"for (i = 0; i < 100; i++) s++;", "i", true, 100, false, nullptr, false, false, COMPLEXITY_O_1},
     {"for (i = 0; i < 1000000000; i++) s++;", "i", true, 1000000000, false, nullptr, false, false, COMPLEXITY_O_1},
@@ -81,6 +82,7 @@ const LoopCase kLoopCases[] = {
      true, nullptr, true, false, COMPLEXITY_O_LOG_N},
     {"do { k = k * 3; } while (k < n);", "k", false, 0, true, nullptr, false, true, COMPLEXITY_O_LOG_N},
 };
+// clang-format on
 
 TEST(LoopDetector, ControlVariableBoundAndIterations) {
     for (const LoopCase &c : kLoopCases) {
@@ -108,11 +110,11 @@ TEST(LoopDetector, ControlVariableBoundAndIterations) {
 }
 
 TEST(LoopDetector, NestingParentsAndOrder) {
-    Parsed parsed(in_function(
-        "for (int i = 0; i < n; i++)\n"
-        "  for (int j = 0; j < n; j++) s++;\n"
-        "while (x) { }\n"
-        "if (c) { } else { do { for (;;) { } while (y) { } } while (z); }"));
+    Parsed parsed(
+        in_function("for (int i = 0; i < n; i++)\n"
+                    "  for (int j = 0; j < n; j++) s++;\n"
+                    "while (x) { }\n"
+                    "if (c) { } else { do { for (;;) { } while (y) { } } while (z); }"));
     varnel::Owned<LoopAnalysis, loop_analysis_free> loops(detect_loops(parsed.function()));
     ASSERT_NE(loops.get(), nullptr);
     EXPECT_STREQ(loops->function_name, "f");
@@ -189,6 +191,7 @@ struct ShapeCase {
     bool doubling;
 };
 
+// clang-format off
 const ShapeCase kShapes[] = {
     {"while (n > 1) { n = n / 2; }", true, false},
     {"while (n > 0) n /= 10;", true, false},
@@ -218,6 +221,7 @@ const ShapeCase kShapes[] = {
     {"while (x) { for (;;) { n = n / 2; } }", false, false},
     {"while (x) { f(n / 2); return n / 2; }", false, false},
 };
+// clang-format on
 
 TEST(IterationShapes, HalvingDoublingAndBinarySearch) {
     for (const ShapeCase &c : kShapes) {
@@ -238,6 +242,7 @@ struct CallNoteCase {
     std::vector<std::vector<std::string>> notes;  // per loop, in pre-order
 };
 
+// clang-format off
 const CallNoteCase kCallNotes[] = {
     {"for (i = 0; i < n; i++) { memset(buf, 0, n); }", {{"memset() at line 2"}}},
     {"for (i = 0; i < n; i++) { len = strlen(s); }", {{}}},
@@ -256,6 +261,7 @@ const CallNoteCase kCallNotes[] = {
       {"strcpy() at line 4"},
       {"memcmp() at line 6"}}},
 };
+// clang-format on
 
 TEST(IterationShapes, LinearCallsInLoopBodies) {
     for (const CallNoteCase &c : kCallNotes) {
@@ -330,6 +336,7 @@ struct RecursionCase {
     size_t tail_calls;
 };
 
+// clang-format off
 const RecursionCase kRecursionCases[] = {
     {"int f(int n) { return n + 1; }", false, 0, "linear", 0, 0},
     {"int f(int n) { int a = f(n - 1); return a; }", false, 0, "linear", 0, 0},
@@ -348,6 +355,7 @@ const RecursionCase kRecursionCases[] = {
     {"int f(int n) { if (n) { return f(n - 1); } return 0; }", true, 1, "linear", 0, 0},
     {"int f(int n) { return f(n - 1) + f(n - 2) + f(n - 3); }", true, 3, "exponential", 0, 0},
 };
+// clang-format on
 
 TEST(RecursionDetector, CountsBaseCasesTailCallsAndDepth) {
     for (const RecursionCase &c : kRecursionCases) {
@@ -378,8 +386,7 @@ struct Explanation {
 };
 
 bool operator==(const Explanation &a, const Explanation &b) {
-    return a.source == b.source && a.complexity == b.complexity && a.line == b.line &&
-           a.description == b.description;
+    return a.source == b.source && a.complexity == b.complexity && a.line == b.line && a.description == b.description;
 }
 
 std::ostream &operator<<(std::ostream &out, const Explanation &e) {
@@ -396,10 +403,13 @@ struct EstimateCase {
     int bottleneck_line;  // 0: none
 };
 
+// clang-format off
 const std::string kHint =
     "Function has multiple recursive calls with overlapping subproblems. Memoization can reduce exponential to "
     "polynomial complexity.";
+// clang-format on
 
+// clang-format off
 const EstimateCase kEstimates[] = {
     {"void f(void) { }", COMPLEXITY_O_1, 0.95, {}, {}, 0},
     {"int f(int *a, int n) {\n  int s = 0;\n  for (i = 0; i < n; i++) s += a[i];\n  return s;\n}",
@@ -465,6 +475,7 @@ const EstimateCase kEstimates[] = {
      {},
      3},
 };
+// clang-format on
 
 TEST(ComplexityEstimator, ClassConfidenceExplanationsWarnings) {
     for (const EstimateCase &c : kEstimates) {
@@ -501,7 +512,8 @@ TEST(ComplexityEstimator, CutsLongTextsAndKnowsTheTables) {
     Parsed parsed("int " + name + "(int n) { return " + name + "(n - 1); }");
     varnel::Owned<ComplexityResult, complexity_result_free> result(estimate_complexity(parsed.function()));
     ASSERT_EQ(result->warning_count, 1u);
-    EXPECT_EQ(std::string(result->warnings[0]), ("Function '" + name + "' at line 1: No clear base case detected.").substr(0, 255));
+    EXPECT_EQ(std::string(result->warnings[0]),
+              ("Function '" + name + "' at line 1: No clear base case detected.").substr(0, 255));
     EXPECT_EQ(get_known_function_complexity(nullptr), COMPLEXITY_UNKNOWN);
     EXPECT_EQ(get_known_function_complexity("mergesort"), COMPLEXITY_O_N_LOG_N);
     EXPECT_EQ(get_known_function_complexity("atol"), COMPLEXITY_O_N);
@@ -535,17 +547,17 @@ std::vector<std::string> descriptions(const FunctionReport *function) {
 }
 
 TEST(CallGraph, MergeSortBecomesNLogN) {
-    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(testing_support::analyze_text(
-        "void merge(int *a, int lo, int mid, int hi) {\n"
-        "  for (int i = lo; i < hi; i++) { t[i] = a[i]; }\n"
-        "}\n"
-        "void sort(int *a, int lo, int hi) {\n"
-        "  if (hi - lo < 2) return;\n"
-        "  int mid = (lo + hi) / 2;\n"
-        "  sort(a, lo, mid);\n"
-        "  sort(a, mid, hi);\n"
-        "  merge(a, lo, mid, hi);\n"
-        "}\n"));
+    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(
+        testing_support::analyze_text("void merge(int *a, int lo, int mid, int hi) {\n"
+                                      "  for (int i = lo; i < hi; i++) { t[i] = a[i]; }\n"
+                                      "}\n"
+                                      "void sort(int *a, int lo, int hi) {\n"
+                                      "  if (hi - lo < 2) return;\n"
+                                      "  int mid = (lo + hi) / 2;\n"
+                                      "  sort(a, lo, mid);\n"
+                                      "  sort(a, mid, hi);\n"
+                                      "  merge(a, lo, mid, hi);\n"
+                                      "}\n"));
     const AnalysisReport *report = owned_report.get();
     const FunctionReport *sort = function_named(report, "sort");
     ASSERT_NE(sort, nullptr);
@@ -571,6 +583,7 @@ struct CallGraphCase {
     std::vector<std::string> descriptions;
 };
 
+// clang-format off
 const CallGraphCase kCallGraph[] = {
     // O(n) recursion times an O(n) helper.
     {"void h(int n) { while (x) s++; }\n"
@@ -607,6 +620,7 @@ const CallGraphCase kCallGraph[] = {
      {"Recursive function with 2 branch(es), exponential depth (memoizable)",
       "Master Theorem applied: O(2^n) recursion depth * O(n) helper work = O(n!)"}},
 };
+// clang-format on
 
 TEST(CallGraph, MultipliesByTheWorstHelper) {
     for (const CallGraphCase &c : kCallGraph) {
@@ -653,10 +667,10 @@ TEST(CallGraph, UnknownHelperAndUnknownFunctionsStay) {
 }
 
 TEST(CallGraph, FirstDefinitionOfANameIsWalked) {
-    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(testing_support::analyze_text(
-        "void h(int n) { while (x) s++; }\n"
-        "int r(int n) { if (n == 0) return 0; return r(n - 1); }\n"
-        "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n"));
+    varnel::Owned<AnalysisReport, analysis_report_free> owned_report(
+        testing_support::analyze_text("void h(int n) { while (x) s++; }\n"
+                                      "int r(int n) { if (n == 0) return 0; return r(n - 1); }\n"
+                                      "int r(int n) { if (n == 0) return 0; h(n); return r(n - 1); }\n"));
     const AnalysisReport *report = owned_report.get();
     const FileReport *file = report->files[0];
     ASSERT_EQ(file->function_count, 3u);
@@ -698,6 +712,7 @@ struct PatternCase {
     int warning;
 };
 
+// clang-format off
 const PatternCase kPatterns[] = {
     {"strcat(buf, s);", {}, 0, 0},
     {"while (x) {\n strcat(buf, s);\n}", {{"strcat_in_loop", SEVERITY_CRITICAL, 3}}, 1, 0},
@@ -721,6 +736,7 @@ const PatternCase kPatterns[] = {
      3,
      1},
 };
+// clang-format on
 
 TEST(PatternMatcher, FindsTheFourAntiPatterns) {
     for (const PatternCase &c : kPatterns) {
@@ -776,6 +792,7 @@ struct DeadCase {
     std::vector<std::pair<int, int>> lines;
 };
 
+// clang-format off
 const DeadCase kDead[] = {
     {"return x;", {}},
     {"return 1;\na();\nb = 2;", {{3, 3}, {4, 4}}},
@@ -797,6 +814,7 @@ const DeadCase kDead[] = {
     {"return;\nl:\nm:\nx();", {}},
     {"while (x) { break; a(); again: b(); continue; c(); }", {{2, 2}, {2, 2}}},
 };
+// clang-format on
 
 TEST(DeadCodeDetector, StatementsAfterAJump) {
     for (const DeadCase &c : kDead) {
@@ -874,6 +892,7 @@ struct PreciseCase {
     FindingsOf plain;
 };
 
+// clang-format off
 const PreciseCase kPreciseCases[] = {
     {"while (gets(s)) n++;", {{"unsafe_gets"}, {}, 0}, {{}, {}, 0}},
     {"for (int i = 0; i < n; i++) {\nchar *t = strcat(s, p[i]);\n*p = realloc(*p, n);\n}",
@@ -891,6 +910,7 @@ const PreciseCase kPreciseCases[] = {
     {"int r = f(n - 1, s, p) + f(n - 2, s, p);\nreturn r;", {{}, {}, 2}, {{}, {}, 0}},
     {"if (f(n - 1, s, p) > 0) return 1;\nreturn n ? f(n - 1, s, p) : 0;", {{}, {}, 2}, {{}, {}, 0}},
 };
+// clang-format on
 
 FindingsOf findings(const std::string &body, bool precise) {
     varnel::Owned<Config, config_free> config(config_create_default());
@@ -901,7 +921,8 @@ FindingsOf findings(const std::string &body, bool precise) {
     FindingsOf result{};
     const FunctionReport *function = testing_support::first_function(report.get());
     if (function == nullptr) return result;
-    for (size_t i = 0; i < function->patterns->pattern_count; i++) result.patterns.push_back(function->patterns->patterns[i].name);
+    for (size_t i = 0; i < function->patterns->pattern_count; i++)
+        result.patterns.push_back(function->patterns->patterns[i].name);
     for (size_t i = 0; i < function->dead_code->finding_count; i++) {
         result.dead_lines.push_back(function->dead_code->findings[i].start_line);
     }

@@ -33,12 +33,12 @@
 #include "util/string_builder.h"
 #include "util/vector.h"
 
-#define CHECK(condition)                                            \
-    do {                                                            \
-        if (!(condition)) {                                         \
+#define CHECK(condition)                                                            \
+    do {                                                                            \
+        if (!(condition)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-            return 1;                                               \
-        }                                                           \
+            return 1;                                                               \
+        }                                                                           \
     } while (0)
 
 /* Writes each file into the stream as the run hands it over. */

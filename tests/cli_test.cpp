@@ -28,6 +28,7 @@ using testing_support::write_file;
 
 namespace {
 
+// clang-format off
 const std::string kUsage =
     "Varnel - C Code Complexity Analysis Engine v0.1.0\n"
     "\n"
@@ -59,6 +60,7 @@ const std::string kUsage =
     // The format table's names.
     [] {
         std::string names;
+        // clang-format on
         for (size_t i = 0; i < report_format_count(); i++) names += std::string(" ") + report_format_at(i)->name;
         return names;
     }() +
@@ -141,26 +143,46 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", fx.linear, "--", fx.quadratic}, 0, kEmptyReportStart, "", "  Files analyzed     : 2\n"},
         {{"analyze", "--", "-v"}, 1, "", "Error: Cannot read '-v': No such file or directory\n"},
         // Mistakes are usage errors: status 2, and nothing is analysed.
-        {{"analyze", fx.linear, "--threshhold", "O(n)"}, 2, "",
+        {{"analyze", fx.linear, "--threshhold", "O(n)"},
+         2,
+         "",
          "Error: Unknown option '--threshhold'\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus", "-x"}, 2, "", "Error: Unknown option '-x'\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "-j", "0"}, 2, "",
+        {{"analyze", fx.linear, "-j", "0"},
+         2,
+         "",
          "Error: Invalid value '0' for '-j': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "--jobs=2x"}, 2, "",
+        {{"analyze", fx.linear, "--jobs=2x"},
+         2,
+         "",
          "Error: Invalid value '2x' for '--jobs': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "--jobs", "-3"}, 2, "",
+        {{"analyze", fx.linear, "--jobs", "-3"},
+         2,
+         "",
          "Error: Invalid value '-3' for '--jobs': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "-f", "yaml"}, 2, "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "--format", "HTML"}, 2, "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "--threshold", "O(n^5)"}, 2, "",
+        {{"analyze", fx.linear, "-f", "yaml"},
+         2,
+         "",
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel "
+         "--help'.\n"},
+        {{"analyze", fx.linear, "--format", "HTML"},
+         2,
+         "",
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc or sarif\nTry "
+         "'varnel --help'.\n"},
+        {{"analyze", fx.linear, "--threshold", "O(n^5)"},
+         2,
+         "",
          "Error: Invalid value 'O(n^5)' for '--threshold': expected O(n), O(n^2) or O(n^3)\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "--format"}, 2, "", "Error: Option '--format' needs a value\nTry 'varnel --help'.\n"},
-        {{"analyze", fx.linear, "--precise=yes"}, 2, "",
+        {{"analyze", fx.linear, "--precise=yes"},
+         2,
+         "",
          "Error: Option '--precise' takes no value\nTry 'varnel --help'.\n"},
         {{"analyze", fx.linear, "bogus"}, 1, "", "Error: Cannot read 'bogus': No such file or directory\n"},
-        {{"analyze", fx.dir.file("missing.c")}, 1, "",
+        {{"analyze", fx.dir.file("missing.c")},
+         1,
+         "",
          "Error: Cannot read '" + fx.dir.file("missing.c") + "': No such file or directory\n"},
     };
     for (const CliCase &c : cases) {
@@ -304,8 +326,9 @@ TEST(CommandLine, ColourAndMinimumSeverity) {
     EXPECT_NE(worst.out.find("[CRITICAL] h"), std::string::npos);
     RunResult bad = run_varnel({"analyze", fx.dir.path(), "--min-severity", "high"});
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "Error: Invalid value 'high' for '--min-severity': expected info, warning or critical\n"
-                       "Try 'varnel --help'.\n");
+    EXPECT_EQ(bad.err,
+              "Error: Invalid value 'high' for '--min-severity': expected info, warning or critical\n"
+              "Try 'varnel --help'.\n");
 }
 
 // Compiler-style lines: one per finding and per function whose class
@@ -340,14 +363,16 @@ TEST(CommandLine, CompilerStyleLines) {
 // folder. (scripts/validate-sarif.sh checks logs with the SARIF multitool.)
 TEST(CommandLine, SarifLog) {
     Fixture fx;
-    write_file(fx.dir.file("with space.c"), "void w(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) "
-                                            "for (int k = 0; k < n; k++) s++; }\n");
+    write_file(fx.dir.file("with space.c"),
+               "void w(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) "
+               "for (int k = 0; k < n; k++) s++; }\n");
     testing_support::RunOptions here;
     here.cwd = fx.dir.path();
     RunResult r = run_varnel({"analyze", ".", "-f", "sarif", "--precise"}, here);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n"
-                          "  \"version\": \"2.1.0\",\n", 0),
+                          "  \"version\": \"2.1.0\",\n",
+                          0),
               0u)
         << r.out;
     for (size_t i = 0; i < varnel_rule_count(); i++) {
@@ -370,9 +395,11 @@ TEST(CommandLine, SarifLog) {
 TEST(CommandLine, BaselineRegressions) {
     TempDir dir;
     const std::string linear = "{ int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n";
-    const std::string quadratic = "{ int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; return s; }\n";
-    const std::string cubic = "{ for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) "
-                              "n++; return n; }\n";
+    const std::string quadratic =
+        "{ int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) s++; return s; }\n";
+    const std::string cubic =
+        "{ for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) "
+        "n++; return n; }\n";
     for (const char *side : {"base", "head"}) {
         ASSERT_EQ(mkdir(dir.file(side).c_str(), 0700), 0);
         ASSERT_EQ(mkdir(dir.file(std::string(side) + "/src").c_str(), 0700), 0);
@@ -384,13 +411,14 @@ TEST(CommandLine, BaselineRegressions) {
                                              "int small(int n) " + linear);
     std::string base = dir.file("base.json");
     ASSERT_EQ(run_varnel({"analyze", "-r", dir.file("base"), "-f", "json", "-o", base}).status, 1);
-    RunResult gate = run_varnel({"analyze", "-r", dir.file("head"), "--baseline", base, "--fail-on-regression",
-                                 "-f", "gcc"});
+    RunResult gate =
+        run_varnel({"analyze", "-r", dir.file("head"), "--baseline", base, "--fail-on-regression", "-f", "gcc"});
     EXPECT_EQ(gate.status, 1);
     const std::string path = dir.file("head/src/a.c");
     EXPECT_EQ(gate.err, path + ":1:1: error: 'worse' got worse: O(n) -> O(n^2) [regression]\n" + path +
                             ":4:1: error: new function 'new_name' is O(n^2) [regression]\n"
-                            "2 regressions against '" + base + "'\n");
+                            "2 regressions against '" +
+                            base + "'\n");
     // The base against itself: nothing got worse, so the gate passes
     // although a function is critical.
     RunResult clean = run_varnel({"analyze", "-r", dir.file("base"), "--baseline=" + base, "--fail-on-regression"});
@@ -531,9 +559,11 @@ bool valid_utf8(const std::string &text) {
     size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                                                                           : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                                                                         : 0;
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xc2 && lead <= 0xdf ? 2
+                        : lead >= 0xe0 && lead <= 0xef ? 3
+                        : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                       : 0;
         if (length == 0 || i + length > text.size()) return false;
         for (size_t k = 1; k < length; k++) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
@@ -574,17 +604,23 @@ TEST(CommandLine, IncompleteRunsFail) {
     small.memory_limit = 64ul << 20;
     std::vector<Case> cases = {
         {{"analyze", tree + "/a.c"}, full, "Error: Cannot write the report: No space left on device\n", ""},
-        {{"analyze", tree + "/a.c", "-f", "json"}, full, "Error: Cannot write the report: No space left on device\n",
+        {{"analyze", tree + "/a.c", "-f", "json"},
+         full,
+         "Error: Cannot write the report: No space left on device\n",
          ""},
         {{"analyze", tree + "/a.c"}, closed, "Error: Cannot write the report: Bad file descriptor\n", ""},
         {{"analyze", tree + "/a.c", "-f", "json"}, closed, "Error: Cannot write the report: Bad file descriptor\n", ""},
     };
     if (getuid() == 0 || access((tree + "/b.c").c_str(), R_OK) != 0) {
-        cases.push_back({{"analyze", tree}, nobody, "Warning: Cannot read '" + tree + "/b.c': Permission denied\n",
+        cases.push_back({{"analyze", tree},
+                         nobody,
+                         "Warning: Cannot read '" + tree + "/b.c': Permission denied\n",
                          "  Files analyzed     : 2\n"});
     }
     if (!testing_support::built_with_sanitizers()) {
-        cases.push_back({{"analyze", big}, small, "Warning: Cannot read '" + big + "': Cannot allocate memory\n",
+        cases.push_back({{"analyze", big},
+                         small,
+                         "Warning: Cannot read '" + big + "': Cannot allocate memory\n",
                          "  Files analyzed     : 1\n"});
     }
     for (const Case &c : cases) {
@@ -604,7 +640,8 @@ TEST(CommandLine, RunningOutOfMemoryIsNeverASmallerReport) {
     TempDir dir;
     std::string source;
     for (int i = 0; i < 8000; i++) {
-        source += "int f" + std::to_string(i) + "(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) { for "
+        source += "int f" + std::to_string(i) +
+                  "(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) { for "
                   "(int j = 0; j < n; j++) s += a[i] * a[j]; } return s; }\n";
     }
     std::string path = dir.file("many.c");
@@ -758,8 +795,9 @@ TEST(CommandLine, ASmallStackStopsThePreciseCostModelSafely) {
     TempDir dir;
     std::string deep = dir.file("loops.c");
     std::string code = "void f(int n) {\n";
-    for (int i = 0; i < 600; i++) code += "for (int i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < n; i" +
-                                           std::to_string(i) + "++) {\n";
+    for (int i = 0; i < 600; i++)
+        code += "for (int i" + std::to_string(i) + " = 0; i" + std::to_string(i) + " < n; i" + std::to_string(i) +
+                "++) {\n";
     code += "n++;" + std::string(600, '}') + "}\n";
     write_file(deep, code);
     for (unsigned long kib : {1024ul, 256ul}) {
@@ -774,8 +812,9 @@ TEST(CommandLine, ASmallStackStopsThePreciseCostModelSafely) {
 TEST(CommandLine, PreciseModeInEveryFormat) {
     TempDir dir;
     std::string path = dir.file("guarded.c");
-    write_file(path, "#ifndef G\n#define G\nint f(int n) { int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n"
-                     "#endif\n");
+    write_file(path,
+               "#ifndef G\n#define G\nint f(int n) { int s = 0; for (int i = 0; i < n; i++) s++; return s; }\n"
+               "#endif\n");
     RunResult terminal = run_varnel({"analyze", path, "--precise"});
     EXPECT_EQ(terminal.status, 0);
     EXPECT_NE(terminal.out.find("\033[1mf\033[0m (L3-3) -> \033[32mO(n)"), std::string::npos) << terminal.out;
@@ -793,10 +832,10 @@ TEST(CommandLine, PreciseModeInEveryFormat) {
 TEST(CommandLine, PreciseModeShowsTheDerivationInEveryFormat) {
     TempDir dir;
     std::string path = dir.file("sort.c");
-    write_file(path, "void sort(int *a, int lo, int hi) {\n  if (lo >= hi) return;\n  int mid = (lo + hi) / 2;\n"
-                     "  sort(a, lo, mid);\n  sort(a, mid + 1, hi);\n  for (int i = lo; i <= hi; i++) a[i] = a[i];\n}\n");
-    const std::string derivation =
-        "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)";
+    write_file(path,
+               "void sort(int *a, int lo, int hi) {\n  if (lo >= hi) return;\n  int mid = (lo + hi) / 2;\n"
+               "  sort(a, lo, mid);\n  sort(a, mid + 1, hi);\n  for (int i = lo; i <= hi; i++) a[i] = a[i];\n}\n");
+    const std::string derivation = "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)";
     RunResult terminal = run_varnel({"analyze", path, "--precise", "-v"});
     EXPECT_NE(terminal.out.find("Bound: O((hi - lo) log (hi - lo)), confidence 0.95"), std::string::npos)
         << terminal.out;

@@ -25,6 +25,7 @@ struct CostCase {
     ComplexityClass fallback;  // the default mode's class
 };
 
+// clang-format off
 const CostCase kLoops[] = {
     {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }",
      COMPLEXITY_O_N, "n", "",
@@ -71,7 +72,9 @@ const CostCase kLoops[] = {
      "while n != 1 (Unknown) -> Unknown",
      COMPLEXITY_O_LOG_N},
 };
+// clang-format on
 
+// clang-format off
 const CostCase kCalls[] = {
     {"#include <string.h>\nint f(const char *s) { int c = 0; for (int i = 0; i < strlen(s); i++) c += s[i] == ' '; return c; }",
      COMPLEXITY_O_N_SQUARED, "|s|^2", "",
@@ -98,7 +101,9 @@ const CostCase kCalls[] = {
      "loop at line 2 calls sum (O(n)) n times -> O(n^2)",
      COMPLEXITY_O_N},
 };
+// clang-format on
 
+// clang-format off
 const CostCase kRecurrences[] = {
     {"void merge(int *a, int lo, int mid, int hi) { for (int k = lo; k <= hi; k++) a[k] = a[k]; }\nvoid f(int *a, int lo, int hi) { if (lo >= hi) return; int mid = lo + (hi - lo) / 2; f(a, lo, mid); f(a, mid + 1, hi); merge(a, lo, mid, hi); }",
      COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = 2T(n/2) + O(n)",
@@ -157,6 +162,7 @@ const CostCase kRecurrences[] = {
      "Call to 'g' costs O(n) -> O(n)",
      COMPLEXITY_O_1},
 };
+// clang-format on
 // The result of the file's last function.
 const ComplexityResult *last_result(const AnalysisReport *report) {
     if (report == nullptr || report->file_count != 1 || report->files[0]->function_count == 0) return nullptr;
@@ -203,7 +209,8 @@ TEST_P(CostModel, LeavesTheDefaultModeAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Loops, CostModel, ::testing::ValuesIn(kLoops), testing_support::CaseName<CostCase>);
 INSTANTIATE_TEST_SUITE_P(Calls, CostModel, ::testing::ValuesIn(kCalls), testing_support::CaseName<CostCase>);
-INSTANTIATE_TEST_SUITE_P(Recurrences, CostModel, ::testing::ValuesIn(kRecurrences), testing_support::CaseName<CostCase>);
+INSTANTIATE_TEST_SUITE_P(Recurrences, CostModel, ::testing::ValuesIn(kRecurrences),
+                         testing_support::CaseName<CostCase>);
 
 // Confidence follows what the bound rests on.
 TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
@@ -251,9 +258,10 @@ TEST(CostModelLocals, ManyLocalsKeepTheBoundOfALoopAfterThem) {
 // A warning names a loop whose progress cannot be shown; the recursion
 // warnings a derived bound contradicts are gone.
 TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
-    OwnedReport unknown = analyse("int f(long n) { int s = 0; while (n != 1) { if (n % 2) n = 3 * n + 1; else n /= 2; "
-                                  "s++; } return s; }",
-                                  true);
+    OwnedReport unknown = analyse(
+        "int f(long n) { int s = 0; while (n != 1) { if (n % 2) n = 3 * n + 1; else n /= 2; "
+        "s++; } return s; }",
+        true);
     const ComplexityResult *result = last_result(unknown.get());
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(result->warning_count, 1u);
@@ -261,16 +269,18 @@ TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
                  "Loop at line 1: cannot show progress: 'n' is recomputed with no monotone step towards the bound");
     EXPECT_STREQ(complexity_warning_rule(result, 0), "estimate_warning");
 
-    OwnedReport memoised = analyse("long memo[100];\nlong f(int n) { if (n < 2) return n; if (memo[n]) return memo[n]; "
-                                   "return memo[n] = f(n - 1) + f(n - 2); }",
-                                   true);
+    OwnedReport memoised = analyse(
+        "long memo[100];\nlong f(int n) { if (n < 2) return n; if (memo[n]) return memo[n]; "
+        "return memo[n] = f(n - 1) + f(n - 2); }",
+        true);
     result = last_result(memoised.get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->warning_count, 0u);
 
-    OwnedReport guarded = analyse("void f(int *a, int lo, int hi) { if (lo < hi) { int m = (lo + hi) / 2; f(a, lo, m); "
-                                  "f(a, m + 1, hi); } }",
-                                  true);
+    OwnedReport guarded = analyse(
+        "void f(int *a, int lo, int hi) { if (lo < hi) { int m = (lo + hi) / 2; f(a, lo, m); "
+        "f(a, m + 1, hi); } }",
+        true);
     result = last_result(guarded.get());
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->warning_count, 0u);
@@ -281,7 +291,8 @@ TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
 // whole character, and says there were others.
 TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
     std::string code = "void f(void) {";
-    for (int i = 0; i < 6; i++) code += " callee_with_a_rather_long_name_number_" + std::to_string(i) + std::string(60, 'x') + "();";
+    for (int i = 0; i < 6; i++)
+        code += " callee_with_a_rather_long_name_number_" + std::to_string(i) + std::string(60, 'x') + "();";
     code += " }";
     OwnedReport report = analyse(code.c_str(), true);
     const ComplexityResult *result = last_result(report.get());
@@ -310,7 +321,8 @@ TEST(CostModelEstimate, AFunctionTheModelDoesNotCostGetsTheDetectorsEstimate) {
          0, COMPLEXITY_O_N_LOG_N, "For loop at line 1 -> O(n log n) iterations\n", 0.85},
         {"int f(int n) { return f(n - 1) + f(n - 2); }", 2, COMPLEXITY_O_2_N,
          "Recursive function with 2 branch(es), exponential depth (memoizable)\n", 0.5},
-        {"#include <stdlib.h>\nvoid f(int *a, int n, int (*c)(const void *, const void *)) {\n  mergesort(a, n, 4, c);\n}",
+        {"#include <stdlib.h>\nvoid f(int *a, int n, int (*c)(const void *, const void *)) {\n  mergesort(a, n, 4, "
+         "c);\n}",
          0, COMPLEXITY_O_N_LOG_N, "Call to 'mergesort' has O(n log n) complexity\n", 0.95},
     };
     for (const auto &c : cases) {
@@ -356,7 +368,9 @@ TEST(Recurrences, SolveByTheTextbookRules) {
         {{{varnel::Shrink::divide, 0.5, 2, false}}, 2, "n^2", "master theorem, case 3"},
         {{{varnel::Shrink::divide, 0.5, 1, false}}, 0, "log n", "master theorem, case 2"},
         {{{varnel::Shrink::divide, 0.5, 3, false}}, 1, "n^1.58", "master theorem, case 1"},
-        {{{varnel::Shrink::divide, 0.25, 1, false}, {varnel::Shrink::divide, 0.75, 1, false}}, 1, "n log n",
+        {{{varnel::Shrink::divide, 0.25, 1, false}, {varnel::Shrink::divide, 0.75, 1, false}},
+         1,
+         "n log n",
          "Akra-Bazzi, p = 1"},
         {{{varnel::Shrink::subtract, 1, 1, false}}, 1, "n^2", "subtractive, one call"},
         {{{varnel::Shrink::subtract, 1, 2, false}}, 0, "2^n", "subtractive, 2 calls"},
@@ -383,13 +397,14 @@ TEST(Bounds, MapToClasses) {
         uint8_t log;
         ComplexityClass expected;
     } const cases[] = {
-        {0, 0, COMPLEXITY_O_1},       {0, 1, COMPLEXITY_O_LOG_N},       {0.5, 0, COMPLEXITY_O_N},
-        {1, 0, COMPLEXITY_O_N},       {1, 1, COMPLEXITY_O_N_LOG_N},     {2, 0, COMPLEXITY_O_N_SQUARED},
-        {2, 1, COMPLEXITY_O_N_CUBED}, {3, 0, COMPLEXITY_O_N_CUBED},     {1.58, 0, COMPLEXITY_O_N_K},
+        {0, 0, COMPLEXITY_O_1},       {0, 1, COMPLEXITY_O_LOG_N},   {0.5, 0, COMPLEXITY_O_N},
+        {1, 0, COMPLEXITY_O_N},       {1, 1, COMPLEXITY_O_N_LOG_N}, {2, 0, COMPLEXITY_O_N_SQUARED},
+        {2, 1, COMPLEXITY_O_N_CUBED}, {3, 0, COMPLEXITY_O_N_CUBED}, {1.58, 0, COMPLEXITY_O_N_K},
         {4, 0, COMPLEXITY_O_N_K},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(varnel::bound_class(varnel::Bound::of_size(0, c.poly, c.log)), c.expected) << c.poly << " " << int(c.log);
+        EXPECT_EQ(varnel::bound_class(varnel::Bound::of_size(0, c.poly, c.log)), c.expected)
+            << c.poly << " " << int(c.log);
     }
     varnel::Bound exponential = varnel::Bound::constant();
     exponential.terms[0].growth = varnel::Growth::exponential;

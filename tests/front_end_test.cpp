@@ -35,6 +35,7 @@ void PrintTo(const Conversion &c, std::ostream *os) { *os << '"' << c.code << '"
 
 // Function bodies are wrapped in "void f(void) { ... }" and the tree of the
 // body is compared.
+// clang-format off
 const Conversion kBodies[] = {
     {"return 0;", "(block (return 0))"},
     {"if (a) x(); else if (b) y();", "(block (if a (expr_stmt (call x)) (if b (expr_stmt (call y)) _)))"},
@@ -79,6 +80,7 @@ const Conversion kBodies[] = {
     {"int g(int);", "(block (function_decl g _))"},
     {"/* note */ x(); // tail", "(block (expr_stmt (call x)))"},
 };
+// clang-format on
 
 class BodyConversion : public ::testing::TestWithParam<Conversion> {};
 
@@ -90,6 +92,7 @@ TEST_P(BodyConversion, ConvertsToTree) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BodyConversion, ::testing::ValuesIn(kBodies), testing_support::CaseName<Conversion>);
 
+// clang-format off
 const Conversion kUnits[] = {
     {"", "(program)"},
     {"int main(void) { return 0; }", "(program (function_def main (block (return 0))))"},
@@ -101,6 +104,7 @@ const Conversion kUnits[] = {
     {"int f(void) { return 1; } int f(void) { return 2; }",
      "(program (function_def f (block (return 1))) (function_def f (block (return 2))))"},
 };
+// clang-format on
 
 class UnitConversion : public ::testing::TestWithParam<Conversion> {};
 
@@ -109,7 +113,8 @@ TEST_P(UnitConversion, ConvertsToTree) { EXPECT_EQ(parse_to_sexpr(GetParam().cod
 INSTANTIATE_TEST_SUITE_P(Table, UnitConversion, ::testing::ValuesIn(kUnits), testing_support::CaseName<Conversion>);
 
 TEST(FrontEnd, KeepsLinesOfEveryConstruct) {
-    varnel::Owned<VarnelNode, varnel_node_free> root(ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n"));
+    varnel::Owned<VarnelNode, varnel_node_free> root(
+        ts_parse_c("\n\nint f(int n)\n{\n  for (int i = 0;\n       i < n; i++)\n    g();\n\n}\n"));
     ASSERT_NE(root.get(), nullptr);
     EXPECT_EQ(root->start_line, 1);
     EXPECT_EQ(root->end_line, 1);
@@ -131,8 +136,7 @@ TEST(FrontEnd, StopsAtTheFirstNulByte) {
 }
 
 TEST(FrontEnd, SyntaxErrorsStillGiveATree) {
-    EXPECT_EQ(parse_to_sexpr("int f(void) { return 1; }\n)))(((\n"),
-              "(program (function_def f (block (return 1))))");
+    EXPECT_EQ(parse_to_sexpr("int f(void) { return 1; }\n)))(((\n"), "(program (function_def f (block (return 1))))");
 }
 
 // The tree reader lists children and finds fields with one cursor, reused
@@ -397,8 +401,8 @@ TEST(FrontEnd, DeepNestingIsCutWithAnError) {
             EXPECT_EQ(file->error_count, 0u) << input.name;
         } else {
             ASSERT_EQ(file->error_count, 1u) << input.name;
-            EXPECT_EQ(std::string(file->errors[0]), "Nesting too deep at line " + std::to_string(input.line) +
-                                                        ": inner constructs were not analysed")
+            EXPECT_EQ(std::string(file->errors[0]),
+                      "Nesting too deep at line " + std::to_string(input.line) + ": inner constructs were not analysed")
                 << input.name;
         }
     }
@@ -416,6 +420,7 @@ struct Complete {
     const char *plain;
 };
 
+// clang-format off
 const Complete kCompleteBodies[] = {
     {"switch (x) { case 1: a(); break; b(); case 2: default: c(); }",
      "(block (switch x (block (case 1 (block (expr_stmt (call a)) (break) (expr_stmt (call b)))) (case 2 (block)) "
@@ -441,6 +446,7 @@ const Complete kCompleteBodies[] = {
      "(block (if _ (block (expr_stmt (call x))) (if _ (block (expr_stmt (call y))) (block (expr_stmt (call z))))))",
      "(block)"},
 };
+// clang-format on
 
 class CompleteBody : public ::testing::TestWithParam<Complete> {};
 
@@ -460,6 +466,7 @@ TEST_P(CompleteBody, ConvertsEveryConstruct) {
 INSTANTIATE_TEST_SUITE_P(Table, CompleteBody, ::testing::ValuesIn(kCompleteBodies),
                          testing_support::CaseName<Complete>);
 
+// clang-format off
 const Complete kCompleteUnits[] = {
     {"#ifdef X\nint f(void) { return 1; }\n#else\nint f(void) { return 2; }\n#endif\n",
      "(program (function_def f (block (return 1))) (function_def f (block (return 2))))", "(program)"},
@@ -472,6 +479,7 @@ const Complete kCompleteUnits[] = {
     {"int f(a, b) int a; int b; { return a + b; }", "(program (function_def f (block (return (binary_op + a b)))))",
      "(program (function_def f (block (return (binary_op + a b)))))"},
 };
+// clang-format on
 
 class CompleteUnit : public ::testing::TestWithParam<Complete> {};
 
@@ -480,8 +488,7 @@ TEST_P(CompleteUnit, ConvertsEveryConstruct) {
     EXPECT_EQ(parse_to_sexpr(GetParam().code), GetParam().plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits),
-                         testing_support::CaseName<Complete>);
+INSTANTIATE_TEST_SUITE_P(Table, CompleteUnit, ::testing::ValuesIn(kCompleteUnits), testing_support::CaseName<Complete>);
 
 // The calls and loops precise mode lists for each definition are those a
 // walk of every child of its body meets, in the same order and with the
@@ -524,8 +531,8 @@ std::string precise_findings(VarnelNode *definition, const varnel::SiteList *sit
     varnel::Owned<LoopAnalysis, loop_analysis_free> loops(varnel::detect_loops_precise(definition, sites));
     for (size_t i = 0; loops && i < loops->loop_count; i++) {
         const LoopDetail *loop = loops->loops[i];
-        out += "loop " + std::to_string(loop->start_line) + " level " + std::to_string(loop->nesting_level) +
-               " in " + std::to_string(loop->parent != nullptr ? loop->parent->start_line : 0) + " vars " +
+        out += "loop " + std::to_string(loop->start_line) + " level " + std::to_string(loop->nesting_level) + " in " +
+               std::to_string(loop->parent != nullptr ? loop->parent->start_line : 0) + " vars " +
                std::to_string(loop->variable_count) + ":";
         for (size_t k = 0; k < loop->expensive_call_count; k++) out += std::string(" ") + loop->expensive_calls[k];
         out += "\n";
@@ -566,15 +573,16 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
         "  for (;;) { for (;;) strcat(o, s); while (1) { f(); strlen(o); } }\n"
         "}\n"
         "void h(void) {}\n";
-    std::vector<std::string> inputs = {kNested, testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c")};
+    std::vector<std::string> inputs = {kNested,
+                                       testing_support::read_file(std::string(VARNEL_TEST_DATA) + "/fixture.c")};
     for (const Complete &c : kCompleteBodies) inputs.push_back(std::string("void f(void) {\n") + c.code + "\n}\n");
     for (const Complete &c : kCompleteUnits) inputs.push_back(c.code);
     std::vector<std::string> first;
     for (const std::string &input : inputs) {
         varnel::Arena arena;
         varnel::Declarations declarations;
-        const VarnelNode *root = varnel::parse_c_complete_in_arena(input.c_str(), VARNEL_MAX_NESTING, nullptr, arena,
-                                                                   &declarations);
+        const VarnelNode *root =
+            varnel::parse_c_complete_in_arena(input.c_str(), VARNEL_MAX_NESTING, nullptr, arena, &declarations);
         ASSERT_NE(root, nullptr);
         for (size_t i = 0; i < root->block.children.count; i++) {
             const VarnelNode *definition = root->block.children.items[i];

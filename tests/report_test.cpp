@@ -64,6 +64,7 @@ struct SeverityCase {
 
 // A critical anti-pattern is critical whatever the class: it is rated right
 // after the critical threshold, before the warning threshold.
+// clang-format off
 const SeverityCase kSeverities[] = {
     {COMPLEXITY_O_N_CUBED, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_CRITICAL},
     {COMPLEXITY_O_N_SQUARED, COMPLEXITY_O_N_SQUARED, 0, 0, 0, SEVERITY_WARNING},
@@ -79,12 +80,14 @@ const SeverityCase kSeverities[] = {
     {COMPLEXITY_O_LOG_N, COMPLEXITY_O_N, 1, 1, 1, SEVERITY_CRITICAL},
     {COMPLEXITY_O_N_CUBED, COMPLEXITY_O_N_CUBED, 0, 0, 0, SEVERITY_CRITICAL},
 };
+// clang-format on
 
 TEST(ReportModel, SeverityRule) {
     varnel::Owned<Config, config_free> config(config_create_default());
     for (const SeverityCase &c : kSeverities) {
         config->threshold = c.threshold;
-        varnel::Owned<FunctionReport, function_report_free> function(rated_function(c.complexity, c.critical_patterns, c.warning_patterns, c.warnings));
+        varnel::Owned<FunctionReport, function_report_free> function(
+            rated_function(c.complexity, c.critical_patterns, c.warning_patterns, c.warnings));
         EXPECT_EQ(determine_severity(function.get(), config.get()), c.expected)
             << complexity_class_to_string(c.complexity) << " at threshold " << complexity_class_to_string(c.threshold)
             << " with " << c.critical_patterns << " critical patterns";
@@ -177,8 +180,9 @@ TEST(TerminalReport, EdgeCases) {
     varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
     testing_support::fix_report_clock(report.get());
     std::string empty = terminal_text(report.get(), true);
-    EXPECT_TRUE(ends_with(empty, "  Analysis time      : 12.3 ms\n\033[1m\033[36m"
-                                 "---------------------------------------------------------------\033[0m\n\n"));
+    EXPECT_TRUE(ends_with(empty,
+                          "  Analysis time      : 12.3 ms\n\033[1m\033[36m"
+                          "---------------------------------------------------------------\033[0m\n\n"));
     FileReport *file = file_report_create("e.c", 2);
     file_report_add_error(file, "Failed to parse file with Tree-sitter");
     FunctionReport *odd = function_report_create("odd", 1, 2);
@@ -254,9 +258,10 @@ TEST(JsonReport, EdgeCases) {
     EXPECT_NE(text.find("    {\n\"empty.c\": {\n      \"line_count\": 1,\n      \"functions\": [\n      ]\n    }},\n"),
               std::string::npos);
     EXPECT_NE(text.find("\"we\\\"ird\\\\\\tname\\u0001\xc3\xa9.c\": {"), std::string::npos);
-    EXPECT_NE(text.find("\"bare\": {\n          \"lineno\": 1,\n          \"end_lineno\": 2,\n          \"line_count\": "
-                        "2,\n          \"severity\": \"info\"\n        }},\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("\"bare\": {\n          \"lineno\": 1,\n          \"end_lineno\": 2,\n          \"line_count\": "
+                  "2,\n          \"severity\": \"info\"\n        }},\n"),
+        std::string::npos);
     EXPECT_NE(text.find("          \"confidence\": 1.00,\n          \"explanations\": [\n          ],\n"
                         "          \"warnings\": [\"a\", \"b\", null],\n          \"severity\": \"warning\"\n"),
               std::string::npos);
@@ -286,6 +291,7 @@ struct BadgeCase {
     const char *badge;
 };
 
+// clang-format off
 const BadgeCase kBadges[] = {
     {COMPLEXITY_O_1, true, SEVERITY_INFO, "severity-info", "complexity-low\">O(1)"},
     {COMPLEXITY_O_LOG_N, true, SEVERITY_WARNING, "severity-warning", "complexity-low\">O(log n)"},
@@ -295,6 +301,7 @@ const BadgeCase kBadges[] = {
     {COMPLEXITY_O_N_FACTORIAL, true, SEVERITY_INFO, "severity-info", "complexity-high\">O(n!)"},
     {COMPLEXITY_O_1, false, SEVERITY_INFO, "severity-info", "complexity-high\">Unknown"},
 };
+// clang-format on
 
 TEST(HtmlReport, BadgeAndSeverityClasses) {
     for (const BadgeCase &c : kBadges) {
@@ -339,8 +346,7 @@ TEST(HtmlReport, EscapesTextsFromTheInput) {
 TEST(HtmlReport, EmptyReport) {
     varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
     std::string page = html_of(report.get());
-    EXPECT_NE(page.find("</div></div>\n<footer>Varnel v0.1.0</footer>\n</div>\n</body>\n</html>\n"),
-              std::string::npos);
+    EXPECT_NE(page.find("</div></div>\n<footer>Varnel v0.1.0</footer>\n</div>\n</body>\n</html>\n"), std::string::npos);
 }
 
 std::string full_page_of(const AnalysisReport *report, const FormatOptions *options = nullptr) {
@@ -365,8 +371,7 @@ TEST(HtmlFullReport, FixtureMatchesGoldenFiles) {
 
 // Adds a function of the class complexity (-1: no estimate) and severity to
 // file.
-FunctionReport *add_function(FileReport *file, const char *name, int line, int complexity,
-                             Severity severity) {
+FunctionReport *add_function(FileReport *file, const char *name, int line, int complexity, Severity severity) {
     FunctionReport *function = function_report_create(name, line, line + 1);
     function->severity = severity;
     if (complexity >= 0) {
@@ -399,7 +404,8 @@ TEST(HtmlFullReport, IdsAreMadeFromPathsAndNamesAndNeverRepeat) {
              "<div class=\"function severity-info\" id=\"dup:3\">",
              "<a href=\"#a_b/_x___y_.c\">a b/&lt;x&gt;&amp;&quot;y&quot;.c</a>",
              // A file without functions: its header alone, no fold, no mix.
-             "<div class=\"file-section\" id=\"empty.c\">\n<div class=\"file-header\">empty.c (0 lines)</div>\n</div>\n",
+             "<div class=\"file-section\" id=\"empty.c\">\n<div class=\"file-header\">empty.c (0 "
+             "lines)</div>\n</div>\n",
          }) {
         EXPECT_NE(page.find(expected), std::string::npos) << expected;
     }
@@ -409,7 +415,8 @@ TEST(HtmlFullReport, IdsAreMadeFromPathsAndNamesAndNeverRepeat) {
 TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
     FileReport *file = file_report_create("many.c", 1000);
-    for (int i = 0; i < HTML_HOTSPOT_ROWS + 20; i++) add_function(file, "plain", i * 2 + 1, COMPLEXITY_O_1, SEVERITY_INFO);
+    for (int i = 0; i < HTML_HOTSPOT_ROWS + 20; i++)
+        add_function(file, "plain", i * 2 + 1, COMPLEXITY_O_1, SEVERITY_INFO);
     add_function(file, "cubic", 500, COMPLEXITY_O_N_CUBED, SEVERITY_CRITICAL);
     add_function(file, "square", 600, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
     FunctionReport *long_square = add_function(file, "long_square", 700, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
@@ -452,8 +459,8 @@ struct FindingRow {
 };
 
 bool operator==(const FindingRow &a, const FindingRow &b) {
-    return a.rule == b.rule && a.severity == b.severity && a.start_line == b.start_line &&
-           a.end_line == b.end_line && a.message == b.message;
+    return a.rule == b.rule && a.severity == b.severity && a.start_line == b.start_line && a.end_line == b.end_line &&
+           a.message == b.message;
 }
 
 void PrintTo(const FindingRow &row, std::ostream *os) {
@@ -474,17 +481,17 @@ std::vector<FindingRow> findings_of(const FunctionReport *function) {
 }  // namespace
 
 TEST(Findings, OneListPerFunctionInAFixedOrder) {
-    varnel::Owned<AnalysisReport, analysis_report_free> report(testing_support::analyze_text(
-        "void build(char *s, char **parts, int n) {\n"
-        "  for (int i = 0; i < n; i++) {\n"
-        "    strcat(s, parts[i]);\n"
-        "    s = realloc(s, n);\n"
-        "  }\n"
-        "  gets(s);\n"
-        "  return;\n"
-        "  done();\n"
-        "}\n"
-        "int fib(int n) { return fib(n - 1) + fib(n - 2); }\n"));
+    varnel::Owned<AnalysisReport, analysis_report_free> report(
+        testing_support::analyze_text("void build(char *s, char **parts, int n) {\n"
+                                      "  for (int i = 0; i < n; i++) {\n"
+                                      "    strcat(s, parts[i]);\n"
+                                      "    s = realloc(s, n);\n"
+                                      "  }\n"
+                                      "  gets(s);\n"
+                                      "  return;\n"
+                                      "  done();\n"
+                                      "}\n"
+                                      "int fib(int n) { return fib(n - 1) + fib(n - 2); }\n"));
     ASSERT_NE(report, nullptr);
     ASSERT_EQ(report->files[0]->function_count, 2u);
     const std::vector<FindingRow> build = {
@@ -520,9 +527,8 @@ TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
     ASSERT_GE(patterns, 4u);
     EXPECT_EQ(expected[0].first, "strcat_in_loop");
     const std::vector<std::pair<std::string, RuleFamily>> others = {
-        {"unreachable", RULE_DEAD_CODE},       {"no_base_case", RULE_RECURSION},
-        {"memoizable", RULE_RECURSION},        {"estimate_warning", RULE_ESTIMATE},
-        {"data_structure", RULE_DATA_STRUCTURE}, {"complexity", RULE_ESTIMATE},
+        {"unreachable", RULE_DEAD_CODE},     {"no_base_case", RULE_RECURSION},        {"memoizable", RULE_RECURSION},
+        {"estimate_warning", RULE_ESTIMATE}, {"data_structure", RULE_DATA_STRUCTURE}, {"complexity", RULE_ESTIMATE},
     };
     expected.insert(expected.end(), others.begin(), others.end());
     ASSERT_EQ(varnel_rule_count(), expected.size());

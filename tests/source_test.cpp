@@ -28,10 +28,8 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    {"", 1, {nullptr}},
-    {"abc\n", 2, {"abc", nullptr}},
-    {"a\nb", 2, {"a", "b"}},
-    {"a\r\n\r\n\nz", 4, {"a", "", "", "z"}},
+    {"", 1, {nullptr}},      {"abc\n", 2, {"abc", nullptr}},
+    {"a\nb", 2, {"a", "b"}}, {"a\r\n\r\n\nz", 4, {"a", "", "", "z"}},
     {"x\ry", 1, {"x\ry"}},
 };
 
@@ -146,8 +144,9 @@ TEST(DirectoryScan, WalksTheTreeWithExclusions) {
                                                   dir.file("sub/b.c"), dir.file("sub/deeper/c.h"),
                                                   dir.file("vendor/test_v.c"), dir.file("vendor/v.c")}));
     // A glob matches the path relative to the root, or the name.
-    EXPECT_EQ(walk({"skip", "sub/deeper/*", "test_*"}),
-              (std::vector<std::string>{dir.file("a.c"), dir.file("b.c"), dir.file("sub/b.c"), dir.file("vendor/v.c")}));
+    EXPECT_EQ(
+        walk({"skip", "sub/deeper/*", "test_*"}),
+        (std::vector<std::string>{dir.file("a.c"), dir.file("b.c"), dir.file("sub/b.c"), dir.file("vendor/v.c")}));
     EXPECT_EQ(source_list_tree(dir.file("a.c").c_str(), nullptr, 0, nullptr, 0, nullptr, 0), nullptr);
 }
 

@@ -31,17 +31,10 @@ void print(std::ostringstream &out, const VarnelNode *node) {
         return;
     }
     switch (node->type) {
-        case NODE_IDENTIFIER:
-            print_text(out, node->identifier.name);
-            return;
-        case NODE_INT_LITERAL:
-            out << node->int_literal.value;
-            return;
-        case NODE_STRING_LITERAL:
-            print_text(out, node->string_literal.value);
-            return;
-        default:
-            break;
+        case NODE_IDENTIFIER: print_text(out, node->identifier.name); return;
+        case NODE_INT_LITERAL: out << node->int_literal.value; return;
+        case NODE_STRING_LITERAL: print_text(out, node->string_literal.value); return;
+        default: break;
     }
     out << '(' << varnel_node_type_string(node->type);
     if (const varnel::KindInfo *info = varnel::kind_info(node->type)) {
@@ -152,7 +145,9 @@ RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &opt
         dup2(err, 2);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
         auto limit = [](int resource, unsigned long bytes) {
-            struct rlimit value {static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+            struct rlimit value {
+                static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)
+            };
             if (bytes != 0 && setrlimit(resource, &value) != 0) _exit(126);
         };
         limit(RLIMIT_AS, options.memory_limit);

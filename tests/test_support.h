@@ -65,13 +65,13 @@ struct RunResult {
 // How to run the program: where, as whom, with which limits, and where its
 // standard output goes.
 struct RunOptions {
-    std::string cwd;            // the working folder ("" = the current one)
-    bool unprivileged = false;  // as the user nobody when the tests run as root
+    std::string cwd;                 // the working folder ("" = the current one)
+    bool unprivileged = false;       // as the user nobody when the tests run as root
     unsigned long memory_limit = 0;  // address space in bytes (0 = none)
     unsigned long stack_limit = 0;   // stack in bytes (0 = as inherited)
     unsigned long file_limit = 0;    // largest file it may write, in bytes (0 = none)
-    std::string stdout_path;    // "" = captured; "-" = closed; else that file
-    std::string stdin_path;     // "" = /dev/null; else that file
+    std::string stdout_path;         // "" = captured; "-" = closed; else that file
+    std::string stdin_path;          // "" = /dev/null; else that file
 };
 
 // Runs the built varnel with the arguments, in the given working folder

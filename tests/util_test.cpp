@@ -50,7 +50,7 @@ TEST(StringBuilder, CreationAndGrowth) {
 
 TEST(StringBuilder, FormattedAppendAtTheExactBoundary) {
     varnel::Owned<StringBuilder, testing_support::free_builder> sb(sb_create_with_capacity(16));
-    EXPECT_EQ(sb_append(sb.get(), "abcdef"), 0);  // length 6, room 10
+    EXPECT_EQ(sb_append(sb.get(), "abcdef"), 0);            // length 6, room 10
     EXPECT_EQ(sb_appendf(sb.get(), "%s", "123456789"), 0);  // 9 < 10: first pass
     EXPECT_EQ(sb->capacity, 16u);
     EXPECT_EQ(sb_appendf(sb.get(), "%d", 7), 0);  // formatted 1 == room 1: second pass
@@ -298,7 +298,13 @@ const char *volatile g_null_text = nullptr;
 // A text copied or appended without formatting is cut where format_cut
 // with "%s" cuts it: after the last whole UTF-8 character that fits.
 TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
-    const char *kTexts[] = {"", "abc", "a\xc3\xb1" "b", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80x", "a\xc3",
+    const char *kTexts[] = {"",
+                            "abc",
+                            "a\xc3\xb1"
+                            "b",
+                            "\xe6\x97\xa5\xe6\x9c\xac",
+                            "\xf0\x9f\x98\x80x",
+                            "a\xc3",
                             g_null_text};
     for (const char *text : kTexts) {
         for (size_t size = 0; size <= 10; size++) {
@@ -337,4 +343,3 @@ TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
 }
 
 }  // namespace
-

@@ -62,8 +62,8 @@ VARNEL_API void complexity_result_free(ComplexityResult *result);
 /* Appends a copy of one explanation; a null suggestion is stored as "".
  * Nothing is added when the array cannot grow. */
 VARNEL_API void complexity_result_add_explanation(ComplexityResult *result, const char *source,
-                                       ComplexityClass complexity, int line,
-                                       const char *description, const char *suggestion);
+                                                  ComplexityClass complexity, int line, const char *description,
+                                                  const char *suggestion);
 
 /* The rule id (analyzers/rules.h) of the result's warning at index; null
  * outside the warnings. */

@@ -40,9 +40,8 @@ DsAnalysis *detect_data_structure_issues(const VarnelNode *node);
 VARNEL_API DsAnalysis *ds_analysis_create(const char *function_name);
 
 /* Appends copies of one issue (no text may be null). 0, or -1. */
-VARNEL_API int ds_analysis_add(DsAnalysis *analysis, const char *text1, const char *text2,
-                    const char *text3, int number, const char *text4, const char *text5,
-                    const char *text6);
+VARNEL_API int ds_analysis_add(DsAnalysis *analysis, const char *text1, const char *text2, const char *text3,
+                               int number, const char *text4, const char *text5, const char *text6);
 
 /* Releases the record and everything it owns; null is ignored. */
 VARNEL_API void ds_analysis_free(DsAnalysis *analysis);

@@ -39,9 +39,8 @@ DeadCodeAnalysis *detect_dead_code(const VarnelNode *node);
 VARNEL_API DeadCodeAnalysis *dead_code_analysis_create(void);
 
 /* Appends copies of one finding and counts its kind. 0, or -1. */
-VARNEL_API int dead_code_analysis_add(DeadCodeAnalysis *analysis, const char *kind, int start_line,
-                           int end_line, const char *variable, const char *message,
-                           const char *suggestion);
+VARNEL_API int dead_code_analysis_add(DeadCodeAnalysis *analysis, const char *kind, int start_line, int end_line,
+                                      const char *variable, const char *message, const char *suggestion);
 
 /* Releases the record and everything it owns; null is ignored. */
 VARNEL_API void dead_code_analysis_free(DeadCodeAnalysis *analysis);

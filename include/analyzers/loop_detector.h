@@ -16,11 +16,13 @@
 extern "C" {
 #endif
 
+// clang-format off
 typedef VARNEL_ENUM(LoopKind) {
     LOOP_FOR = 0,
     LOOP_WHILE = 1,
     LOOP_DO_WHILE = 2
 } LoopKind;
+// clang-format on
 
 /* A loop-control variable; name and bound_name are owned. */
 typedef struct LoopVariable {

@@ -14,6 +14,7 @@
 extern "C" {
 #endif
 
+// clang-format off
 typedef VARNEL_ENUM(PatternType) {
     /* A rule without a type of its own: its name, the rule id, tells. */
     PATTERN_OTHER = 0,
@@ -22,6 +23,7 @@ typedef VARNEL_ENUM(PatternType) {
     PATTERN_REALLOC_IN_LOOP = 3,
     PATTERN_UNSAFE_GETS = 5
 } PatternType;
+// clang-format on
 
 /* One finding; its four texts are owned. */
 typedef struct PatternMatch {
@@ -53,9 +55,9 @@ PatternAnalysis *detect_patterns(const VarnelNode *node);
 VARNEL_API PatternAnalysis *pattern_analysis_create(const char *function_name);
 
 /* Appends copies of one finding and counts its severity. 0, or -1. */
-VARNEL_API int pattern_analysis_add(PatternAnalysis *analysis, const char *name, PatternType pattern,
-                         Severity severity, int start_line, int end_line, const char *message,
-                         const char *suggestion, const char *improvement);
+VARNEL_API int pattern_analysis_add(PatternAnalysis *analysis, const char *name, PatternType pattern, Severity severity,
+                                    int start_line, int end_line, const char *message, const char *suggestion,
+                                    const char *improvement);
 
 /* Releases the record and everything it owns; null is ignored. */
 VARNEL_API void pattern_analysis_free(PatternAnalysis *analysis);

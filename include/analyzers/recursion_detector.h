@@ -15,7 +15,7 @@ extern "C" {
 #endif
 
 /* The memoization hint of a recursion with several self-calls. */
-#define RECURSION_MEMOIZATION_HINT                                                              \
+#define RECURSION_MEMOIZATION_HINT                                                                \
     "Function has multiple recursive calls with overlapping subproblems. Memoization can reduce " \
     "exponential to polynomial complexity."
 

@@ -13,6 +13,7 @@
 extern "C" {
 #endif
 
+// clang-format off
 typedef VARNEL_ENUM(RuleFamily) {
     RULE_ANTI_PATTERN = 0,
     RULE_DEAD_CODE = 1,
@@ -20,12 +21,13 @@ typedef VARNEL_ENUM(RuleFamily) {
     RULE_ESTIMATE = 3,
     RULE_DATA_STRUCTURE = 4
 } RuleFamily;
+// clang-format on
 
 /* One rule; every text is static. */
 typedef struct RuleInfo {
     const char *id;
     RuleFamily family;
-    Severity severity;  /* the severity of its findings */
+    Severity severity; /* the severity of its findings */
     const char *summary;
     const char *description;
 } RuleInfo;

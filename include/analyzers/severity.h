@@ -18,13 +18,15 @@ extern "C" {
  * the warning threshold, a warning anti-pattern, or an estimate with
  * warnings is a warning; anything else is info. A null result is info;
  * patterns may be null; a null config means the default thresholds. */
-VARNEL_API Severity rate_function(const ComplexityResult *result, const PatternAnalysis *patterns, const Config *config);
+VARNEL_API Severity rate_function(const ComplexityResult *result, const PatternAnalysis *patterns,
+                                  const Config *config);
 
 /* The severity a class alone earns: critical at or above
  * critical_threshold, a warning at or above warning_threshold, info below.
  * rate_function rates a function's class by it, and so does every writer
  * that rates a function's class on its own line. */
-VARNEL_API Severity rate_class(ComplexityClass cls, ComplexityClass warning_threshold, ComplexityClass critical_threshold);
+VARNEL_API Severity rate_class(ComplexityClass cls, ComplexityClass warning_threshold,
+                               ComplexityClass critical_threshold);
 
 #ifdef __cplusplus
 }

@@ -51,8 +51,8 @@ typedef int (*VarnelFileSink)(void *context, struct FileReport *file);
  * holds no files, only the run's timestamp, version and duration; null for
  * a null sink, null inputs with a nonzero count, or when a file report
  * could not be made. */
-VARNEL_API struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count, const Config *config,
-                                                  VarnelFileSink sink, void *context);
+VARNEL_API struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count,
+                                                             const Config *config, VarnelFileSink sink, void *context);
 
 /* The files of the folder at path that a run with config analyses (one
  * level deep, or the whole tree with config->recursive), in their order. A

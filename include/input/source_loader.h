@@ -66,8 +66,7 @@ void source_list_free(char **paths);
  * that cannot be loaded are left out. Returns a null-terminated array owned
  * by the caller (source_scan_free), or null when the directory cannot be
  * read. */
-Source **source_scan_directory(const char *dir_path, const char *const *extensions,
-                               size_t extension_count);
+Source **source_scan_directory(const char *dir_path, const char *const *extensions, size_t extension_count);
 
 /* Releases every source of a scan result, then the array; null is ignored. */
 void source_scan_free(Source **sources);

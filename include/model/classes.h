@@ -22,6 +22,7 @@ extern "C" {
 
 /* A complexity class; the value is also its rank (larger is worse).
  * COMPLEXITY_UNKNOWN ranks worst. */
+// clang-format off
 typedef VARNEL_ENUM(ComplexityClass) {
     COMPLEXITY_O_1 = 0,
     COMPLEXITY_O_LOG_N = 1,
@@ -34,13 +35,16 @@ typedef VARNEL_ENUM(ComplexityClass) {
     COMPLEXITY_O_N_FACTORIAL = 8,
     COMPLEXITY_UNKNOWN = 9
 } ComplexityClass;
+// clang-format on
 
 /* How grave a function or a finding is. */
+// clang-format off
 typedef VARNEL_ENUM(Severity) {
     SEVERITY_INFO = 0,
     SEVERITY_WARNING = 1,
     SEVERITY_CRITICAL = 2
 } Severity;
+// clang-format on
 
 /* The display text of a class ("O(n)", "Unknown"); "?" for a value outside
  * 0..9. The text is static: never release it. */

@@ -13,6 +13,7 @@
 extern "C" {
 #endif
 
+// clang-format off
 typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_TERMINAL = 0,
     OUTPUT_HTML = 1,
@@ -21,6 +22,7 @@ typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_SARIF = 4,
     OUTPUT_HTML_FULL = 5
 } OutputFormat;
+// clang-format on
 
 /* Number of entries in DEFAULT_EXCLUDE_DIRS. */
 #define DEFAULT_EXCLUDE_DIR_COUNT 15

@@ -43,7 +43,7 @@ typedef int (*ReportWriter)(const AnalysisReport *report, const FormatOptions *o
 
 /* One format; every text is static. */
 typedef struct ReportFormat {
-    const char *name;           /* "terminal", "html", "json" */
+    const char *name; /* "terminal", "html", "json" */
     OutputFormat format;
     ReportWriter write;
     const char *default_path;   /* the file written without an output path; null: standard output */

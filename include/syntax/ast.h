@@ -15,6 +15,7 @@
 extern "C" {
 #endif
 
+// clang-format off
 typedef VARNEL_ENUM(NodeType) {
     NODE_PROGRAM = 0,
     NODE_FUNCTION_DEF,
@@ -56,6 +57,7 @@ typedef VARNEL_ENUM(NodeType) {
     NODE_PARAM_LIST,
     NODE_NULL
 } NodeType;
+// clang-format on
 
 struct VarnelNode;
 
@@ -66,9 +68,17 @@ typedef struct VarnelNodeList {
     size_t capacity;
 } VarnelNodeList;
 
-typedef struct VarnelBlockData { VarnelNodeList children; } VarnelBlockData;
-typedef struct VarnelFunctionData { char *name; struct VarnelNode *body; } VarnelFunctionData;
-typedef struct VarnelDeclData { char *name; struct VarnelNode *init; } VarnelDeclData;
+typedef struct VarnelBlockData {
+    VarnelNodeList children;
+} VarnelBlockData;
+typedef struct VarnelFunctionData {
+    char *name;
+    struct VarnelNode *body;
+} VarnelFunctionData;
+typedef struct VarnelDeclData {
+    char *name;
+    struct VarnelNode *init;
+} VarnelDeclData;
 typedef struct VarnelIfData {
     struct VarnelNode *condition;
     struct VarnelNode *then_branch;
@@ -80,29 +90,62 @@ typedef struct VarnelForData {
     struct VarnelNode *update;
     struct VarnelNode *body;
 } VarnelForData;
-typedef struct VarnelWhileData { struct VarnelNode *condition; struct VarnelNode *body; } VarnelWhileData;
-typedef struct VarnelReturnData { struct VarnelNode *value; } VarnelReturnData;
-typedef struct VarnelExprStmtData { struct VarnelNode *expr; } VarnelExprStmtData;
+typedef struct VarnelWhileData {
+    struct VarnelNode *condition;
+    struct VarnelNode *body;
+} VarnelWhileData;
+typedef struct VarnelReturnData {
+    struct VarnelNode *value;
+} VarnelReturnData;
+typedef struct VarnelExprStmtData {
+    struct VarnelNode *expr;
+} VarnelExprStmtData;
 typedef struct VarnelBinaryData {
     struct VarnelNode *left;
     struct VarnelNode *right;
     char *op;
 } VarnelBinaryData;
-typedef struct VarnelUnaryData { struct VarnelNode *operand; char *op; } VarnelUnaryData;
-typedef struct VarnelCallData { char *name; VarnelNodeList args; } VarnelCallData;
-typedef struct VarnelIdentifierData { char *name; } VarnelIdentifierData;
-typedef struct VarnelIntLiteralData { int64_t value; } VarnelIntLiteralData;
-typedef struct VarnelStringLiteralData { char *value; } VarnelStringLiteralData;
-typedef struct VarnelSubscriptData { struct VarnelNode *array; struct VarnelNode *index; } VarnelSubscriptData;
-typedef struct VarnelMemberData { struct VarnelNode *object; char *field; } VarnelMemberData;
-typedef struct VarnelStructDeclData { char *name; VarnelNodeList members; } VarnelStructDeclData;
-typedef struct VarnelPairData { struct VarnelNode *first; struct VarnelNode *second; } VarnelPairData;
+typedef struct VarnelUnaryData {
+    struct VarnelNode *operand;
+    char *op;
+} VarnelUnaryData;
+typedef struct VarnelCallData {
+    char *name;
+    VarnelNodeList args;
+} VarnelCallData;
+typedef struct VarnelIdentifierData {
+    char *name;
+} VarnelIdentifierData;
+typedef struct VarnelIntLiteralData {
+    int64_t value;
+} VarnelIntLiteralData;
+typedef struct VarnelStringLiteralData {
+    char *value;
+} VarnelStringLiteralData;
+typedef struct VarnelSubscriptData {
+    struct VarnelNode *array;
+    struct VarnelNode *index;
+} VarnelSubscriptData;
+typedef struct VarnelMemberData {
+    struct VarnelNode *object;
+    char *field;
+} VarnelMemberData;
+typedef struct VarnelStructDeclData {
+    char *name;
+    VarnelNodeList members;
+} VarnelStructDeclData;
+typedef struct VarnelPairData {
+    struct VarnelNode *first;
+    struct VarnelNode *second;
+} VarnelPairData;
 typedef struct VarnelTripleData {
     struct VarnelNode *first;
     struct VarnelNode *second;
     struct VarnelNode *third;
 } VarnelTripleData;
-typedef struct VarnelNameData { char *name; } VarnelNameData;
+typedef struct VarnelNameData {
+    char *name;
+} VarnelNameData;
 
 /* One node: a header and a payload selected by type. Read only the member
  * that belongs to the node's kind. */
@@ -111,26 +154,26 @@ typedef struct VarnelNode {
     int start_line;
     int end_line;
     union {
-        VarnelBlockData block;          /* PROGRAM, BLOCK, COMMA, PARAM_LIST */
-        VarnelFunctionData function;    /* FUNCTION_DEF */
-        VarnelDeclData decl;            /* FUNCTION_DECL, VARIABLE_DECL */
-        VarnelIfData if_stmt;           /* IF */
-        VarnelForData for_stmt;         /* FOR */
-        VarnelWhileData while_stmt;     /* WHILE, DO_WHILE */
-        VarnelReturnData return_stmt;   /* RETURN */
-        VarnelExprStmtData expr_stmt;   /* EXPR_STMT */
-        VarnelBinaryData binary;        /* BINARY_OP, ASSIGNMENT */
-        VarnelUnaryData unary;          /* UNARY_OP */
-        VarnelCallData call;            /* CALL */
-        VarnelIdentifierData identifier;/* IDENTIFIER */
+        VarnelBlockData block;                  /* PROGRAM, BLOCK, COMMA, PARAM_LIST */
+        VarnelFunctionData function;            /* FUNCTION_DEF */
+        VarnelDeclData decl;                    /* FUNCTION_DECL, VARIABLE_DECL */
+        VarnelIfData if_stmt;                   /* IF */
+        VarnelForData for_stmt;                 /* FOR */
+        VarnelWhileData while_stmt;             /* WHILE, DO_WHILE */
+        VarnelReturnData return_stmt;           /* RETURN */
+        VarnelExprStmtData expr_stmt;           /* EXPR_STMT */
+        VarnelBinaryData binary;                /* BINARY_OP, ASSIGNMENT */
+        VarnelUnaryData unary;                  /* UNARY_OP */
+        VarnelCallData call;                    /* CALL */
+        VarnelIdentifierData identifier;        /* IDENTIFIER */
         VarnelIntLiteralData int_literal;       /* INT_LITERAL */
         VarnelStringLiteralData string_literal; /* STRING_LITERAL */
-        VarnelSubscriptData subscript;  /* SUBSCRIPT */
-        VarnelMemberData member;        /* MEMBER_ACCESS */
-        VarnelStructDeclData struct_decl;   /* STRUCT_DECL */
-        VarnelPairData pair;            /* SWITCH, CASE, CAST */
-        VarnelTripleData ternary;       /* TERNARY */
-        VarnelNameData label;           /* GOTO, LABEL */
+        VarnelSubscriptData subscript;          /* SUBSCRIPT */
+        VarnelMemberData member;                /* MEMBER_ACCESS */
+        VarnelStructDeclData struct_decl;       /* STRUCT_DECL */
+        VarnelPairData pair;                    /* SWITCH, CASE, CAST */
+        VarnelTripleData ternary;               /* TERNARY */
+        VarnelNameData label;                   /* GOTO, LABEL */
     };
 } VarnelNode;
 

@@ -16,18 +16,16 @@ namespace varnel::c_library {
 inline constexpr std::array<std::string_view, 2> kNLogN = {"heapsort", "mergesort"};
 inline constexpr std::string_view kLogN = "bsearch";
 inline constexpr std::array<std::string_view, 30> kLinear = {
-    "strlen", "strcpy",  "strncpy", "strcmp", "strncmp", "strcat",  "strncat", "memcpy",
-    "memmove", "memset", "memchr",  "strdup", "strndup", "strchr",  "strrchr", "index",
-    "rindex", "calloc",  "fgets",   "fread",  "fwrite",  "gets",    "printf",  "fprintf",
-    "sprintf", "snprintf", "puts",  "atoi",   "atof",    "atol"};
+    "strlen", "strcpy", "strncpy", "strcmp",  "strncmp", "strcat",   "strncat", "memcpy", "memmove", "memset",
+    "memchr", "strdup", "strndup", "strchr",  "strrchr", "index",    "rindex",  "calloc", "fgets",   "fread",
+    "fwrite", "gets",   "printf",  "fprintf", "sprintf", "snprintf", "puts",    "atoi",   "atof",    "atol"};
 inline constexpr std::array<std::string_view, 20> kConstant = {
-    "sizeof", "abs",     "labs",    "llabs",   "fabs",    "sqrt",    "cbrt",
-    "isalnum", "isalpha", "iscntrl", "isdigit", "isgraph", "islower", "isprint",
-    "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper"};
+    "sizeof",  "abs",     "labs",    "llabs",   "fabs",    "sqrt",    "cbrt",    "isalnum",  "isalpha", "iscntrl",
+    "isdigit", "isgraph", "islower", "isprint", "ispunct", "isspace", "isupper", "isxdigit", "tolower", "toupper"};
 
 // Calls that count as linear work inside a loop body ("strcat" is not one).
 inline constexpr std::array<std::string_view, 18> kLinearInLoop = {
-    "strlen", "strcpy", "strcmp",  "strncpy", "strncat", "memcpy",  "memset",  "memmove", "memcmp",
+    "strlen", "strcpy",  "strcmp", "strncpy", "strncat", "memcpy",  "memset",  "memmove", "memcmp",
     "strchr", "strrchr", "strstr", "strspn",  "strcspn", "strpbrk", "strncmp", "strcoll", "strxfrm"};
 
 // The functions the anti-pattern rules name.

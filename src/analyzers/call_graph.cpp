@@ -47,9 +47,8 @@ struct NameIndex {
     const void *find(const char *name) const {
         const Entry *begin = entries;
         const Entry *end = entries + count;
-        const Entry *at = std::lower_bound(begin, end, name, [](const Entry &entry, const char *key) {
-            return std::strcmp(entry.name, key) < 0;
-        });
+        const Entry *at = std::lower_bound(
+            begin, end, name, [](const Entry &entry, const char *key) { return std::strcmp(entry.name, key) < 0; });
         return at != end && std::strcmp(at->name, name) == 0 ? at->value : nullptr;
     }
 };
@@ -122,9 +121,9 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
         result->complexity = combined;
         char description[256];
         std::snprintf(description, sizeof description,
-                            "Master Theorem applied: %s recursion depth * %s helper work = %s",
-                            complexity_class_to_string(current), complexity_class_to_string(helper),
-                            complexity_class_to_string(combined));
+                      "Master Theorem applied: %s recursion depth * %s helper work = %s",
+                      complexity_class_to_string(current), complexity_class_to_string(helper),
+                      complexity_class_to_string(combined));
         complexity_result_add_explanation(result, "call_graph", combined, function.start_line, description, "");
     }
 }

@@ -84,8 +84,8 @@ ComplexityClass estimate_loop_complexity(const LoopAnalysis *analysis, Complexit
         ComplexityClass c = calculate_single_loop_complexity(loop);
         const char *kind = loop->kind == LOOP_FOR ? "For" : loop->kind == LOOP_WHILE ? "While" : "Do-while";
         char description[256];
-        std::snprintf(description, sizeof description, "%s loop at line %d -> %s iterations", kind,
-                            loop->start_line, complexity_class_to_string(c));
+        std::snprintf(description, sizeof description, "%s loop at line %d -> %s iterations", kind, loop->start_line,
+                      complexity_class_to_string(c));
         complexity_result_add_explanation(result, "loop", c, loop->start_line, description, "");
         if (complexity_class_rank(c) > complexity_class_rank(worst)) worst = c;
     }
@@ -106,9 +106,8 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
         c = COMPLEXITY_O_2_N;
     }
     char description[256];
-    int written =
-        std::snprintf(description, sizeof description, "Recursive function with %d branch(es), %s depth", calls,
-                            info->depth_pattern != nullptr ? info->depth_pattern : "(null)");
+    int written = std::snprintf(description, sizeof description, "Recursive function with %d branch(es), %s depth",
+                                calls, info->depth_pattern != nullptr ? info->depth_pattern : "(null)");
     if (info->is_memoizable && written >= 0 && static_cast<size_t>(written) < sizeof description) {
         std::snprintf(description + written, sizeof description - static_cast<size_t>(written), " (memoizable)");
     }
@@ -127,12 +126,12 @@ void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result)
     char warning[256];
     if (!info->has_base_case) {
         varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
-                      kNoBaseCase.data());
+                           kNoBaseCase.data());
         varnel::add_result_warning(result, warning);
     }
     if (info->is_memoizable) {
         varnel::format_cut(warning, sizeof warning, "Function '%s' at line %d: %s", name, info->start_line,
-                      info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
+                           info->memoization_hint != nullptr ? info->memoization_hint : kMemoizationFallback.data());
         varnel::add_result_warning(result, warning);
     }
 }
@@ -166,7 +165,7 @@ void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, Comple
             if (complexity_class_rank(c) > complexity_class_rank(call_class)) call_class = c;
             char description[256];
             varnel::format_cut(description, sizeof description, "Call to '%s' has %s complexity", at->call.name,
-                          complexity_class_to_string(c));
+                               complexity_class_to_string(c));
             complexity_result_add_explanation(result, "call", c, at->start_line, description, "");
         }
         return Step::enter;
@@ -210,7 +209,6 @@ void pick_bottleneck(ComplexityResult *result) {
 }
 
 }  // namespace varnel
-
 
 extern "C" {
 

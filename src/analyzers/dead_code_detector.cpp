@@ -87,8 +87,9 @@ DeadCodeAnalysis *detect_dead_code(const VarnelNode *node) {
 int dead_code_analysis_add(DeadCodeAnalysis *analysis, const char *kind, int start_line, int end_line,
                            const char *variable, const char *message, const char *suggestion) {
     if (analysis == nullptr) return -1;
-    DeadCodeFinding finding{varnel::copy_text(kind), start_line, end_line, varnel::copy_text(variable),
-                            varnel::copy_text(message), varnel::copy_text(suggestion)};
+    DeadCodeFinding finding{
+        varnel::copy_text(kind),      start_line, end_line, varnel::copy_text(variable), varnel::copy_text(message),
+        varnel::copy_text(suggestion)};
     if (!varnel::append_grow(analysis->findings, analysis->finding_count, analysis->finding_capacity, size_t{8},
                              finding)) {
         std::free(finding.kind);

@@ -83,9 +83,7 @@ bool doubling_assignment(const VarnelNode *node) {
     return is_binary_with(node->binary.right, "*", "<<");
 }
 
-bool has_halving_expr_in_block(const VarnelNode *node) {
-    return statement_walk(node, halving_assignment, kNoIfTest);
-}
+bool has_halving_expr_in_block(const VarnelNode *node) { return statement_walk(node, halving_assignment, kNoIfTest); }
 
 bool has_doubling_expr(const VarnelNode *node) { return statement_walk(node, doubling_assignment, kNoIfTest); }
 
@@ -309,7 +307,9 @@ Step LoopVisitor::operator()(const VarnelNode *node) {
 
 extern "C" {
 
-LoopAnalysis *loop_analysis_create(const char *function_name) { return varnel::create_named<LoopAnalysis>(function_name); }
+LoopAnalysis *loop_analysis_create(const char *function_name) {
+    return varnel::create_named<LoopAnalysis>(function_name);
+}
 
 LoopAnalysis *detect_loops(VarnelNode *node) { return varnel::detect_loops_with(node, kLoopWalk); }
 
@@ -318,7 +318,8 @@ void loop_analysis_free(LoopAnalysis *analysis) {
     // Back to front: loops are in pre-order, so every loop that releasing a
     // root frees has already been looked at.
     for (size_t i = analysis->loop_count; i-- > 0;) {
-        if (analysis->loops[i] != nullptr && analysis->loops[i]->parent == nullptr) loop_detail_free(analysis->loops[i]);
+        if (analysis->loops[i] != nullptr && analysis->loops[i]->parent == nullptr)
+            loop_detail_free(analysis->loops[i]);
     }
     std::free(analysis->loops);
     std::free(analysis->function_name);

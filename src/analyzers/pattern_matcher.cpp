@@ -74,7 +74,9 @@ const PatternRule *const *pattern_rules(size_t *count) {
 
 extern "C" {
 
-PatternAnalysis *pattern_analysis_create(const char *function_name) { return varnel::create_named<PatternAnalysis>(function_name); }
+PatternAnalysis *pattern_analysis_create(const char *function_name) {
+    return varnel::create_named<PatternAnalysis>(function_name);
+}
 
 PatternAnalysis *detect_patterns(const VarnelNode *node) {
     if (node == nullptr || node->type != NODE_FUNCTION_DEF) return nullptr;
@@ -87,8 +89,13 @@ int pattern_analysis_add(PatternAnalysis *analysis, const char *name, PatternTyp
                          int start_line, int end_line, const char *message, const char *suggestion,
                          const char *improvement) {
     if (analysis == nullptr) return -1;
-    PatternMatch match{varnel::copy_text(name), pattern,   severity, start_line,
-                       end_line,                varnel::copy_text(message), varnel::copy_text(suggestion),
+    PatternMatch match{varnel::copy_text(name),
+                       pattern,
+                       severity,
+                       start_line,
+                       end_line,
+                       varnel::copy_text(message),
+                       varnel::copy_text(suggestion),
                        varnel::copy_text(improvement)};
     if (!varnel::append_grow(analysis->patterns, analysis->pattern_count, analysis->pattern_capacity, size_t{8},
                              match)) {

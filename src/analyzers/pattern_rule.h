@@ -46,6 +46,6 @@ VARNEL_PATTERN_RULES(VARNEL_DECLARE_PATTERN_RULE)
 namespace varnel {
 // The rules in order; count receives their number.
 const PatternRule *const *pattern_rules(size_t *count);
-}
+}  // namespace varnel
 
 #endif

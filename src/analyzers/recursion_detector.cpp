@@ -119,7 +119,6 @@ RecursionInfo *recursion_info_create(const char *function_name, int line) {
     return info;
 }
 
-
 void recursion_info_free(RecursionInfo *info) {
     if (info == nullptr) return;
     std::free(info->function_name);
@@ -211,8 +210,8 @@ extern "C" RecursionInfo *detect_recursion(const VarnelNode *node) {
     if (info == nullptr || !info->is_recursive) return info;
     check_base_cases(node, name, info);
     varnel::check_tail_recursion(node, name, info, kTailWalk);
-    varnel::classify_depth(info, node->function.body != nullptr &&
-                                     has_division_by_constant(node->function.body, kDivisionWalk));
+    varnel::classify_depth(
+        info, node->function.body != nullptr && has_division_by_constant(node->function.body, kDivisionWalk));
     analyze_depth_pattern(node, info);
     return info;
 }

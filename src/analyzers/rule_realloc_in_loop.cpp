@@ -7,9 +7,12 @@
 namespace varnel {
 
 extern const PatternRule realloc_in_loop_rule = {
-    "realloc_in_loop", PATTERN_REALLOC_IN_LOOP, SEVERITY_WARNING,
+    "realloc_in_loop",
+    PATTERN_REALLOC_IN_LOOP,
+    SEVERITY_WARNING,
     "realloc() inside loop - may cause O(n^2) memory operations",
-    "Pre-allocate memory before the loop, or use a growth strategy.", "O(n^2) -> O(n)",
+    "Pre-allocate memory before the loop, or use a growth strategy.",
+    "O(n^2) -> O(n)",
     "realloc() in a loop may move the whole block on every step; growing by a constant amount costs quadratic "
     "time.",
     NODE_CALL,

@@ -6,9 +6,12 @@
 namespace varnel {
 
 extern const PatternRule strcat_in_loop_rule = {
-    "strcat_in_loop", PATTERN_STRCAT_IN_LOOP, SEVERITY_CRITICAL,
+    "strcat_in_loop",
+    PATTERN_STRCAT_IN_LOOP,
+    SEVERITY_CRITICAL,
     "strcat() inside loop - O(n^2) string concatenation",
-    "Use a string buffer or snprintf to build strings efficiently.", "O(n^2) -> O(n)",
+    "Use a string buffer or snprintf to build strings efficiently.",
+    "O(n^2) -> O(n)",
     "strcat() scans the destination from its start on every call, so appending in a loop costs quadratic time.",
     NODE_CALL,
     [](const VarnelNode *call, int loop_depth) {

@@ -7,8 +7,11 @@
 namespace varnel {
 
 extern const PatternRule strlen_in_loop_condition_rule = {
-    "strlen_in_loop_condition", PATTERN_STRLEN_IN_LOOP_CONDITION, SEVERITY_CRITICAL,
-    "strlen() in for-loop condition - O(n^2) total", "Cache strlen result in a variable before the loop.",
+    "strlen_in_loop_condition",
+    PATTERN_STRLEN_IN_LOOP_CONDITION,
+    SEVERITY_CRITICAL,
+    "strlen() in for-loop condition - O(n^2) total",
+    "Cache strlen result in a variable before the loop.",
     "O(n^2) -> O(n)",
     "A for-loop condition that starts with strlen() measures the string again on every iteration: quadratic "
     "time over the string.",

@@ -63,7 +63,8 @@ struct Parser {
                 case 'f': out += '\f'; break;
                 case 'u': {
                     if (at + 4 > in.size()) return fail("unfinished escape");
-                    unsigned code = static_cast<unsigned>(std::strtoul(std::string(in.substr(at, 4)).c_str(), nullptr, 16));
+                    unsigned code =
+                        static_cast<unsigned>(std::strtoul(std::string(in.substr(at, 4)).c_str(), nullptr, 16));
                     at += 4;
                     // UTF-8 of the code point (surrogates are kept as they are).
                     if (code < 0x80) {
@@ -201,7 +202,7 @@ bool read_baseline(const std::string &text, std::vector<BaselineFunction> &funct
                     if (const Json *line = data.member("lineno")) fn.line = static_cast<int>(line->value);
                     if (const Json *c = data.member("complexity")) fn.complexity = class_named(c->text);
                     if (const Json *s = data.member("severity")) {
-                        fn.severity = s->text == "critical" ? SEVERITY_CRITICAL
+                        fn.severity = s->text == "critical"  ? SEVERITY_CRITICAL
                                       : s->text == "warning" ? SEVERITY_WARNING
                                                              : SEVERITY_INFO;
                     }

@@ -32,10 +32,10 @@
 namespace {
 
 using varnel::Owned;
-using varnel::cli::Options;
-using varnel::cli::ReportText;
 using varnel::cli::kMaxJobs;
+using varnel::cli::Options;
 using varnel::cli::print_usage;
+using varnel::cli::ReportText;
 using varnel::cli::shown;
 using varnel::cli::stdout_failed;
 using varnel::cli::usage_error;
@@ -67,7 +67,8 @@ Owned<Source, source_free> load_file(const char *path) {
     int error = 0;
     Owned<Source, source_free> loaded(source_load_checked(path, &error));
     if (!loaded) {
-        std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(path).c_str(), std::strerror(error != 0 ? error : EIO));
+        std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(path).c_str(),
+                     std::strerror(error != 0 ? error : EIO));
     }
     return loaded;
 }
@@ -206,8 +207,8 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
     }
     if (run.write_error || report_stream_check(stream.get()) != 0) return false;
     std::fputs(run.failures.c_str(), stderr);
-    bool written = render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; },
-                          options);
+    bool written =
+        render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     int critical = report_stream_totals(stream.get())->critical_count;
     exit = (critical > 0 || !written || !run.failures.empty()) ? 1 : 0;
@@ -279,7 +280,10 @@ int run_analyze(int argc, char **argv, const char *program) {
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
     config->recursive = options.recursive;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    config->jobs = options.jobs > 0 ? options.jobs : static_cast<int>(cores < 1 ? 1 : cores > kMaxJobs ? kMaxJobs : cores);
+    config->jobs = options.jobs > 0 ? options.jobs
+                                    : static_cast<int>(cores < 1          ? 1
+                                                       : cores > kMaxJobs ? kMaxJobs
+                                                                          : cores);
     for (const char *glob : options.excludes) {
         if (config_add_exclude_glob(config.get(), glob) != 0) {
             std::fprintf(stderr, "Error: Failed to create configuration\n");
@@ -322,7 +326,9 @@ int run_analyze(int argc, char **argv, const char *program) {
         }
     }
     const ReportFormat *format = report_format_of(options.format);
-    const char *output = options.output != nullptr ? options.output : format != nullptr ? format->default_path : nullptr;
+    const char *output = options.output != nullptr ? options.output
+                         : format != nullptr       ? format->default_path
+                                                   : nullptr;
     for (const VarnelInput &input : inputs) {
         if (output != nullptr && input.text == nullptr && output_is_input(output, input.path, *config)) {
             std::fprintf(stderr, "Error: Output file '%s' is one of the inputs\n", shown(output).c_str());
@@ -336,7 +342,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     // report in memory.
     int exit = 0;
     if (options.baseline == nullptr && run_streamed(inputs, *config, options, exit)) return exit;
-    Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
+    Owned<AnalysisReport, analysis_report_free> report(
+        varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
     if (!report) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
@@ -344,7 +351,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     bool failed = report_failures(report.get());
     FormatOptions format_options = format_options_of(options, *config);
     const ReportFormat &chosen = format_of(options);
-    bool written = render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
+    bool written =
+        render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     int critical = analysis_critical_functions(report.get());
     if (options.baseline == nullptr) return (critical > 0 || !written || failed) ? 1 : 0;

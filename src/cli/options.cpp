@@ -53,13 +53,16 @@ void format_names(std::vector<std::string> &names) {
     for (size_t i = 0; i < report_format_count(); i++) names.emplace_back(report_format_at(i)->name);
 }
 void threshold_names(std::vector<std::string> &names) {
-    names_of(kThresholds, [](const auto &entry) { return entry.first; }, names);
+    names_of(
+        kThresholds, [](const auto &entry) { return entry.first; }, names);
 }
 void colour_names(std::vector<std::string> &names) {
-    names_of(kColourModes, [](std::string_view mode) { return mode; }, names);
+    names_of(
+        kColourModes, [](std::string_view mode) { return mode; }, names);
 }
 void severity_names(std::vector<std::string> &names) {
-    names_of(kSeverities, [](const auto &entry) { return entry.first; }, names);
+    names_of(
+        kSeverities, [](const auto &entry) { return entry.first; }, names);
 }
 
 // The options in the order the help lists them. A value column wider than
@@ -86,8 +89,8 @@ constexpr Option kOptions[] = {
     {"--color", "", Takes::choice, "auto|always|never",
      "Colour in the terminal report (default: always, unless NO_COLOR)", colour_names,
      [](Options &o, const char *value, size_t) { o.colour_mode = value; }},
-    {"--min-severity", "", Takes::choice, "info|warning|critical ", "Show only functions at or above it; name the worst",
-     severity_names,
+    {"--min-severity", "", Takes::choice, "info|warning|critical ",
+     "Show only functions at or above it; name the worst", severity_names,
      [](Options &o, const char *, size_t i) {
          o.min_severity = kSeverities[i].second;
          o.filtered = true;
@@ -133,7 +136,8 @@ bool is_count(const char *value) {
 // saying what is wrong.
 int take_value(const Option &option, std::string_view name, const char *value, Options &options) {
     auto invalid = [&](const std::string &expected) {
-        return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) + "': expected " + expected);
+        return usage_error("Invalid value '" + shown(value) + "' for '" + std::string(name) + "': expected " +
+                           expected);
     };
     size_t choice = 0;
     if (option.takes == Takes::choice) {
@@ -218,12 +222,14 @@ void print_usage(std::FILE *out, const char *program) {
         if (left.size() < 37) left.resize(37, ' ');
         std::fprintf(out, "  %s%s\n", left.c_str(), std::string(option.help).c_str());
     }
-    std::fprintf(out, "\nPATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
+    std::fprintf(out,
+                 "\nPATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
     for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
     std::fprintf(out, "\n\nExit status:\n");
     std::fprintf(out, "  0  no critical function (with --fail-on-regression: nothing got worse)\n");
-    std::fprintf(out, "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
+    std::fprintf(out,
+                 "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
     std::fprintf(out, "  2  a usage error: an unknown option, a bad or missing value\n\n");
     std::fprintf(out, "Rule ids:\n");
     for (size_t i = 0; i < varnel_rule_count(); i++) {

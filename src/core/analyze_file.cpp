@@ -42,8 +42,8 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
     varnel::Arena arena(pool);
-    std::unique_ptr<varnel::FileAnalysis> mode =
-        config->precise ? varnel::precise_file_analysis(*config, arena, pool) : varnel::default_file_analysis(*config, arena);
+    std::unique_ptr<varnel::FileAnalysis> mode = config->precise ? varnel::precise_file_analysis(*config, arena, pool)
+                                                                 : varnel::default_file_analysis(*config, arena);
     if (!mode) {
         fail_file(file.get(), "Out of memory: the file was not analysed", false);
         return file.release();
@@ -62,7 +62,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     if (status.too_deep_line > 0) {
         char message[128];
         std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
-                            status.too_deep_line);
+                      status.too_deep_line);
         file_report_add_error(file.get(), message);
     }
     size_t lost = status.damaged_functions;

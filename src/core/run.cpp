@@ -156,8 +156,10 @@ size_t worker_stack_size() {
 // waiting to be taken in queue order stay few (ties in queue order). Null
 // when memory runs out; the threads then take the queue order.
 size_t *start_order(const Run &run, int threads) {
-    std::unique_ptr<size_t, varnel::FreeMalloc> order(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
-    std::unique_ptr<size_t, varnel::FreeMalloc> sizes(static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    std::unique_ptr<size_t, varnel::FreeMalloc> order(
+        static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
+    std::unique_ptr<size_t, varnel::FreeMalloc> sizes(
+        static_cast<size_t *>(std::malloc(run.item_count * sizeof(size_t))));
     if (order == nullptr || sizes == nullptr) return nullptr;
     for (size_t i = 0; i < run.item_count; i++) {
         const Item &item = run.items[i];
@@ -173,7 +175,9 @@ size_t *start_order(const Run &run, int threads) {
     }
     const size_t *size_of = sizes.get();
     size_t first = std::min(run.item_count, static_cast<size_t>(threads) * 2);
-    auto larger = [size_of](size_t a, size_t b) { return size_of[a] > size_of[b] || (size_of[a] == size_of[b] && a < b); };
+    auto larger = [size_of](size_t a, size_t b) {
+        return size_of[a] > size_of[b] || (size_of[a] == size_of[b] && a < b);
+    };
     std::partial_sort(order.get(), order.get() + first, order.get() + run.item_count, larger);
     // The rest back in queue order.
     std::sort(order.get() + first, order.get() + run.item_count);
@@ -206,7 +210,8 @@ void analyze_queue(Run &run) {
         };
         int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
         std::unique_ptr<size_t, varnel::FreeMalloc> order(start_order(run, threads));
-        if (outcomes != nullptr && varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
+        if (outcomes != nullptr &&
+            varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
             return;
         }
     }

@@ -81,8 +81,7 @@ bool suffix_accepted(const char *name, const char *const *extensions, size_t ext
 
 // The joined path of an accepted entry, or null when the entry is not
 // accepted (or memory ran out).
-char *accepted_path(const char *dir, const char *name, const char *const *extensions,
-                    size_t extension_count) {
+char *accepted_path(const char *dir, const char *name, const char *const *extensions, size_t extension_count) {
     if (!suffix_accepted(name, extensions, extension_count)) return nullptr;
     char *joined = join_path(dir, name);
     if (joined == nullptr) return nullptr;
@@ -93,7 +92,6 @@ char *accepted_path(const char *dir, const char *name, const char *const *extens
     }
     return joined;
 }
-
 
 // The state of one walk down a tree: the folders seen (by device and
 // inode, against loops through bind mounts), the files found.
@@ -363,8 +361,7 @@ void source_list_free(char **paths) {
     std::free(paths);
 }
 
-Source **source_scan_directory(const char *dir_path, const char *const *extensions,
-                               size_t extension_count) {
+Source **source_scan_directory(const char *dir_path, const char *const *extensions, size_t extension_count) {
     Owned<char *, source_list_free> paths(source_list_directory(dir_path, extensions, extension_count));
     if (!paths) return nullptr;
     size_t count = 0;

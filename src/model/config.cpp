@@ -8,9 +8,8 @@
 extern "C" {
 
 const char *const DEFAULT_EXCLUDE_DIRS[DEFAULT_EXCLUDE_DIR_COUNT] = {
-    "__pycache__", ".git",  ".venv", "venv",       "node_modules", ".tox",  ".eggs",   "dist",
-    "build",       ".mypy_cache", ".svn", ".hg", "CMakeFiles",   ".idea", ".vscode"};
-
+    "__pycache__", ".git",        ".venv", "venv", "node_modules", ".tox",  ".eggs",  "dist",
+    "build",       ".mypy_cache", ".svn",  ".hg",  "CMakeFiles",   ".idea", ".vscode"};
 }
 
 namespace {
@@ -51,8 +50,7 @@ Config *config_create_default(void) {
     config->verbose = false;
     config->jobs = 1;
     fill_list(config->extensions, config->extension_count, kDefaultExtensions, 2);
-    fill_list(config->exclude_dirs, config->exclude_dir_count, DEFAULT_EXCLUDE_DIRS,
-              DEFAULT_EXCLUDE_DIR_COUNT);
+    fill_list(config->exclude_dirs, config->exclude_dir_count, DEFAULT_EXCLUDE_DIRS, DEFAULT_EXCLUDE_DIR_COUNT);
     return config;
 }
 

@@ -61,7 +61,7 @@ struct Bound {
     // Whether every term is constant (zero included).
     bool is_constant() const;
 
-private:
+  private:
     void copy_terms(const Bound &other) {
         for (uint8_t i = 0; i < count; i++) terms[i] = other.terms[i];
     }

@@ -135,7 +135,8 @@ void declarators_into(CompleteConversion &cv, TSNode node, size_t depth, VarnelN
             if (decl != nullptr) {
                 auto [declarator, value] = cv.tree.fields(child, declarator_, value_);
                 decl->decl.name = deep_declared_name(cv, declarator);
-                if (!top_level || !cv.tree.is(value, initializer_list)) decl->decl.init = convert_child(cv, value, depth + 1);
+                if (!top_level || !cv.tree.is(value, initializer_list))
+                    decl->decl.init = convert_child(cv, value, depth + 1);
             }
             add_to(cv, list, decl);
         } else {
@@ -218,8 +219,8 @@ size_t add_signature(CompleteConversion &cv, TSNode declarator, const VarnelNode
                 at = next;
             }
             // That search would end at the same identifier.
-            char *name = by_field && steps < 64 && cv.tree.is(at, identifier) ? cv.tree.text(at)
-                                                                              : deep_declared_name(cv, inner);
+            char *name =
+                by_field && steps < 64 && cv.tree.is(at, identifier) ? cv.tree.text(at) : deep_declared_name(cv, inner);
             if (!arena_append(arena, params, signature.count, capacity, Parameter{name, pointer})) {
                 cv.tree.note_out_of_memory();
             }
@@ -272,7 +273,8 @@ void note_constants(CompleteConversion &cv, TSNode node, uint8_t type, size_t de
     bool constant = false;
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
         if (cv.tree.is(child, type_qualifier) && cv.tree.source(child) == "const") constant = true;
-        if (constant && cv.tree.is(child, init_declarator) && cv.tree.is(cv.tree.field(child, value_), number_literal)) {
+        if (constant && cv.tree.is(child, init_declarator) &&
+            cv.tree.is(cv.tree.field(child, value_), number_literal)) {
             TSNode name = cv.tree.field(child, declarator_);
             if (cv.tree.is(name, identifier)) add_constant(cv, name);
         }
@@ -329,8 +331,7 @@ VarnelNode *walk_complete(CompleteConversion &cv, TSNode node, uint8_t type, siz
         case preproc_ifdef:
         case preproc_elif:
         case preproc_elifdef:
-        case preproc_else:
-            return preprocessor_branches(cv, node, depth);
+        case preproc_else: return preprocessor_branches(cv, node, depth);
         case declaration:
         case labeled_statement: {
             // Outside a list of statements: the nodes they give, in a block.
@@ -386,18 +387,14 @@ VarnelNode *walk_complete(CompleteConversion &cv, TSNode node, uint8_t type, siz
             // Its operand is not evaluated.
             return make(cv, NODE_SIZEOF, node);
         case compound_literal_expression:
-        case initializer_pair:
-            return convert_field(cv, node, value_, depth);
-        case char_literal:
-            return make(cv, NODE_CHAR_LITERAL, node);
+        case initializer_pair: return convert_field(cv, node, value_, depth);
+        case char_literal: return make(cv, NODE_CHAR_LITERAL, node);
         case concatenated_string:
             if ((result = make(cv, NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
             result->string_literal.value = cv.tree.text(node);
             return result;
-        case attributed_statement:
-            return first_converted_child(cv, node, depth);
-        default:
-            return nullptr;
+        case attributed_statement: return first_converted_child(cv, node, depth);
+        default: return nullptr;
     }
 }
 
@@ -421,9 +418,8 @@ const Signature *Declarations::signature_of(const VarnelNode *definition) const 
     if (!sorted) return nullptr;
     const Signature *begin = functions;
     const Signature *end = begin + function_count;
-    const Signature *at = std::lower_bound(begin, end, definition, [](const Signature &s, const VarnelNode *d) {
-        return std::less<>()(s.definition, d);
-    });
+    const Signature *at = std::lower_bound(
+        begin, end, definition, [](const Signature &s, const VarnelNode *d) { return std::less<>()(s.definition, d); });
     return at != end && at->definition == definition ? at : nullptr;
 }
 
@@ -437,8 +433,8 @@ bool Declarations::is_constant(std::string_view name) const {
     if (!sorted) return false;
     const char *const *begin = constants;
     const char *const *end = begin + constant_count;
-    const char *const *at = std::lower_bound(begin, end, name,
-                                             [](const char *c, std::string_view n) { return std::string_view(c) < n; });
+    const char *const *at =
+        std::lower_bound(begin, end, name, [](const char *c, std::string_view n) { return std::string_view(c) < n; });
     return at != end && std::string_view(*at) == name;
 }
 

@@ -35,12 +35,10 @@ enum class AtomKind : uint8_t {
     size,   // the size of what a pointer points at
 };
 
-
 struct Atom {
     const char *name;
     AtomKind kind;
 };
-
 
 struct Form {
     struct Part {
@@ -75,7 +73,6 @@ struct Form {
         return 0.0;
     }
 };
-
 
 // An integer between lo and hi (the same for a known value).
 struct Value {
@@ -124,7 +121,6 @@ struct Function {
     File *file;
 };
 
-
 struct Function;
 void size_name(const Function &fn, uint16_t size, char *out, size_t room);
 
@@ -170,12 +166,10 @@ struct Calls {
     }
 };
 
-
 struct Cost {
     Bound bound;
     Calls calls;
 };
-
 
 // A recursive call: its callee, its arguments' values and nodes, and the
 // loops around it.
@@ -191,12 +185,10 @@ struct Site {
     Bound multiplier;
 };
 
-
 struct Variable {
     const char *name;
     Value value;
 };
-
 
 struct Note {
     const char *source;
@@ -204,7 +196,6 @@ struct Note {
     int line;
     Text text;
 };
-
 
 struct LoopFrame {
     const VarnelNode *node;
@@ -222,7 +213,6 @@ struct LoopFrame {
     char call_bound[96];
     LoopFrame *parent;
 };
-
 
 struct Evaluation {
     File *file;
@@ -260,7 +250,6 @@ struct Evaluation {
     size_t update_capacity = 0;
 };
 
-
 struct File {
     Function *functions;
     size_t count;
@@ -277,7 +266,6 @@ struct File {
     Arena arena;
     bool failed;
 };
-
 
 struct RecursionOutcome {
     Bound bound;

@@ -63,10 +63,10 @@ struct Scope {
 
     void list_from(const VarnelNode *n, int level) {
         if (n == nullptr || level > 400 || !listed) return;
-        bool acts = (n->type == NODE_VARIABLE_DECL && n->decl.name != nullptr) ||
-                    (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left)) ||
-                    (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand) &&
-                     (unary_is(n, "++") || unary_is(n, "--")));
+        bool acts =
+            (n->type == NODE_VARIABLE_DECL && n->decl.name != nullptr) ||
+            (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left)) ||
+            (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand) && (unary_is(n, "++") || unary_is(n, "--")));
         if (acts) listed = arena_append(ev.file->arena, ev.updates, ev.update_count, ev.update_capacity, n);
         for_each_child(n, [&](const VarnelNode *c) { list_from(c, level + 1); });
     }
@@ -130,7 +130,8 @@ Shape shape_through(const char *name, const char *var, Scope &scope, int depth, 
         if (n->type == NODE_VARIABLE_DECL && text_equals(n->decl.name, name)) value = n->decl.init;
         if (n->type == NODE_ASSIGNMENT && is_identifier(n->binary.left, name) && op_is(n, "=")) value = n->binary.right;
         if (value != nullptr) {
-            merge(midpoint(value) && mentions(value, var) ? Shape::bisect : shape_of_expr(value, var, scope, depth + 1, walks));
+            merge(midpoint(value) && mentions(value, var) ? Shape::bisect
+                                                          : shape_of_expr(value, var, scope, depth + 1, walks));
         } else if (n->type == NODE_UNARY_OP && is_identifier(n->unary.operand, name) && seen_identity) {
             if (unary_is(n, "++")) merge(Shape::inc);
             if (unary_is(n, "--")) merge(Shape::dec);
@@ -414,8 +415,9 @@ Condition read_condition(const VarnelNode *node) {
             c.inclusive = o == "<=";
             return c;
         }
-        c.relation = (o == "<" || o == "<=") ? Relation::upper : (o == ">" || o == ">=") ? Relation::lower
-                                                                                          : Relation::pair;
+        c.relation = (o == "<" || o == "<=")   ? Relation::upper
+                     : (o == ">" || o == ">=") ? Relation::lower
+                                               : Relation::pair;
         if (o == "!=") c.relation = Relation::upper;  // direction settled by the update
         c.inclusive = o == "<=" || o == ">=";
         return c;
@@ -426,8 +428,8 @@ Condition read_condition(const VarnelNode *node) {
 bool input_call(const VarnelNode *node) {
     if (node == nullptr) return false;
     if (node->type == NODE_CALL) {
-        constexpr std::string_view kReads[] = {"getchar", "fgets", "scanf", "fscanf", "getc", "fgetc",
-                                               "fread", "getline", "read", "gets"};
+        constexpr std::string_view kReads[] = {"getchar", "fgets", "scanf",   "fscanf", "getc",
+                                               "fgetc",   "fread", "getline", "read",   "gets"};
         for (std::string_view name : kReads) {
             if (text_equals(node->call.name, name.data())) return true;
         }
@@ -490,9 +492,7 @@ struct LoopShape {
     Value var_value = Value::invalid();
 };
 
-const char *kind_word(NodeType type) {
-    return type == NODE_FOR ? "for" : type == NODE_WHILE ? "while" : "do-while";
-}
+const char *kind_word(NodeType type) { return type == NODE_FOR ? "for" : type == NODE_WHILE ? "while" : "do-while"; }
 
 const VarnelNode *loop_condition(const VarnelNode *loop) {
     return loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
@@ -615,7 +615,8 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             const Signature *sig = ev.fn->signature;
             const char *size_name = nullptr;
             for (size_t k = 0; sig != nullptr && k < sig->count && size_name == nullptr; k++) {
-                if (!sig->params[k].pointer && sig->params[k].name != nullptr && !text_equals(sig->params[k].name, c.var)) {
+                if (!sig->params[k].pointer && sig->params[k].name != nullptr &&
+                    !text_equals(sig->params[k].name, c.var)) {
                     size_name = sig->params[k].name;
                 }
             }
@@ -659,7 +660,7 @@ LoopShape shape_of(Evaluation &ev, const VarnelNode *loop) {
             if ((p.count > 0 && !monotone(p, &up)) || (q.count > 0 && !monotone(q, &q_up))) {
                 blocked = true;
                 std::snprintf(blocked_var, sizeof blocked_var, "%s",
-                                    p.count > 0 && !monotone(p, &up) ? c.var : c.other);
+                              p.count > 0 && !monotone(p, &up) ? c.var : c.other);
                 continue;
             }
             bool halving = has(p, Step::bisect) || has(q, Step::bisect) || has(p, Step::div) || has(q, Step::div);
@@ -874,8 +875,7 @@ LoopFrame *frame_at(Evaluation &ev, int depth) {
     auto index = static_cast<size_t>(depth);
     while (file.frame_count <= index) {
         auto *frame = static_cast<LoopFrame *>(file.arena.allocate(sizeof(LoopFrame)));
-        if (frame == nullptr ||
-            !arena_append(file.arena, file.frames, file.frame_count, file.frame_capacity, frame)) {
+        if (frame == nullptr || !arena_append(file.arena, file.frames, file.frame_count, file.frame_capacity, frame)) {
             return nullptr;
         }
     }
@@ -953,8 +953,8 @@ struct LoopMarks {
             frame->call_class != COMPLEXITY_O_1) {
             char iterations[96];
             print_bound(ev, frame->iterations, iterations, sizeof iterations);
-            format_cut(chain, sizeof chain, "loop at line %d calls %s (O(%s)) %s times", loop->start_line,
-                       frame->call, frame->call_bound, iterations);
+            format_cut(chain, sizeof chain, "loop at line %d calls %s (O(%s)) %s times", loop->start_line, frame->call,
+                       frame->call_bound, iterations);
         } else {
             char condition[96];
             print_expr(loop_condition(loop), condition, sizeof condition);

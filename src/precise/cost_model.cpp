@@ -3,7 +3,6 @@
 // component at a time).
 #include "precise/cost_model.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -131,10 +130,8 @@ Bound library_cost(Evaluation &ev, const c_library::LibraryCall &lib, const Varn
         return expression_size(ev, call->call.args.items[index]);
     };
     switch (lib.cost) {
-        case c_library::CallCost::constant:
-            return Bound::constant();
-        case c_library::CallCost::linear:
-            return arg(lib.first);
+        case c_library::CallCost::constant: return Bound::constant();
+        case c_library::CallCost::linear: return arg(lib.first);
         case c_library::CallCost::linear_sum: {
             // Sizes are numbered in the order they are met: the arguments
             // are read in order.
@@ -301,11 +298,8 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
         case NODE_IDENTIFIER:
         case NODE_INT_LITERAL:
         case NODE_STRING_LITERAL:
-        case NODE_CHAR_LITERAL:
-            return;
-        case NODE_CALL:
-            eval_call(ev, node, out, depth);
-            return;
+        case NODE_CHAR_LITERAL: return;
+        case NODE_CALL: eval_call(ev, node, out, depth); return;
         case NODE_TERNARY:
             eval_branches(ev, node->ternary.first, node->ternary.second, node->ternary.third, out, depth);
             return;
@@ -327,8 +321,7 @@ void eval_expr(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
             eval_expr(ev, node->decl.init, out, depth + 1);
             note_declaration(ev, node);
             return;
-        default:
-            break;
+        default: break;
     }
     if (varnel_node_is_loop(node->type) || node->type == NODE_BLOCK || node->type == NODE_IF) {
         eval_stmt(ev, node, out, depth + 1);
@@ -375,33 +368,21 @@ void eval_list(Evaluation &ev, const VarnelNodeList &list, size_t from, Cost &ou
 void eval_stmt(Evaluation &ev, const VarnelNode *node, Cost &out, int depth) {
     if (node == nullptr || depth > 600 || out_of_stack(ev)) return;
     switch (node->type) {
-        case NODE_BLOCK:
-            eval_list(ev, node->block.children, 0, out, depth);
-            return;
+        case NODE_BLOCK: eval_list(ev, node->block.children, 0, out, depth); return;
         case NODE_IF:
             eval_branches(ev, node->if_stmt.condition, node->if_stmt.then_branch, node->if_stmt.else_branch, out,
                           depth);
             return;
         case NODE_FOR:
         case NODE_WHILE:
-        case NODE_DO_WHILE:
-            eval_loop(ev, node, out, depth);
-            return;
-        case NODE_RETURN:
-            eval_expr(ev, node->return_stmt.value, out, depth + 1);
-            return;
-        case NODE_EXPR_STMT:
-            eval_expr(ev, node->expr_stmt.expr, out, depth + 1);
-            return;
-        default:
-            eval_expr(ev, node, out, depth + 1);
-            return;
+        case NODE_DO_WHILE: eval_loop(ev, node, out, depth); return;
+        case NODE_RETURN: eval_expr(ev, node->return_stmt.value, out, depth + 1); return;
+        case NODE_EXPR_STMT: eval_expr(ev, node->expr_stmt.expr, out, depth + 1); return;
+        default: eval_expr(ev, node, out, depth + 1); return;
     }
 }
 
 namespace {
-
-
 
 // ---- One function ---------------------------------------------------------
 
@@ -460,9 +441,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
                 Bound exponential = Bound::constant();
                 exponential.terms[0].growth = Growth::exponential;
                 exponential.terms[0].base = 2;
-                exponential.terms[0].growth_size = depth.count > 0 && depth.terms[0].count > 0
-                                                       ? depth.terms[0].powers[0].size
-                                                       : 0;
+                exponential.terms[0].growth_size =
+                    depth.count > 0 && depth.terms[0].count > 0 ? depth.terms[0].powers[0].size : 0;
                 depth = exponential;
             }
             total = several ? depth : bound_multiply(depth, total);
@@ -537,8 +517,6 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     derived->recurrence = recursion.recurrence[0] != '\0' ? copy_text(recursion.recurrence) : nullptr;
     outcome.costed = true;
 }
-
-
 
 // ---- The call graph -------------------------------------------------------
 

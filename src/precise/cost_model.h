@@ -43,8 +43,7 @@ struct CostFunction {
 // Derives the cost of every function, with the chunks of its working
 // memory from pool when one is given. False when memory ran out; the
 // outcomes not costed then say so.
-bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations,
-                  ChunkPool *pool = nullptr);
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool = nullptr);
 
 }  // namespace varnel
 

@@ -191,7 +191,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     const char *table = nullptr;
     if (memoised(ev, ev.fn->definition->function.body, &states, &table)) {
         Bound per_state = work;
-        for (uint8_t i = 0; i < active.count; i++) per_state = bound_add(per_state, ev.sites[active.sites[i]].multiplier);
+        for (uint8_t i = 0; i < active.count; i++)
+            per_state = bound_add(per_state, ev.sites[active.sites[i]].multiplier);
         outcome.bound = bound_multiply(states, per_state);
         char states_text[96];
         char per_state_text[96];
@@ -199,9 +200,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
         print_bound(ev, states, states_text, sizeof states_text);
         print_bound(ev, per_state, per_state_text, sizeof per_state_text);
         print_bound(ev, outcome.bound, total, sizeof total);
-        add_note(ev, "recursion", bound_class(outcome.bound), line,
-                 "memoised in %s: %s states x O(%s) per state -> %s", table, states_text, per_state_text,
-                 complexity_class_to_string(bound_class(outcome.bound)));
+        add_note(ev, "recursion", bound_class(outcome.bound), line, "memoised in %s: %s states x O(%s) per state -> %s",
+                 table, states_text, per_state_text, complexity_class_to_string(bound_class(outcome.bound)));
         outcome.solved = true;
         return outcome;
     }
@@ -241,7 +241,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     for (size_t i = 0; i < params && i < kArgs; i++) {
         bool pointer_param = false;
         atoms[i] = parameter_atom(ev, i, &pointer_param);
-        if (atoms[i] >= 0 && candidate_count < 24) candidates[candidate_count++] = Form::of_atom(static_cast<uint16_t>(atoms[i]));
+        if (atoms[i] >= 0 && candidate_count < 24)
+            candidates[candidate_count++] = Form::of_atom(static_cast<uint16_t>(atoms[i]));
     }
     for (size_t i = 0; i < params && i < kArgs; i++) {
         for (size_t j = i + 1; j < params && j < kArgs; j++) {
@@ -272,7 +273,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
             bool merged = false;
             for (uint8_t b = 0; b < trial.count && !merged; b++) {
                 RecursiveBranch &same = trial.branches[b];
-                if (same.shrink == shrink && std::fabs(same.factor - factor) < 1e-9 && same.per_choice == site.per_choice) {
+                if (same.shrink == shrink && std::fabs(same.factor - factor) < 1e-9 &&
+                    same.per_choice == site.per_choice) {
                     same.calls += site.calls;
                     merged = true;
                 }
@@ -298,7 +300,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
             bool grows = active.count > 0;
             for (uint8_t k = 0; k < active.count && grows; k++) {
                 const Site &site = ev.sites[active.sites[k]];
-                double coef = i < site.argc && site.args[i].valid() ? site.args[i].hi.coef(static_cast<uint16_t>(atoms[i])) : 0;
+                double coef =
+                    i < site.argc && site.args[i].valid() ? site.args[i].hi.coef(static_cast<uint16_t>(atoms[i])) : 0;
                 grows = coef >= 2 - kEpsilon && site.args[i].hi.count == 1;
                 least = k == 0 ? coef : std::fmin(least, coef);
             }
@@ -334,8 +337,8 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
         if (partition && candidate_count > params) m = candidates[params];
         measure = intern_size(*ev.fn, m);
         r.count = 1;
-        r.branches[0] = RecursiveBranch{partition ? Shrink::partition : Shrink::euclid, 0.5,
-                                        partition ? 2.0 : 1.0, false};
+        r.branches[0] =
+            RecursiveBranch{partition ? Shrink::partition : Shrink::euclid, 0.5, partition ? 2.0 : 1.0, false};
     }
     if (measure >= 0 && active.extra > 0 && r.count > 0) r.branches[r.count - 1].calls += active.extra;
     if (measure >= 0 && r.count > 0) {

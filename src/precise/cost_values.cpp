@@ -235,25 +235,13 @@ bool literal_value(const VarnelNode *node, double *value) {
 const char *root_name(const VarnelNode *node) {
     for (int steps = 0; node != nullptr && steps < 32; steps++) {
         switch (node->type) {
-            case NODE_IDENTIFIER:
-                return node->identifier.name;
-            case NODE_MEMBER_ACCESS:
-                node = node->member.object;
-                break;
-            case NODE_SUBSCRIPT:
-                node = node->subscript.array;
-                break;
-            case NODE_UNARY_OP:
-                node = node->unary.operand;
-                break;
-            case NODE_CAST:
-                node = node->pair.second;
-                break;
-            case NODE_BINARY_OP:
-                node = node->binary.left;
-                break;
-            default:
-                return nullptr;
+            case NODE_IDENTIFIER: return node->identifier.name;
+            case NODE_MEMBER_ACCESS: node = node->member.object; break;
+            case NODE_SUBSCRIPT: node = node->subscript.array; break;
+            case NODE_UNARY_OP: node = node->unary.operand; break;
+            case NODE_CAST: node = node->pair.second; break;
+            case NODE_BINARY_OP: node = node->binary.left; break;
+            default: return nullptr;
         }
     }
     return nullptr;
@@ -267,8 +255,8 @@ int precedence(const VarnelNode *node) {
     if (node->type == NODE_ASSIGNMENT || node->binary.op == nullptr) return 1;
     std::string_view op = node->binary.op;
     constexpr std::pair<std::string_view, int> kLevels[] = {
-        {"*", 13}, {"/", 13}, {"%", 13}, {"+", 12}, {"-", 12}, {"<<", 11}, {">>", 11}, {"<", 10}, {"<=", 10},
-        {">", 10}, {">=", 10}, {"==", 9}, {"!=", 9}, {"&", 8}, {"^", 7}, {"|", 6}, {"&&", 5}, {"||", 4}};
+        {"*", 13}, {"/", 13},  {"%", 13}, {"+", 12}, {"-", 12}, {"<<", 11}, {">>", 11}, {"<", 10}, {"<=", 10},
+        {">", 10}, {">=", 10}, {"==", 9}, {"!=", 9}, {"&", 8},  {"^", 7},   {"|", 6},   {"&&", 5}, {"||", 4}};
     for (const auto &[text, level] : kLevels) {
         if (op == text) return level;
     }
@@ -288,18 +276,10 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
         case NODE_IDENTIFIER:
             copy_cut(out, room, node->identifier.name != nullptr ? node->identifier.name : "?");
             return;
-        case NODE_INT_LITERAL:
-            format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value));
-            return;
-        case NODE_CHAR_LITERAL:
-            copy_cut(out, room, "'c'");
-            return;
-        case NODE_STRING_LITERAL:
-            copy_cut(out, room, "\"...\"");
-            return;
-        case NODE_SIZEOF:
-            copy_cut(out, room, "sizeof(...)");
-            return;
+        case NODE_INT_LITERAL: format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value)); return;
+        case NODE_CHAR_LITERAL: copy_cut(out, room, "'c'"); return;
+        case NODE_STRING_LITERAL: copy_cut(out, room, "\"...\""); return;
+        case NODE_SIZEOF: copy_cut(out, room, "sizeof(...)"); return;
         case NODE_BINARY_OP:
         case NODE_ASSIGNMENT: {
             print_expr(node->binary.left, a, sizeof a, depth + 1);
@@ -323,9 +303,7 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             print_expr(node->unary.operand, a, sizeof a, depth + 1);
             concat_cut(out, room, {node->unary.op != nullptr ? node->unary.op : "", a});
             return;
-        case NODE_CALL:
-            concat_cut(out, room, {node->call.name != nullptr ? node->call.name : "?", "(...)"});
-            return;
+        case NODE_CALL: concat_cut(out, room, {node->call.name != nullptr ? node->call.name : "?", "(...)"}); return;
         case NODE_SUBSCRIPT:
             print_expr(node->subscript.array, a, sizeof a, depth + 1);
             print_expr(node->subscript.index, b, sizeof b, depth + 1);
@@ -335,12 +313,8 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             print_expr(node->member.object, a, sizeof a, depth + 1);
             concat_cut(out, room, {a, "->", node->member.field != nullptr ? node->member.field : "?"});
             return;
-        case NODE_CAST:
-            print_expr(node->pair.second, out, room, depth + 1);
-            return;
-        default:
-            copy_cut(out, room, "...");
-            return;
+        case NODE_CAST: print_expr(node->pair.second, out, room, depth + 1); return;
+        default: copy_cut(out, room, "..."); return;
     }
 }
 
@@ -422,14 +396,11 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
         case NODE_CHAR_LITERAL:
         case NODE_SIZEOF:
         case NODE_STRING_LITERAL:
-        case NODE_FLOAT_LITERAL:
-            return Value::of(Form::of_constant(1));
+        case NODE_FLOAT_LITERAL: return Value::of(Form::of_constant(1));
         case NODE_IDENTIFIER:
             return node->identifier.name != nullptr ? identifier_value(ev, node->identifier.name) : Value::invalid();
-        case NODE_CAST:
-            return value_of(ev, node->pair.second, depth + 1);
-        case NODE_ASSIGNMENT:
-            return value_of(ev, node->binary.right, depth + 1);
+        case NODE_CAST: return value_of(ev, node->pair.second, depth + 1);
+        case NODE_ASSIGNMENT: return value_of(ev, node->binary.right, depth + 1);
         case NODE_UNARY_OP:
             if (unary_is(node, "-")) return value_scale(value_of(ev, node->unary.operand, depth + 1), -1);
             if (unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "+")) {
@@ -481,8 +452,7 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
             if (std::strcmp(op, "%") == 0 && right.valid()) return Value{Form::of_constant(0), right.hi};
             return Value::invalid();
         }
-        default:
-            return Value::invalid();
+        default: return Value::invalid();
     }
 }
 

@@ -38,8 +38,10 @@ bool never_exits(const VarnelNode *loop) {
         return false;
     }
     const VarnelNode *body = varnel::loop_body(loop);
-    bool breaks = walk(kOwnBreaks, body, [](const VarnelNode *at) { return at->type == NODE_BREAK ? Step::stop : Step::enter; });
-    bool jumps = walk(varnel::kEveryChild, body, [](const VarnelNode *at) { return at->type == NODE_GOTO ? Step::stop : Step::enter; });
+    bool breaks =
+        walk(kOwnBreaks, body, [](const VarnelNode *at) { return at->type == NODE_BREAK ? Step::stop : Step::enter; });
+    bool jumps = walk(varnel::kEveryChild, body,
+                      [](const VarnelNode *at) { return at->type == NODE_GOTO ? Step::stop : Step::enter; });
     return !breaks && !jumps;
 }
 

@@ -31,49 +31,51 @@ struct LibraryCall {
 // character tests take constant time; string and memory functions are
 // linear in the argument that bounds them.
 inline constexpr LibraryCall kCallCosts[] = {
-    {"abort", CallCost::constant, 0, 0},       {"abs", CallCost::constant, 0, 0},
-    {"assert", CallCost::constant, 0, 0},      {"atof", CallCost::constant, 0, 0},
-    {"atoi", CallCost::constant, 0, 0},        {"atol", CallCost::constant, 0, 0},
-    {"bsearch", CallCost::logarithmic, 2, 0},  {"calloc", CallCost::linear, 0, 0},
-    {"exit", CallCost::constant, 0, 0},        {"fabs", CallCost::constant, 0, 0},
-    {"fclose", CallCost::constant, 0, 0},      {"fgetc", CallCost::constant, 0, 0},
-    {"fgets", CallCost::linear, 1, 0},         {"fopen", CallCost::constant, 0, 0},
-    {"fprintf", CallCost::constant, 0, 0},     {"fputc", CallCost::constant, 0, 0},
-    {"fputs", CallCost::constant, 0, 0},       {"fread", CallCost::linear, 2, 0},
-    {"free", CallCost::constant, 0, 0},        {"fscanf", CallCost::constant, 0, 0},
-    {"fwrite", CallCost::linear, 2, 0},        {"getc", CallCost::constant, 0, 0},
-    {"getchar", CallCost::constant, 0, 0},     {"isalnum", CallCost::constant, 0, 0},
-    {"isalpha", CallCost::constant, 0, 0},     {"isdigit", CallCost::constant, 0, 0},
-    {"islower", CallCost::constant, 0, 0},     {"isspace", CallCost::constant, 0, 0},
-    {"isupper", CallCost::constant, 0, 0},     {"labs", CallCost::constant, 0, 0},
-    {"malloc", CallCost::constant, 0, 0},      {"memchr", CallCost::linear, 2, 0},
-    {"memcmp", CallCost::linear, 2, 0},        {"memcpy", CallCost::linear, 2, 0},
-    {"memmove", CallCost::linear, 2, 0},       {"memset", CallCost::linear, 2, 0},
-    {"pow", CallCost::constant, 0, 0},         {"printf", CallCost::constant, 0, 0},
-    {"putchar", CallCost::constant, 0, 0},     {"puts", CallCost::constant, 0, 0},
-    {"qsort", CallCost::n_log_n, 1, 0},        {"rand", CallCost::constant, 0, 0},
-    {"realloc", CallCost::constant, 0, 0},     {"scanf", CallCost::constant, 0, 0},
-    {"snprintf", CallCost::constant, 0, 0},    {"sprintf", CallCost::constant, 0, 0},
-    {"sqrt", CallCost::constant, 0, 0},        {"srand", CallCost::constant, 0, 0},
-    {"sscanf", CallCost::constant, 0, 0},      {"strcat", CallCost::linear_sum, 0, 1},
-    {"strchr", CallCost::linear, 0, 0},        {"strcmp", CallCost::linear, 0, 0},
-    {"strcpy", CallCost::linear, 1, 0},        {"strcspn", CallCost::linear, 0, 0},
-    {"strdup", CallCost::linear, 0, 0},        {"strlen", CallCost::linear, 0, 0},
-    {"strncat", CallCost::linear, 2, 0},       {"strncmp", CallCost::linear, 2, 0},
-    {"strncpy", CallCost::linear, 2, 0},       {"strndup", CallCost::linear, 1, 0},
-    {"strpbrk", CallCost::linear, 0, 0},       {"strrchr", CallCost::linear, 0, 0},
-    {"strspn", CallCost::linear, 0, 0},        {"strstr", CallCost::product, 0, 1},
-    {"strtok", CallCost::linear, 0, 0},        {"strtol", CallCost::constant, 0, 0},
-    {"time", CallCost::constant, 0, 0},        {"tolower", CallCost::constant, 0, 0},
+    {"abort", CallCost::constant, 0, 0},      {"abs", CallCost::constant, 0, 0},
+    {"assert", CallCost::constant, 0, 0},     {"atof", CallCost::constant, 0, 0},
+    {"atoi", CallCost::constant, 0, 0},       {"atol", CallCost::constant, 0, 0},
+    {"bsearch", CallCost::logarithmic, 2, 0}, {"calloc", CallCost::linear, 0, 0},
+    {"exit", CallCost::constant, 0, 0},       {"fabs", CallCost::constant, 0, 0},
+    {"fclose", CallCost::constant, 0, 0},     {"fgetc", CallCost::constant, 0, 0},
+    {"fgets", CallCost::linear, 1, 0},        {"fopen", CallCost::constant, 0, 0},
+    {"fprintf", CallCost::constant, 0, 0},    {"fputc", CallCost::constant, 0, 0},
+    {"fputs", CallCost::constant, 0, 0},      {"fread", CallCost::linear, 2, 0},
+    {"free", CallCost::constant, 0, 0},       {"fscanf", CallCost::constant, 0, 0},
+    {"fwrite", CallCost::linear, 2, 0},       {"getc", CallCost::constant, 0, 0},
+    {"getchar", CallCost::constant, 0, 0},    {"isalnum", CallCost::constant, 0, 0},
+    {"isalpha", CallCost::constant, 0, 0},    {"isdigit", CallCost::constant, 0, 0},
+    {"islower", CallCost::constant, 0, 0},    {"isspace", CallCost::constant, 0, 0},
+    {"isupper", CallCost::constant, 0, 0},    {"labs", CallCost::constant, 0, 0},
+    {"malloc", CallCost::constant, 0, 0},     {"memchr", CallCost::linear, 2, 0},
+    {"memcmp", CallCost::linear, 2, 0},       {"memcpy", CallCost::linear, 2, 0},
+    {"memmove", CallCost::linear, 2, 0},      {"memset", CallCost::linear, 2, 0},
+    {"pow", CallCost::constant, 0, 0},        {"printf", CallCost::constant, 0, 0},
+    {"putchar", CallCost::constant, 0, 0},    {"puts", CallCost::constant, 0, 0},
+    {"qsort", CallCost::n_log_n, 1, 0},       {"rand", CallCost::constant, 0, 0},
+    {"realloc", CallCost::constant, 0, 0},    {"scanf", CallCost::constant, 0, 0},
+    {"snprintf", CallCost::constant, 0, 0},   {"sprintf", CallCost::constant, 0, 0},
+    {"sqrt", CallCost::constant, 0, 0},       {"srand", CallCost::constant, 0, 0},
+    {"sscanf", CallCost::constant, 0, 0},     {"strcat", CallCost::linear_sum, 0, 1},
+    {"strchr", CallCost::linear, 0, 0},       {"strcmp", CallCost::linear, 0, 0},
+    {"strcpy", CallCost::linear, 1, 0},       {"strcspn", CallCost::linear, 0, 0},
+    {"strdup", CallCost::linear, 0, 0},       {"strlen", CallCost::linear, 0, 0},
+    {"strncat", CallCost::linear, 2, 0},      {"strncmp", CallCost::linear, 2, 0},
+    {"strncpy", CallCost::linear, 2, 0},      {"strndup", CallCost::linear, 1, 0},
+    {"strpbrk", CallCost::linear, 0, 0},      {"strrchr", CallCost::linear, 0, 0},
+    {"strspn", CallCost::linear, 0, 0},       {"strstr", CallCost::product, 0, 1},
+    {"strtok", CallCost::linear, 0, 0},       {"strtol", CallCost::constant, 0, 0},
+    {"time", CallCost::constant, 0, 0},       {"tolower", CallCost::constant, 0, 0},
     {"toupper", CallCost::constant, 0, 0},
 };
 
-static_assert([] {
-    for (size_t i = 1; i < std::size(kCallCosts); i++) {
-        if (!(kCallCosts[i - 1].name < kCallCosts[i].name)) return false;
-    }
-    return true;
-}(), "the call costs are sorted by name");
+static_assert(
+    [] {
+        for (size_t i = 1; i < std::size(kCallCosts); i++) {
+            if (!(kCallCosts[i - 1].name < kCallCosts[i].name)) return false;
+        }
+        return true;
+    }(),
+    "the call costs are sorted by name");
 
 // The cost of a library function; null for other names.
 inline const LibraryCall *find_call_cost(std::string_view name) {

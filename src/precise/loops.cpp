@@ -8,7 +8,8 @@ namespace varnel {
 
 LoopAnalysis *detect_loops_precise(VarnelNode *node, const SiteList *sites) {
     if (sites == nullptr || node == nullptr) return detect_loops_with(node, kEveryChild);
-    LoopAnalysis *analysis = loop_analysis_create(node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>");
+    LoopAnalysis *analysis =
+        loop_analysis_create(node->type == NODE_FUNCTION_DEF ? node->function.name : "<anonymous>");
     if (analysis == nullptr) return nullptr;
     // The loops a walk of every child would record, in its order: those
     // outside every loop header. The loops at depths [0, open) are those

@@ -20,7 +20,7 @@ bool strlen_in_any_condition(const VarnelNode *node, int) {
     const VarnelNode *condition = node->type == NODE_FOR ? node->for_stmt.condition : node->while_stmt.condition;
     return varnel::walk(varnel::kEveryChild, condition, [](const VarnelNode *at) {
         return at->type == NODE_CALL && varnel::text_equals(at->call.name, varnel::c_library::kLength) ? Step::stop
-                                                                                                     : Step::enter;
+                                                                                                       : Step::enter;
     });
 }
 

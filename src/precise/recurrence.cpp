@@ -59,8 +59,7 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
                     if (std::fabs(numerator - std::round(numerator)) < 1e-9) denominator = d;
                 }
                 if (denominator > 0) {
-                    std::snprintf(argument, sizeof argument, "%gn/%d",
-                                        std::round(b.factor * denominator), denominator);
+                    std::snprintf(argument, sizeof argument, "%gn/%d", std::round(b.factor * denominator), denominator);
                 } else {
                     std::snprintf(argument, sizeof argument, "%.2fn", b.factor);
                 }
@@ -195,7 +194,7 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
         s->expected = true;
         s->worst = bound_class(bound_multiply(Bound::of_size(r.measure), work));
         std::snprintf(s->method, sizeof s->method, "partition, expected case; worst case %s",
-                            complexity_class_to_string(s->worst));
+                      complexity_class_to_string(s->worst));
         return true;
     }
     if (euclid && !divide) {

@@ -10,9 +10,7 @@ size_t dead_count(const FunctionReport *f) { return f->dead_code != nullptr ? f-
 size_t warning_count(const FunctionReport *f) {
     return f->complexity_result != nullptr ? f->complexity_result->warning_count : 0;
 }
-size_t ds_count(const FunctionReport *f) {
-    return f->data_structures != nullptr ? f->data_structures->issue_count : 0;
-}
+size_t ds_count(const FunctionReport *f) { return f->data_structures != nullptr ? f->data_structures->issue_count : 0; }
 
 const char *text_or_empty(const char *text) { return text != nullptr ? text : ""; }
 
@@ -34,15 +32,23 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
     if (function == nullptr || out == nullptr) return -1;
     if (index < pattern_count(function)) {
         const PatternMatch &match = function->patterns->patterns[index];
-        *out = {text_or_empty(match.name), match.severity, match.start_line, match.end_line,
-                text_or_empty(match.message), text_or_empty(match.suggestion)};
+        *out = {text_or_empty(match.name),
+                match.severity,
+                match.start_line,
+                match.end_line,
+                text_or_empty(match.message),
+                text_or_empty(match.suggestion)};
         return 0;
     }
     index -= pattern_count(function);
     if (index < dead_count(function)) {
         const DeadCodeFinding &finding = function->dead_code->findings[index];
         const char *rule = text_or_empty(finding.kind);
-        *out = {rule, severity_of(rule), finding.start_line, finding.end_line, text_or_empty(finding.message),
+        *out = {rule,
+                severity_of(rule),
+                finding.start_line,
+                finding.end_line,
+                text_or_empty(finding.message),
                 text_or_empty(finding.suggestion)};
         return 0;
     }
@@ -63,8 +69,12 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
         // A data-structure issue: its first text says what, its second what
         // to do, its number is the line.
         const DsIssue &issue = function->data_structures->issues[index];
-        *out = {VARNEL_RULE_DATA_STRUCTURE, severity_of(VARNEL_RULE_DATA_STRUCTURE), issue.number, issue.number,
-                text_or_empty(issue.text1), text_or_empty(issue.text2)};
+        *out = {VARNEL_RULE_DATA_STRUCTURE,
+                severity_of(VARNEL_RULE_DATA_STRUCTURE),
+                issue.number,
+                issue.number,
+                text_or_empty(issue.text1),
+                text_or_empty(issue.text2)};
         return 0;
     }
     return -1;

@@ -300,8 +300,7 @@ void write_mix(std::FILE *out, const FileView &file, size_t function_count) {
             width += file.classes[c];
         }
         if (width == 0) continue;
-        std::fprintf(out, "<rect x=\"%d\" width=\"%d\" height=\"10\" fill=\"%s\"/>", x, width,
-                     badge_colour(first));
+        std::fprintf(out, "<rect x=\"%d\" width=\"%d\" height=\"10\" fill=\"%s\"/>", x, width, badge_colour(first));
         x += width;
     }
     std::fputs("</svg>", out);

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 const char *severity_word(Severity severity) {
     if (severity == SEVERITY_CRITICAL) return "critical";
     if (severity == SEVERITY_WARNING) return "warning";

@@ -15,7 +15,7 @@ AnalysisReport *analysis_report_create(void) {
     if (report == nullptr) return nullptr;
     char stamp[64] = "";
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&now, &local) != nullptr) {
         std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &local);
     }
@@ -40,9 +40,7 @@ void analysis_report_free(AnalysisReport *report) {
 
 int analysis_report_add_file(AnalysisReport *report, FileReport *file) {
     if (report == nullptr || file == nullptr) return -1;
-    return varnel::append_grow(report->files, report->file_count, report->file_capacity, size_t{16}, file)
-               ? 0
-               : -1;
+    return varnel::append_grow(report->files, report->file_count, report->file_capacity, size_t{16}, file) ? 0 : -1;
 }
 
 FileReport *file_report_create(const char *path, int line_count) {
@@ -70,8 +68,7 @@ void file_report_free(FileReport *file) {
 
 int file_report_add_function(FileReport *file, FunctionReport *function) {
     if (file == nullptr || function == nullptr) return -1;
-    return varnel::append_grow(file->functions, file->function_count, file->function_capacity, size_t{16},
-                               function)
+    return varnel::append_grow(file->functions, file->function_count, file->function_capacity, size_t{16}, function)
                ? 0
                : -1;
 }
@@ -181,8 +178,6 @@ int analysis_total_issues(const AnalysisReport *report) { return analysis_report
 
 int analysis_total_functions(const AnalysisReport *report) { return analysis_report_totals(report).function_count; }
 
-int analysis_critical_functions(const AnalysisReport *report) {
-    return analysis_report_totals(report).critical_count;
-}
+int analysis_critical_functions(const AnalysisReport *report) { return analysis_report_totals(report).critical_count; }
 
 }  // extern "C"

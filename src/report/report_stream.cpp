@@ -89,9 +89,7 @@ void EscapeStrip::write(const char *bytes, size_t size, std::FILE *out) {
                 std::fwrite(bytes + start, 1, i - start, out);
                 state_ = State::escape;
                 break;
-            case State::escape:
-                state_ = byte == '[' ? State::sequence : State::text;
-                break;
+            case State::escape: state_ = byte == '[' ? State::sequence : State::text; break;
             case State::sequence:
                 if (byte >= '@' && byte <= '~') state_ = State::text;
                 break;
@@ -110,7 +108,7 @@ ReportStream *report_stream_create(const ReportFormat *format, const FormatOptio
     FormatOptions given{};
     if (options != nullptr) given = *options;
     std::unique_ptr<ReportStream, decltype(&report_stream_free)> stream(new (std::nothrow) ReportStream,
-                                                                         report_stream_free);
+                                                                        report_stream_free);
     if (!stream) return nullptr;
     stream->writer = varnel::new_stream(format, given);
     if (stream->writer == nullptr || !stream->sections.open(stream->writer->section_count())) return nullptr;

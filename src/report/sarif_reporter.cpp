@@ -38,8 +38,7 @@ size_t rule_index(const char *id) {
 void append_uri(StringBuilder *sb, const char *path, std::string_view cwd) {
     std::string_view p = path != nullptr ? path : "";
     bool absolute = !p.empty() && p[0] == '/';
-    if (absolute && !cwd.empty() && p.size() > cwd.size() && p.substr(0, cwd.size()) == cwd &&
-        p[cwd.size()] == '/') {
+    if (absolute && !cwd.empty() && p.size() > cwd.size() && p.substr(0, cwd.size()) == cwd && p[cwd.size()] == '/') {
         p = p.substr(cwd.size() + 1);
         absolute = false;
     }
@@ -98,15 +97,16 @@ struct Results {
     }
 };
 
-void append_function(Results &r, const FileReport *file, const FunctionReport *function, const varnel::Thresholds &thresholds) {
+void append_function(Results &r, const FileReport *file, const FunctionReport *function,
+                     const varnel::Thresholds &thresholds) {
     StringBuilder *sb = r.sb;
     const ComplexityResult *result = function->complexity_result;
     ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
     Severity level = thresholds.rate(c);
     if (level != SEVERITY_INFO) {
         r.open(VARNEL_RULE_COMPLEXITY, level);
-        varnel::OwnedText message(
-            varnel::format_text("'%s' is %s", function->name != nullptr ? function->name : "", complexity_class_to_string(c)));
+        varnel::OwnedText message(varnel::format_text("'%s' is %s", function->name != nullptr ? function->name : "",
+                                                      complexity_class_to_string(c)));
         sb_append(sb, "          \"message\": {\"text\": ");
         escape_json(sb, message ? message.get() : complexity_class_to_string(c));
         sb_append(sb, "},\n");

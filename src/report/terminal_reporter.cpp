@@ -28,14 +28,10 @@ struct SeverityStyle {
 
 SeverityStyle style_of(Severity severity) {
     switch (severity) {
-        case SEVERITY_INFO:
-            return {"\033[32m", "INFO"};
-        case SEVERITY_WARNING:
-            return {"\033[33m", "WARNING"};
-        case SEVERITY_CRITICAL:
-            return {"\033[31m\033[1m", "CRITICAL"};
-        default:
-            return {kReset, "?"};
+        case SEVERITY_INFO: return {"\033[32m", "INFO"};
+        case SEVERITY_WARNING: return {"\033[33m", "WARNING"};
+        case SEVERITY_CRITICAL: return {"\033[31m\033[1m", "CRITICAL"};
+        default: return {kReset, "?"};
     }
 }
 
@@ -99,7 +95,14 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     SeverityStyle style = style_of(function->severity);
     const ComplexityResult *result = function->complexity_result;
     Line line;
-    line.text("  ").text(style.colour).text("[").padded(style.label, 8).text("]").text(kReset).text(" \033[1m").write(out);
+    line.text("  ")
+        .text(style.colour)
+        .text("[")
+        .padded(style.label, 8)
+        .text("]")
+        .text(kReset)
+        .text(" \033[1m")
+        .write(out);
     display_write(out, function->name);
     line.text("\033[0m (L").number(function->start_line).text("-").number(function->end_line).text(") -> ");
     line.text(style.colour).text(result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
@@ -117,7 +120,8 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
             std::fputs("\033[0m\n", out);
         }
         for (size_t i = 0; i < result->explanation_count; i++) {
-            std::fprintf(out, "    \033[2m- %s\033[0m -> ", complexity_class_to_string(result->explanations[i].complexity));
+            std::fprintf(out, "    \033[2m- %s\033[0m -> ",
+                         complexity_class_to_string(result->explanations[i].complexity));
             display_write(out, result->explanations[i].description);
             std::fputc('\n', out);
         }
@@ -147,8 +151,7 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
                 display_write(out, finding.message);
                 std::fputc('\n', out);
                 break;
-            default:
-                break;  // warnings are shown with the explanations
+            default: break;  // warnings are shown with the explanations
         }
     }
 }
@@ -249,8 +252,8 @@ void write_file(std::FILE *out, const FileReport *file, bool verbose, int min_se
 }
 
 // The summary, and the worst function when the functions are filtered.
-bool write_summary(std::FILE *out, const AnalysisReport *report, const ReportTotals &totals,
-                   const WorstFunction &worst, int min_severity) {
+bool write_summary(std::FILE *out, const AnalysisReport *report, const ReportTotals &totals, const WorstFunction &worst,
+                   int min_severity) {
     write_header(out, report, totals);
     if (min_severity >= 0) {
         if (worst.lost()) return false;

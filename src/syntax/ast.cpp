@@ -34,18 +34,14 @@ void release_payload(VarnelNode *node, FreeStack &stack) {
     for (uint8_t i = 0; i < info->slot_count; i++) {
         const varnel::SlotInfo &slot = info->slots[i];
         switch (slot.shape) {
-            case SlotShape::node:
-                stack.push(varnel::slot_node(node, slot));
-                break;
+            case SlotShape::node: stack.push(varnel::slot_node(node, slot)); break;
             case SlotShape::list: {
                 VarnelNodeList &list = varnel::slot_list(node, slot);
                 for (size_t j = 0; j < list.count; j++) stack.push(list.items[j]);
                 std::free(list.items);
                 break;
             }
-            case SlotShape::text:
-                std::free(varnel::slot_text(node, slot));
-                break;
+            case SlotShape::text: std::free(varnel::slot_text(node, slot)); break;
         }
     }
 }

@@ -83,7 +83,6 @@ VarnelNode *convert_field(Conversion &cv, TSNode node, grammar::F name, size_t d
     return convert_child(cv, cv.tree.field(node, name), depth);
 }
 
-
 void add_to(Conversion &cv, VarnelNodeList &list, VarnelNode *converted) {
     if (converted != nullptr && !cv.list_add(list, converted)) {
         cv.discard(converted);
@@ -259,7 +258,9 @@ char *function_name(const Conversion &cv, TSNode declarator) {
     return name != nullptr ? name : cv.copy("<anonymous>");
 }
 
-VarnelNode *Conversion::convert_declaration(TSNode node, size_t depth) { return default_declaration(*this, node, depth); }
+VarnelNode *Conversion::convert_declaration(TSNode node, size_t depth) {
+    return default_declaration(*this, node, depth);
+}
 
 VarnelNode *Conversion::convert_labeled(TSNode node, size_t) {
     // The label stays in its block so that code after it counts as
@@ -275,25 +276,21 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
     if (!cv.tree.within_bound(node, depth, cv.bound)) return nullptr;
     VarnelNode *result = nullptr;
     switch (cv.tree.type(node)) {
-        case function_definition:
-        {
+        case function_definition: {
             if ((result = make(cv, NODE_FUNCTION_DEF, node)) == nullptr) return nullptr;
             auto [declarator, body] = cv.tree.fields(node, declarator_, body_);
             result->function.name = cv.definition_name(declarator);
             cv.convert_definition(result, declarator, body, depth);
             return result;
         }
-        case declaration:
-            return cv.convert_declaration(node, depth);
-        case init_declarator:
-            return convert_init_declarator(cv, node, depth);
+        case declaration: return cv.convert_declaration(node, depth);
+        case init_declarator: return convert_init_declarator(cv, node, depth);
         case compound_statement:
             if ((result = make(cv, NODE_BLOCK, node)) == nullptr) return nullptr;
             convert_children_into(cv, node, depth, result->block.children);
             return result;
         case else_clause:
-        case parenthesized_expression:
-            return first_converted_child(cv, node, depth);
+        case parenthesized_expression: return first_converted_child(cv, node, depth);
         case if_statement: {
             if ((result = make(cv, NODE_IF, node)) == nullptr) return nullptr;
             auto [condition, consequence, alternative] = cv.tree.fields(node, condition_, consequence_, alternative_);
@@ -305,7 +302,8 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
         case for_statement: {
             if ((result = make(cv, NODE_FOR, node)) == nullptr) return nullptr;
             cv.note_site(result);
-            auto [initializer, condition, update, body] = cv.tree.fields(node, initializer_, condition_, update_, body_);
+            auto [initializer, condition, update, body] =
+                cv.tree.fields(node, initializer_, condition_, update_, body_);
             cv.headers++;
             result->for_stmt.init = convert_child(cv, initializer, depth);
             cv.loop_depth++;
@@ -335,18 +333,14 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
             cv.loop_depth--;
             return result;
         }
-        case return_statement:
-            return convert_return(cv, node, depth);
-        case break_statement:
-            return make(cv, NODE_BREAK, node);
-        case continue_statement:
-            return make(cv, NODE_CONTINUE, node);
+        case return_statement: return convert_return(cv, node, depth);
+        case break_statement: return make(cv, NODE_BREAK, node);
+        case continue_statement: return make(cv, NODE_CONTINUE, node);
         case expression_statement:
             if ((result = make(cv, NODE_EXPR_STMT, node)) == nullptr) return nullptr;
             result->expr_stmt.expr = first_converted_child(cv, node, depth);
             return result;
-        case labeled_statement:
-            return cv.convert_labeled(node, depth);
+        case labeled_statement: return cv.convert_labeled(node, depth);
         case call_expression: {
             if ((result = make(cv, NODE_CALL, node)) == nullptr) return nullptr;
             cv.note_site(result);
@@ -359,22 +353,16 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
             if ((result = make(cv, NODE_IDENTIFIER, node)) == nullptr) return nullptr;
             result->identifier.name = cv.tree.text(node);
             return result;
-        case number_literal:
-            return convert_number(cv, node);
+        case number_literal: return convert_number(cv, node);
         case string_literal:
             if ((result = make(cv, NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
             result->string_literal.value = cv.tree.text(node);
             return result;
-        case binary_expression:
-            return convert_binary(cv, node, NODE_BINARY_OP, depth);
-        case assignment_expression:
-            return convert_binary(cv, node, NODE_ASSIGNMENT, depth);
-        case update_expression:
-            return convert_update(cv, node, depth);
-        case unary_expression:
-            return convert_unary(cv, node, false, depth);
-        case pointer_expression:
-            return convert_unary(cv, node, true, depth);
+        case binary_expression: return convert_binary(cv, node, NODE_BINARY_OP, depth);
+        case assignment_expression: return convert_binary(cv, node, NODE_ASSIGNMENT, depth);
+        case update_expression: return convert_update(cv, node, depth);
+        case unary_expression: return convert_unary(cv, node, false, depth);
+        case pointer_expression: return convert_unary(cv, node, true, depth);
         case subscript_expression: {
             if ((result = make(cv, NODE_SUBSCRIPT, node)) == nullptr) return nullptr;
             auto [argument, index] = cv.tree.fields(node, argument_, index_);
@@ -389,8 +377,7 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
             if (!node_is_null(name)) result->member.field = cv.tree.text(name);
             return result;
         }
-        default:
-            return cv.convert_other(node, cv.tree.type(node), depth);
+        default: return cv.convert_other(node, cv.tree.type(node), depth);
     }
 }
 
@@ -419,8 +406,7 @@ VarnelNode *parse_and_convert(Conversion &cv, const char *text, TsParseStatus *s
     } lists{cv.tree};
     TSTree *parsed = nullptr;
     bool pooled = false;
-    ParseResult outcome =
-        parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed, &pooled);
+    ParseResult outcome = parse_recoverable(tree_sitter_c(), text, static_cast<uint32_t>(length), &parsed, &pooled);
     if (outcome == ParseResult::out_of_memory) result.parser_out_of_memory = true;
     if (outcome != ParseResult::parsed) return nullptr;
     reserve.release();

@@ -15,12 +15,32 @@ namespace varnel {
 // The payload slots by role; a kind has each role at most once.
 enum class Slot : uint8_t {
     // child nodes
-    body, init, condition, then_branch, else_branch, update, value, expr, left, right, operand,
-    array, index, object, first, second, third,
+    body,
+    init,
+    condition,
+    then_branch,
+    else_branch,
+    update,
+    value,
+    expr,
+    left,
+    right,
+    operand,
+    array,
+    index,
+    object,
+    first,
+    second,
+    third,
     // child lists
-    children, args, members,
+    children,
+    args,
+    members,
     // owned texts
-    name, op, field, text,
+    name,
+    op,
+    field,
+    text,
 };
 
 enum class SlotShape : uint8_t { node, list, text };
@@ -45,11 +65,11 @@ struct KindInfo {
 constexpr size_t kKindCount = 39;
 
 #define VARNEL_NODE_SLOT(role, member) \
-    SlotInfo{Slot::role, SlotShape::node, static_cast<uint16_t>(offsetof(VarnelNode, member))}
+    SlotInfo { Slot::role, SlotShape::node, static_cast<uint16_t>(offsetof(VarnelNode, member)) }
 #define VARNEL_LIST_SLOT(role, member) \
-    SlotInfo{Slot::role, SlotShape::list, static_cast<uint16_t>(offsetof(VarnelNode, member))}
+    SlotInfo { Slot::role, SlotShape::list, static_cast<uint16_t>(offsetof(VarnelNode, member)) }
 #define VARNEL_TEXT_SLOT(role, member) \
-    SlotInfo{Slot::role, SlotShape::text, static_cast<uint16_t>(offsetof(VarnelNode, member))}
+    SlotInfo { Slot::role, SlotShape::text, static_cast<uint16_t>(offsetof(VarnelNode, member)) }
 
 namespace node_table_detail {
 
@@ -123,12 +143,14 @@ inline constexpr std::array<KindInfo, kKindCount> kKinds = [] {
 #undef VARNEL_LIST_SLOT
 #undef VARNEL_TEXT_SLOT
 
-static_assert([] {
-    for (size_t i = 0; i < kKindCount; i++) {
-        if (static_cast<size_t>(kKinds[i].kind) != i) return false;
-    }
-    return true;
-}(), "the kind table is in enumeration order");
+static_assert(
+    [] {
+        for (size_t i = 0; i < kKindCount; i++) {
+            if (static_cast<size_t>(kKinds[i].kind) != i) return false;
+        }
+        return true;
+    }(),
+    "the kind table is in enumeration order");
 
 // The table row of a kind; null for a value outside the enumeration.
 inline const KindInfo *kind_info(NodeType type) {

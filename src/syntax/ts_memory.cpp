@@ -182,8 +182,7 @@ void thread_give_back(void *block) {
     }
 }
 
-MemoryReserve::MemoryReserve(ChunkPool *pool)
-    : pool_(pool), block_(ChunkPool::take_from(pool, kReserve)) {
+MemoryReserve::MemoryReserve(ChunkPool *pool) : pool_(pool), block_(ChunkPool::take_from(pool, kReserve)) {
     static_assert(kReserve <= ChunkPool::kBlockSize, "the reserve fits in a block of the pool");
 }
 

@@ -83,8 +83,7 @@ void install_allocator() {
 // Only trivially destructible objects live in this frame and in the
 // runtime's frames between it and the allocator, so leaving them by longjmp
 // skips no destructor.
-varnel::ParseResult parse_with_recovery(const TSLanguage *language, const char *text, uint32_t length,
-                                        TSTree **tree) {
+varnel::ParseResult parse_with_recovery(const TSLanguage *language, const char *text, uint32_t length, TSTree **tree) {
     std::jmp_buf recovery;
     TSParser *volatile parser = nullptr;
     if (setjmp(recovery) != 0) {

@@ -16,7 +16,8 @@ GrammarNames::GrammarNames(const TSLanguage *language, const std::string_view *t
         if (types[i] == "ERROR") error_type_ = static_cast<uint8_t>(i);
     }
     for (size_t i = 0; i < field_count && i < kMaxNames; i++) {
-        field_ids_[i] = ts_language_field_id_for_name(language, fields[i].data(), static_cast<uint32_t>(fields[i].size()));
+        field_ids_[i] =
+            ts_language_field_id_for_name(language, fields[i].data(), static_cast<uint32_t>(fields[i].size()));
     }
     // Every symbol whose name is one of the types maps to it, so that the
     // dispatch agrees with comparing type names. The types are chained by

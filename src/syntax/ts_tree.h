@@ -165,7 +165,6 @@ class TreeReader {
     // The grammar's id of the field with the given index.
     TSFieldId field_id(size_t field_index) const { return names_.field_id(field_index); }
 
-
   private:
     // A named child and the grammar field it stands in (0 for none).
     struct NamedChild {

@@ -115,12 +115,9 @@ template <typename Visit>
 bool walk(const WalkTable &table, const VarnelNode *node, Visit &visit) {
     if (node == nullptr) return false;
     switch (visit(node)) {
-        case Step::stop:
-            return true;
-        case Step::skip:
-            return false;
-        case Step::enter:
-            break;
+        case Step::stop: return true;
+        case Step::skip: return false;
+        case Step::enter: break;
     }
     return walk_children(table, node, visit);
 }

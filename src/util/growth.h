@@ -12,7 +12,6 @@
 #include <string_view>
 #include <type_traits>
 
-
 namespace varnel {
 
 // Appends value to a malloc'd array. With first > 0 the capacity grows
@@ -103,7 +102,8 @@ inline bool text_equals(const char *a, const char *b) {
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-inline char *format_text(const char *format, ...) {
+inline char *
+format_text(const char *format, ...) {
     va_list args;
     va_start(args, format);
     va_list again;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 namespace {
 
 // Ensures room for add more bytes plus the terminator.

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <initializer_list>
 
-
 namespace varnel {
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at
@@ -60,7 +59,8 @@ inline void drop_cut_character(char *buffer, size_t size) {
 #if defined(__GNUC__)
 __attribute__((format(printf, 3, 4)))
 #endif
-inline void format_cut(char *buffer, size_t size, const char *format, ...) {
+inline void
+format_cut(char *buffer, size_t size, const char *format, ...) {
     va_list args;
     va_start(args, format);
     int written = std::vsnprintf(buffer, size, format, args);
