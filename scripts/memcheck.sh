@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs varnel under valgrind memcheck on the examples and on hostile inputs,
-# in all three formats; any leak or invalid access fails the run.
+# in every format; any leak or invalid access fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -x build/varnel ] || scripts/build.sh build
@@ -38,7 +38,7 @@ for target in examples "$work/bad" "$work/bad/nul.c" "$work/bad/binary.c" "$work
     check analyze "$target" -f html -o "$work/out.html"
     check analyze "$target" --precise -v
 done
-for format in terminal json html; do
+for format in terminal json html html-full gcc sarif; do
     check analyze tests/labelled --precise -v -f "$format" -o "$work/labelled.$format"
 done
 check analyze examples -o "$work/missing/out.txt"

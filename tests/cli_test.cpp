@@ -828,7 +828,7 @@ TEST(CommandLine, PreciseModeInEveryFormat) {
 }
 
 // The derived bound, its confidence, the recurrence and the derivation in
-// all three formats; none of them in the default mode.
+// the terminal, JSON and HTML reports; none of them in the default mode.
 TEST(CommandLine, PreciseModeShowsTheDerivationInEveryFormat) {
     TempDir dir;
     std::string path = dir.file("sort.c");

@@ -167,16 +167,27 @@ TEST(DirectoryScan, JoinsLongPathsWhole) {
 // A file of more lines than a line number holds is listed with the error,
 // not analysed (its line numbers would overflow).
 TEST(SourceLoader, MoreLinesThanALineNumberHolds) {
-    const size_t lines = size_t{1} << 31;  // one line feed short of 2^31 + 1 lines
-    std::string text(lines, '\n');
-    varnel::Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_source(text.c_str(), "huge.c", nullptr));
+    // One line feed short of 2^31 + 1 lines, written to a file a block at a
+    // time, so that the text is in memory once (the loader's copy).
+    TempDir dir;
+    const std::string path = dir.file("huge.c");
+    {
+        std::FILE *out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::string block(size_t{1} << 20, '\n');
+        for (size_t written = 0; written < (size_t{1} << 31); written += block.size()) {
+            ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), out), block.size());
+        }
+        ASSERT_EQ(std::fclose(out), 0);
+    }
+    varnel::Owned<AnalysisReport, analysis_report_free> report(varnel_analyze(path.c_str(), nullptr));
     ASSERT_NE(report, nullptr);
     ASSERT_EQ(report->file_count, 1u);
     const FileReport *file = report->files[0];
     EXPECT_EQ(file->function_count, 0u);
     ASSERT_EQ(file->error_count, 1u);
     EXPECT_STREQ(file->errors[0], "File too large: more than 2147483647 lines");
-    EXPECT_STREQ(file->failure, "huge.c: File too large: more than 2147483647 lines");
+    EXPECT_EQ(std::string(file->failure), path + ": File too large: more than 2147483647 lines");
     EXPECT_FALSE(file->fatal);
     EXPECT_EQ(analysis_failed_files(report.get()), 1);
 }

@@ -119,6 +119,8 @@ void resolve_call_graph(const CallGraphFunction *functions, size_t count, const 
         ComplexityClass combined = combine_complexities(current, helper, "multiply");
         if (complexity_class_rank(combined) <= complexity_class_rank(current)) continue;
         result->complexity = combined;
+        // (The report's own words; the class is the plain product of the
+        // two.)
         char description[256];
         std::snprintf(description, sizeof description,
                       "Master Theorem applied: %s recursion depth * %s helper work = %s",
