@@ -774,3 +774,47 @@ TEST(Severity, EveryFormatRatesTheClassAsTheReportDoes) {
         }
     }
 }
+
+// A field added to a function reaches every format, escaped as each format
+// escapes its texts, in the order it was added.
+TEST(FunctionFields, EveryFormatShowsThem) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    ASSERT_NE(report, nullptr);
+    testing_support::fix_report_clock(report.get());
+    FileReport *file = file_report_create("f.c", 10);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(analysis_report_add_file(report.get(), file), 0);
+    FunctionReport *function = function_report_create("f", 1, 9);
+    ASSERT_NE(function, nullptr);
+    ASSERT_EQ(file_report_add_function(file, function), 0);
+    function->complexity_result = complexity_result_create("f", 1);
+    ASSERT_NE(function->complexity_result, nullptr);
+    function->complexity_result->complexity = COMPLEXITY_O_N_SQUARED;
+    function->severity = SEVERITY_WARNING;
+    ASSERT_EQ(function_report_add_field(function, "nloc", "NLOC", "9"), 0);
+    ASSERT_EQ(function_report_add_field(function, "note", "Note", "a<b \"c\""), 0);
+    EXPECT_EQ(function_report_add_field(function, nullptr, "x", "y"), -1);
+    EXPECT_EQ(function_report_add_field(nullptr, "k", "x", "y"), -1);
+    EXPECT_EQ(function->field_count, 2u);
+    struct Expected {
+        const char *format;
+        const char *shown;
+    };
+    const Expected kFormats[] = {
+        {"terminal", "    NLOC: 9\n    Note: a<b \"c\"\n"},
+        {"json", "\"nloc\": \"9\",\n          \"note\": \"a<b \\\"c\\\"\",\n          \"severity\": \"warning\""},
+        {"gcc", "f.c:1:1: warning: 'f' is O(n^2) (NLOC 9, Note a<b \"c\") [complexity]\n"},
+        {"sarif", "\"confidence\": 1.00, \"nloc\": \"9\", \"note\": \"a<b \\\"c\\\"\"}"},
+        {"html", "NLOC: 9; Note: a&lt;b &quot;c&quot;</div>"},
+        {"html-full", "NLOC: 9; Note: a&lt;b &quot;c&quot;</div>"},
+    };
+    FormatOptions options{};
+    options.plain = true;
+    options.verbose = true;
+    for (const Expected &expected : kFormats) {
+        const ReportFormat *format = report_format_find(expected.format);
+        ASSERT_NE(format, nullptr);
+        std::string text = captured([&](std::FILE *out) { return format->write(report.get(), &options, out) == 0; });
+        EXPECT_NE(text.find(expected.shown), std::string::npos) << expected.format << "\n" << text;
+    }
+}

@@ -21,6 +21,16 @@ extern "C" {
 #endif
 
 /* One function; it owns its name and its four analyzer results. */
+/* A measure or fact of a function beyond its estimate and findings, which
+ * every report shows: key names it in JSON and SARIF, label in the
+ * terminal, HTML and compiler-style reports; text is its value. All three
+ * are owned. */
+typedef struct FunctionField {
+    char *key;
+    char *label;
+    char *text;
+} FunctionField;
+
 typedef struct FunctionReport {
     char *name;
     int start_line;
@@ -31,6 +41,9 @@ typedef struct FunctionReport {
     DsAnalysis *data_structures;
     Severity severity;
     DeadCodeAnalysis *dead_code;
+    /* The fields, in the order they were added; every writer shows them. */
+    FunctionField *fields;
+    size_t field_count;
 } FunctionReport;
 
 /* One analysed file; it owns its path, function reports and error texts. */
@@ -107,6 +120,11 @@ VARNEL_API int analysis_failed_files(const AnalysisReport *report);
 /* A new function report with a copy of the (non-null) name and severity
  * info. */
 VARNEL_API FunctionReport *function_report_create(const char *name, int start_line, int end_line);
+
+/* Appends a field with copies of key, label and text. 0, or -1 for a null
+ * argument or exhausted memory. */
+VARNEL_API int function_report_add_field(FunctionReport *function, const char *key, const char *label,
+                                         const char *text);
 
 /* Releases the function report and its analyzer results; null is ignored. */
 VARNEL_API void function_report_free(FunctionReport *function);

@@ -34,6 +34,13 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
             display_write(out, result->bound);
             std::fprintf(out, ", confidence %.2f)", result->confidence);
         }
+        for (size_t i = 0; i < function->field_count; i++) {
+            std::fputs(i == 0 ? " (" : ", ", out);
+            display_write(out, function->fields[i].label);
+            std::fputc(' ', out);
+            display_write(out, function->fields[i].text);
+            if (i + 1 == function->field_count) std::fputc(')', out);
+        }
         std::fputs(" [" VARNEL_RULE_COMPLEXITY "]\n", out);
     }
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {

@@ -379,6 +379,7 @@ void write_index(std::FILE *out, const AnalysisReport *report, const PageView &p
 void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
     const ComplexityResult *result = function->complexity_result;
     write_box_heading(out, function, id);
+    write_fields(out, function);
     write_box_findings(out, function);
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};

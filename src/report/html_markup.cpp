@@ -165,6 +165,18 @@ void write_derivation(std::FILE *out, const ComplexityResult *result) {
     std::fputs("    </ul>\n  </div>\n", out);
 }
 
+void write_fields(std::FILE *out, const FunctionReport *function) {
+    if (function->field_count == 0) return;
+    std::fputs("  <div class=\"fields\" style=\"margin-top:6px;font-size:13px;\">", out);
+    for (size_t i = 0; i < function->field_count; i++) {
+        if (i > 0) std::fputs("; ", out);
+        put_escaped(out, function->fields[i].label);
+        std::fputs(": ", out);
+        put_escaped(out, function->fields[i].text);
+    }
+    std::fputs("</div>\n", out);
+}
+
 void write_box_findings(std::FILE *out, const FunctionReport *function) {
     size_t count = function_finding_count(function);
     bool opened = false;

@@ -50,6 +50,9 @@ void write_box_heading(std::FILE *out, const FunctionReport *function, const cha
 // has a bound.
 void write_bound(std::FILE *out, const ComplexityResult *result);
 
+// The function's fields, one line; nothing without fields.
+void write_fields(std::FILE *out, const FunctionReport *function);
+
 // Where a bound was derived: the bound line and the explanations under
 // it. Nothing without a bound.
 void write_derivation(std::FILE *out, const ComplexityResult *result);

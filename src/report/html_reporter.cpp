@@ -23,6 +23,7 @@ void write_page(std::FILE *out, const AnalysisReport *report) {
             const FunctionReport *function = file->functions[i];
             write_box_heading(out, function, nullptr);
             write_derivation(out, function->complexity_result);
+            write_fields(out, function);
             write_box_findings(out, function);
             std::fputs("</div>\n", out);
         }

@@ -66,6 +66,13 @@ void append_function(StringBuilder *sb, const FunctionReport *function) {
     sb_appendf(sb, "          \"end_lineno\": %d,\n", function->end_line);
     sb_appendf(sb, "          \"line_count\": %d,\n", function->line_count);
     if (function->complexity_result != nullptr) append_result(sb, function->complexity_result);
+    for (size_t i = 0; i < function->field_count; i++) {
+        sb_append(sb, "          ");
+        varnel::escape_json(sb, function->fields[i].key);
+        sb_append(sb, ": ");
+        varnel::escape_json(sb, function->fields[i].text);
+        sb_append(sb, ",\n");
+    }
     sb_appendf(sb, "          \"severity\": \"%s\"\n", severity_word(function->severity));
     sb_append(sb, "        }}");
 }

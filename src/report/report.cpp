@@ -119,8 +119,27 @@ FunctionReport *function_report_create(const char *name, int start_line, int end
     return function;
 }
 
+int function_report_add_field(FunctionReport *function, const char *key, const char *label, const char *text) {
+    if (function == nullptr || key == nullptr || label == nullptr || text == nullptr) return -1;
+    FunctionField field{varnel::copy_text(key), varnel::copy_text(label), varnel::copy_text(text)};
+    if (field.key == nullptr || field.label == nullptr || field.text == nullptr ||
+        !varnel::append_one(function->fields, function->field_count, field)) {
+        std::free(field.key);
+        std::free(field.label);
+        std::free(field.text);
+        return -1;
+    }
+    return 0;
+}
+
 void function_report_free(FunctionReport *function) {
     if (function == nullptr) return;
+    for (size_t i = 0; i < function->field_count; i++) {
+        std::free(function->fields[i].key);
+        std::free(function->fields[i].label);
+        std::free(function->fields[i].text);
+    }
+    std::free(function->fields);
     std::free(function->name);
     complexity_result_free(function->complexity_result);
     pattern_analysis_free(function->patterns);

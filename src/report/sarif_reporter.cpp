@@ -119,6 +119,12 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
             }
             sb_appendf(sb, ", \"confidence\": %.2f", result->confidence);
         }
+        for (size_t i = 0; i < function->field_count; i++) {
+            sb_append(sb, ", ");
+            escape_json(sb, function->fields[i].key);
+            sb_append(sb, ": ");
+            escape_json(sb, function->fields[i].text);
+        }
         sb_append(sb, "}\n        }");
     }
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {

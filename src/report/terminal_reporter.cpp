@@ -119,6 +119,13 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
             display_write(out, result->recurrence);
             std::fputs("\033[0m\n", out);
         }
+        for (size_t i = 0; i < function->field_count; i++) {
+            std::fputs("    \033[2m", out);
+            display_write(out, function->fields[i].label);
+            std::fputs(": ", out);
+            display_write(out, function->fields[i].text);
+            std::fputs("\033[0m\n", out);
+        }
         for (size_t i = 0; i < result->explanation_count; i++) {
             std::fprintf(out, "    \033[2m- %s\033[0m -> ",
                          complexity_class_to_string(result->explanations[i].complexity));
