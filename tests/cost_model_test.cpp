@@ -55,6 +55,11 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "n", "",
      "for i < n (O(n)) -> O(n)",
      COMPLEXITY_O_N_LOG_N},
+    // NULL on the left of the comparison (the tree leaves it out).
+    {"struct node { struct node *next; };\nint f(struct node *p) { int c = 0; do { c++; p = p->next; } while (NULL != p); return c; }",
+     COMPLEXITY_O_N, "|p|", "",
+     "(O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     {"struct node { struct node *next; };\nint f(struct node *p) { int n = 0; while (p) { n++; p = p->next; } return n; }",
      COMPLEXITY_O_N, "|p|", "",
      "while p (O(n)) -> O(n)",

@@ -354,13 +354,12 @@ Condition read_condition(const VarnelNode *node) {
     }
     if (op == "!=" || op == ">" || op == "<" || op == ">=" || op == "<=") {
         double zero = 1;
-        if (op == "!=" && (unary_is(l, "*") || l->type == NODE_SUBSCRIPT) && literal_value(r, &zero) && zero == 0) {
-            return read_condition(l);
-        }
-        if (op == "!=" && (unary_is(l, "*") || l->type == NODE_SUBSCRIPT) && r != nullptr &&
-            r->type == NODE_CHAR_LITERAL) {
-            return read_condition(l);
-        }
+        // NULL != p as p != NULL (the tree leaves NULL out: a null
+        // operand).
+        if (op == "!=" && l == nullptr && is_identifier(r)) std::swap(l, r);
+        bool dereferenced = l != nullptr && (unary_is(l, "*") || l->type == NODE_SUBSCRIPT);
+        if (op == "!=" && dereferenced && literal_value(r, &zero) && zero == 0) return read_condition(l);
+        if (op == "!=" && dereferenced && r != nullptr && r->type == NODE_CHAR_LITERAL) return read_condition(l);
         if (op == "!=" && is_identifier(l) &&
             (r == nullptr || is_identifier(r, "NULL") || (literal_value(r, &zero) && zero == 0))) {
             c.relation = Relation::truthy;
