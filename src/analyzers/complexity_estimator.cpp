@@ -116,10 +116,7 @@ ComplexityClass estimate_recursion_complexity(const RecursionInfo *info, Complex
     return c;
 }
 
-}  // namespace
-
-namespace varnel {
-
+// The recursion's warnings: no base case, then memoisation.
 void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result) {
     if (info == nullptr || !info->is_recursive) return;
     const char *name = info->function_name != nullptr ? info->function_name : "(null)";
@@ -135,10 +132,6 @@ void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result)
         varnel::add_result_warning(result, warning);
     }
 }
-
-}  // namespace varnel
-
-namespace {
 
 // Where the known calls of a whole body are looked for: statements, loop
 // headers and bodies, conditions, operands, return values and right-hand

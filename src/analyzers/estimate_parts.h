@@ -17,9 +17,6 @@ ComplexityResult *start_estimate(const VarnelNode *node, LoopAnalysis *loops, Re
 // the known library calls looked for where calls says.
 void finish_estimate(ComplexityResult *result, const VarnelNode *node, const WalkTable &calls);
 
-// The recursion's warnings, in that order.
-void add_recursion_warnings(const RecursionInfo *info, ComplexityResult *result);
-
 // Appends a copy of text to the result's warnings; nothing happens when
 // memory runs out.
 void add_result_warning(ComplexityResult *result, const char *text);

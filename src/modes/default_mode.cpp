@@ -22,17 +22,13 @@ class DefaultFileAnalysis final : public varnel::FileAnalysis {
     }
 
     size_t analyze(VarnelNode *node, FileReport *file) override {
-        varnel::Owned<FunctionReport, function_report_free> function(function_report_create(
-            node->function.name != nullptr ? node->function.name : "<anonymous>", node->start_line, node->end_line));
-        if (!function) return 1;
+        FunctionReport *function = varnel::report_of(node);
+        if (function == nullptr) return 1;
         function->complexity_result = estimate_complexity(node);
         if (config_.enable_patterns) function->patterns = detect_patterns(node);
         if (config_.enable_data_structures) function->data_structures = detect_data_structure_issues(node);
         if (config_.enable_dead_code) function->dead_code = detect_dead_code(node);
-        size_t lost = varnel::analysed_whole(*function, config_) ? 0 : 1;
-        if (file_report_add_function(file, function.get()) != 0) return lost + 1;
-        function.release();
-        return lost;
+        return varnel::keep_report(file, function, config_);
     }
 
     size_t finish(FileReport *file, const VarnelNode *root) override {
@@ -53,10 +49,19 @@ std::unique_ptr<FileAnalysis> default_file_analysis(const Config &config, Arena 
     return std::unique_ptr<FileAnalysis>(new (std::nothrow) DefaultFileAnalysis(config, arena));
 }
 
-bool analysed_whole(const FunctionReport &function, const Config &config) {
-    return function.complexity_result != nullptr && (!config.enable_patterns || function.patterns != nullptr) &&
-           (!config.enable_data_structures || function.data_structures != nullptr) &&
-           (!config.enable_dead_code || function.dead_code != nullptr);
+FunctionReport *report_of(const VarnelNode *node) {
+    return function_report_create(node->function.name != nullptr ? node->function.name : "<anonymous>",
+                                  node->start_line, node->end_line);
+}
+
+size_t keep_report(FileReport *file, FunctionReport *function, const Config &config) {
+    bool whole = function->complexity_result != nullptr && (!config.enable_patterns || function->patterns != nullptr) &&
+                 (!config.enable_data_structures || function->data_structures != nullptr) &&
+                 (!config.enable_dead_code || function->dead_code != nullptr);
+    size_t lost = whole ? 0 : 1;
+    if (file_report_add_function(file, function) == 0) return lost;
+    function_report_free(function);
+    return lost + 1;
 }
 
 void resolve_file_call_graph(FileReport *file, const VarnelNode *root) {

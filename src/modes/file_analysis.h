@@ -42,8 +42,14 @@ std::unique_ptr<FileAnalysis> default_file_analysis(const Config &config, Arena 
 // tree is root; each report stands for the first definition of its name.
 void resolve_file_call_graph(FileReport *file, const VarnelNode *root);
 
-// Whether every analysis the configuration asks for gave its record.
-bool analysed_whole(const FunctionReport &function, const Config &config);
+// A new report for the definition node: its name ("<anonymous>" without
+// one) and lines. Null when memory runs out.
+FunctionReport *report_of(const VarnelNode *node);
+
+// Adds function (which the file then owns, or which is released) to file.
+// Gives the number of functions not analysed whole: 1 when an analysis the
+// configuration asks for gave no record, 1 more when it could not be added.
+size_t keep_report(FileReport *file, FunctionReport *function, const Config &config);
 
 }  // namespace varnel
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-using varnel::Owned;
-
 // What precise mode holds of one definition until the file is done.
 struct PreciseFunction {
     VarnelNode *definition;
@@ -147,10 +145,8 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
     // The report of one function, written once from its records; the
     // number of functions not analysed whole (0 or 1).
     size_t write_report(PreciseFunction &fn, FileReport *file) {
-        const VarnelNode *node = fn.definition;
-        Owned<FunctionReport, function_report_free> function(function_report_create(
-            node->function.name != nullptr ? node->function.name : "<anonymous>", node->start_line, node->end_line));
-        if (!function) {
+        FunctionReport *function = varnel::report_of(fn.definition);
+        if (function == nullptr) {
             fn.release();
             return 1;
         }
@@ -162,10 +158,7 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
         fn.data_structures = nullptr;
         fn.dead_code = nullptr;
         fn.release();
-        size_t lost = varnel::analysed_whole(*function, config_) ? 0 : 1;
-        if (file_report_add_function(file, function.get()) != 0) return lost + 1;
-        function.release();
-        return lost;
+        return varnel::keep_report(file, function, config_);
     }
 
     const Config &config_;

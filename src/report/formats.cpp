@@ -81,6 +81,7 @@ const ReportFormat *report_format_of(OutputFormat value) {
 
 extern "C" void format_options_thresholds(FormatOptions *options, const Config *config) {
     if (options == nullptr) return;
-    options->threshold = config != nullptr ? config->threshold : COMPLEXITY_O_N_SQUARED;
-    options->critical_threshold = config != nullptr ? config->critical_threshold : COMPLEXITY_O_N_CUBED;
+    // Without a configuration: zero, which the writers read as the default.
+    options->threshold = config != nullptr ? config->threshold : COMPLEXITY_O_1;
+    options->critical_threshold = config != nullptr ? config->critical_threshold : COMPLEXITY_O_1;
 }
