@@ -82,7 +82,11 @@ def main():
     total = len(rows)
     right_default = sum(r[4] == r[2] for r in rows)
     right_precise = sum(r[5] == r[2] for r in rows)
-    regressions = [r for r in rows if r[4] == r[2] and r[5] != r[2]]
+    # Precise mode may say it cannot show a bound (Unknown) where the
+    # default mode's guess happens to be right; a wrong class is a
+    # regression.
+    regressions = [r for r in rows if r[4] == r[2] and r[5] != r[2] and r[5] != "Unknown"]
+    abstained = [r for r in rows if r[5] == "Unknown" and r[2] != "Unknown"]
     if args.markdown:
         print("| class | functions | default | precise |")
         print("|---|---:|---:|---:|")
@@ -96,7 +100,8 @@ def main():
             print(f"{cls:<12}{n:>10}{d:>9} ({100 * d / n:3.0f} %){p:>9} ({100 * p / n:3.0f} %)")
         print(f"{'all':<12}{total:>10}{right_default:>9} ({100 * right_default / total:3.0f} %)"
               f"{right_precise:>9} ({100 * right_precise / total:3.0f} %)")
-    print(f"\nprecise wrong where default right: {len(regressions)}")
+    print(f"\nprecise Unknown where a class is expected: {len(abstained)}")
+    print(f"precise wrong where default right: {len(regressions)}")
     if args.misses or args.require is not None:
         for r in rows:
             if r[5] != r[2]:

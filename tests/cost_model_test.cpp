@@ -229,7 +229,7 @@ TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
         {"int part(int *a, int lo, int hi);\nvoid f(int *a, int lo, int hi) { if (lo < hi) { int p = part(a, lo, hi); "
          "f(a, lo, p - 1); f(a, p + 1, hi); } }",
          0.75},
-        {"int f(int *a) { int i = 0; while (a[i] != 7) i++; return i; }", 0.6},
+        {"int f(int *a) { int i = 0; while (a[i] != 7) i++; return i; }", 0.85},
         {"int f(long n) { while (n != 1) n = n % 2 ? 3 * n + 1 : n / 2; return 0; }", 0.5},
     };
     for (const auto &c : cases) {
@@ -271,7 +271,7 @@ TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(result->warning_count, 1u);
     EXPECT_STREQ(result->warnings[0],
-                 "Loop at line 1: cannot show progress: 'n' is recomputed with no monotone step towards the bound");
+                 "Loop at line 1: cannot show that 'n' moves towards an exit; its iterations are unknown");
     EXPECT_STREQ(complexity_warning_rule(result, 0), "estimate_warning");
 
     OwnedReport memoised = analyse(

@@ -430,8 +430,13 @@ const Complete kCompleteBodies[] = {
     {"if (x) L: y();", "(block (if x (block (label L) (expr_stmt (call y))) _))", "(block (if x (label L) _))"},
     {"(int)strlen(s); c ? a() : b(); sizeof(f(x)); a, b; 'c';",
      "(block (expr_stmt (cast _ (call strlen s))) (expr_stmt (ternary c (call a) (call b))) (expr_stmt (sizeof)) "
-     "(expr_stmt (comma a b)) (expr_stmt (char_literal)))",
+     "(expr_stmt (comma a b)) (expr_stmt (char_literal 'c')))",
      "(block (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _))"},
+    // Literals keep their text; NULL is a name.
+    {"p = NULL; if (*s != '\\0') q = 0;",
+     "(block (expr_stmt (assignment = p NULL)) (if (binary_op != (unary_op * s) (char_literal '\\0')) "
+     "(expr_stmt (assignment = q 0)) _))",
+     "(block (expr_stmt (assignment = p _)) (if (binary_op != (unary_op * s) _) (expr_stmt (assignment = q 0)) _))"},
     {"int p = 1, q = g(); struct S s = {f(1), .y = g(2)}; int *r, v[4];",
      "(block (variable_decl p 1) (variable_decl q (call g)) (variable_decl s (comma (call f 1) (call g 2))) "
      "(variable_decl r _) (variable_decl v _))",
@@ -547,19 +552,6 @@ std::string precise_findings(VarnelNode *definition, const varnel::SiteList *sit
     return out;
 }
 
-// The names a walk of node finds assigned, stepped or under a unary
-// operator.
-void walk_targets(const VarnelNode *node, std::vector<std::string> &out) {
-    if (node == nullptr) return;
-    const VarnelNode *target = node->type == NODE_ASSIGNMENT ? node->binary.left
-                               : node->type == NODE_UNARY_OP ? node->unary.operand
-                                                             : nullptr;
-    if (target != nullptr && target->type == NODE_IDENTIFIER && target->identifier.name != nullptr) {
-        out.emplace_back(target->identifier.name);
-    }
-    varnel::for_each_child(node, [&](const VarnelNode *child) { walk_targets(child, out); });
-}
-
 TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
     const char *kNested =
         "int x = setup();\n"
@@ -594,16 +586,6 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
             std::string walked;
             walk_sites(definition->function.body, varnel::Site{}, walked);
             EXPECT_EQ(listed, walked) << input;
-            // Every name the body assigns is in the signature's filter,
-            // a nested definition's in the outer one's too.
-            std::vector<std::string> targets;
-            walk_targets(definition, targets);
-            for (const std::string &name : targets) {
-                EXPECT_TRUE(declarations.signature_of(definition)->assigned.may_hold(name.c_str())) << name << input;
-            }
-            if (&input == &inputs[0] && i == 1) {
-                EXPECT_EQ(targets, (std::vector<std::string>{"m", "p", "j", "i", "i"}));
-            }
             auto *editable = const_cast<VarnelNode *>(definition);
             EXPECT_EQ(precise_findings(editable, &sites), precise_findings(editable, nullptr)) << input;
             if (&input == &inputs[0]) first.push_back(listed);

@@ -36,8 +36,6 @@ class CompleteConversion final : public Conversion {
         : Conversion(text, nesting_bound), declarations(file_declarations) {}
 
     Declarations *declarations;
-    // The names assigned in the definition being converted so far.
-    NameFilter assigned;
 
     void convert_top_level(TSNode node, VarnelNodeList &list) override { convert_into(*this, node, 1, list, true); }
     void convert_listed(TSNode node, size_t depth, VarnelNodeList &list) override {
@@ -65,27 +63,14 @@ class CompleteConversion final : public Conversion {
             return;
         }
         size_t signature = add_signature(*this, declarator, definition, depth);
-        // The enclosing definition's names take this one's too.
-        NameFilter outer = assigned;
-        assigned = NameFilter{};
         Conversion::convert_definition(definition, declarator, body, depth);
         if (signature != SIZE_MAX) {
             Signature &s = declarations->functions[signature];
             s.site_count = declarations->site_count - s.first_site;
-            s.assigned = assigned;
         }
-        assigned.merge(outer);
     }
     void note_site(const VarnelNode *node) override {
         if (declarations != nullptr) add_site(*this, node);
-    }
-    // The name an assignment or a unary operator acts on, for the
-    // definition's signature.
-    void note_target(const VarnelNode *target) override {
-        if (declarations != nullptr && target != nullptr && target->type == NODE_IDENTIFIER &&
-            target->identifier.name != nullptr) {
-            assigned.add(target->identifier.name);
-        }
     }
     void finish(TsParseStatus &status) override {
         if (declarations == nullptr) return;
@@ -188,7 +173,7 @@ size_t add_signature(CompleteConversion &cv, TSNode declarator, const VarnelNode
         if (node_is_null(inner)) inner = cv.tree.first_named(declarator);
         declarator = inner;
     }
-    Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0, {}};
+    Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!node_is_null(parameters)) {
@@ -388,7 +373,15 @@ VarnelNode *walk_complete(CompleteConversion &cv, TSNode node, uint8_t type, siz
             return make(cv, NODE_SIZEOF, node);
         case compound_literal_expression:
         case initializer_pair: return convert_field(cv, node, value_, depth);
-        case char_literal: return make(cv, NODE_CHAR_LITERAL, node);
+        case char_literal:
+            // Kept as written, for explanations and for telling '\0' apart.
+            if ((result = make(cv, NODE_CHAR_LITERAL, node)) == nullptr) return nullptr;
+            result->string_literal.value = cv.tree.text(node);
+            return result;
+        case null:
+            if ((result = make(cv, NODE_IDENTIFIER, node)) == nullptr) return nullptr;
+            result->identifier.name = cv.tree.text(node);
+            return result;
         case concatenated_string:
             if ((result = make(cv, NODE_STRING_LITERAL, node)) == nullptr) return nullptr;
             result->string_literal.value = cv.tree.text(node);

@@ -105,11 +105,6 @@ struct Function {
     size_t size_capacity;
     Bound bound;
     bool done;
-    // A filter of the names the function assigns, steps or increments
-    // anywhere (no false negatives), made when first asked for: a loop's
-    // body need not be searched for the steps of a name it never assigns.
-    NameFilter assigned;
-    bool assigned_made;
     // The call graph: callees by index, and Tarjan's bookkeeping.
     uint32_t *callees;
     size_t callee_count;
@@ -242,12 +237,6 @@ struct Evaluation {
     Text warnings[4];
     size_t warning_count;
     NameTable names;
-    // The assignments, steps and declarations of a name in the loop body
-    // whose shape is being read, kept from the file's arena from one loop to
-    // the next.
-    const VarnelNode **updates = nullptr;
-    size_t update_count = 0;
-    size_t update_capacity = 0;
 };
 
 struct File {

@@ -451,6 +451,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
                      body.calls.total(), complexity_class_to_string(bound_class(total)));
         }
     }
+    // Work of unknown size in each call leaves the whole unknown.
+    if (body.bound.unknown) total.unknown = true;
     fn.bound = total;
     fn.done = true;
     // The result.

@@ -277,7 +277,9 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             copy_cut(out, room, node->identifier.name != nullptr ? node->identifier.name : "?");
             return;
         case NODE_INT_LITERAL: format_cut(out, room, "%lld", static_cast<long long>(node->int_literal.value)); return;
-        case NODE_CHAR_LITERAL: copy_cut(out, room, "'c'"); return;
+        case NODE_CHAR_LITERAL:
+            copy_cut(out, room, node->string_literal.value != nullptr ? node->string_literal.value : "'?'");
+            return;
         case NODE_STRING_LITERAL: copy_cut(out, room, "\"...\""); return;
         case NODE_SIZEOF: copy_cut(out, room, "sizeof(...)"); return;
         case NODE_BINARY_OP:

@@ -21,40 +21,14 @@ struct Parameter {
     bool pointer;
 };
 
-// A filter of names with no false negatives: a name never added is
-// mostly answered as absent, a name added always as present.
-struct NameFilter {
-    uint64_t bits[4] = {};
-
-    static uint32_t slot(const char *name) {
-        uint32_t h = 2166136261u;
-        for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 16777619u;
-        return h & 255u;
-    }
-    void add(const char *name) {
-        uint32_t h = slot(name);
-        bits[h >> 6] |= uint64_t{1} << (h & 63u);
-    }
-    bool may_hold(const char *name) const {
-        uint32_t h = slot(name);
-        return (bits[h >> 6] >> (h & 63u) & 1u) != 0;
-    }
-    void merge(const NameFilter &other) {
-        for (size_t i = 0; i < 4; i++) bits[i] |= other.bits[i];
-    }
-};
-
-// The parameters of one definition, in order, where its sites stand in the
-// file's list of sites, and the names its body assigns, steps or
-// increments (an identifier on the left of an assignment or under a unary
-// operator), nested definitions included.
+// The parameters of one definition, in order, and where its sites stand in
+// the file's list of sites.
 struct Signature {
     const VarnelNode *definition;
     const Parameter *params;
     size_t count;
     size_t first_site;
     size_t site_count;
-    NameFilter assigned;
 };
 
 // A call or a loop of a function body, and the loops of the body around
@@ -100,11 +74,6 @@ struct Declarations {
     // The sites of a definition's body; false when they are not known (no
     // signature, or memory ran out), and the body must be searched.
     bool sites_of(const Signature *signature, SiteList *out) const;
-    // The names a definition assigns, known as its sites are; null when the
-    // body must be searched for them.
-    const NameFilter *assigned_of(const Signature *signature) const {
-        return signature != nullptr && !sites_lost ? &signature->assigned : nullptr;
-    }
     // Whether name is one of the file's constants.
     bool is_constant(std::string_view name) const;
 };

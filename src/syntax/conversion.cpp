@@ -209,7 +209,6 @@ VarnelNode *convert_update(Conversion &cv, TSNode node, size_t depth) {
     } else if (TSNode first = cv.tree.first_named(node); !node_is_null(first)) {
         result->unary.operand = convert(cv, first, depth + 1);
     }
-    cv.note_target(result->unary.operand);
     TSNode op = cv.tree.first_child(node, TypeSet::of({increment, decrement}));
     result->unary.op = cv.copy(cv.tree.is(op, decrement) ? "--" : "++");
     return result;
@@ -220,7 +219,6 @@ VarnelNode *convert_binary(Conversion &cv, TSNode node, NodeType type, size_t de
     if (result == nullptr) return nullptr;
     auto [left, right, op] = cv.tree.fields(node, left_, right_, operator_);
     result->binary.left = convert_child(cv, left, depth);
-    if (type == NODE_ASSIGNMENT) cv.note_target(result->binary.left);
     result->binary.right = convert_child(cv, right, depth);
     if (!node_is_null(op)) result->binary.op = cv.tree.text(op);
     return result;
@@ -240,7 +238,6 @@ VarnelNode *convert_unary(Conversion &cv, TSNode node, bool pointer, size_t dept
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
     if (node_is_null(argument)) argument = cv.tree.first_named(node);
     if (!node_is_null(argument)) result->unary.operand = convert(cv, argument, depth + 1);
-    cv.note_target(result->unary.operand);
     if (pointer) result->unary.op = cv.copy("*");
     return result;
 }

@@ -69,6 +69,7 @@ enum G : uint8_t {
     char_literal,
     concatenated_string,
     attributed_statement,
+    null,
     parenthesized_declarator,
     statement_identifier,
     comment,
@@ -132,6 +133,7 @@ inline constexpr std::string_view kTypes[] = {"function_definition",
                                               "char_literal",
                                               "concatenated_string",
                                               "attributed_statement",
+                                              "null",
                                               "parenthesized_declarator",
                                               "statement_identifier",
                                               "comment",
@@ -217,10 +219,8 @@ class Conversion {
     virtual char *definition_name(TSNode declarator);
     // The body of definition, from the definition's declarator and body.
     virtual void convert_definition(VarnelNode *definition, TSNode declarator, TSNode body, size_t depth);
-    // A loop or call was made (before its parts), and the operand an
-    // assignment or a unary operator acts on.
+    // A loop or call was made (before its parts).
     virtual void note_site(const VarnelNode *) {}
-    virtual void note_target(const VarnelNode *) {}
     // The whole tree is done.
     virtual void finish(TsParseStatus &) {}
 

@@ -119,7 +119,7 @@ inline constexpr std::array<KindInfo, kKindCount> kKinds = [] {
         kind(NODE_INT_LITERAL, "int_literal"),
         kind(NODE_FLOAT_LITERAL, "float_literal"),
         kind(NODE_STRING_LITERAL, "string_literal", VARNEL_TEXT_SLOT(text, string_literal.value)),
-        kind(NODE_CHAR_LITERAL, "char_literal"),
+        kind(NODE_CHAR_LITERAL, "char_literal", VARNEL_TEXT_SLOT(text, string_literal.value)),
         kind(NODE_SUBSCRIPT, "subscript", VARNEL_NODE_SLOT(array, subscript.array),
              VARNEL_NODE_SLOT(index, subscript.index)),
         kind(NODE_MEMBER_ACCESS, "member_access", VARNEL_NODE_SLOT(object, member.object),

@@ -1,0 +1,1482 @@
+// Trip counts. A loop's exits are read as conditions that hold while it
+// goes on (its own condition, and each "if (c) break;" or return that every
+// pass meets); each gives a distance, such as n - i, hi - lo, the rest of a
+// string or of a list. One pass around the loop is followed along every
+// path, with the values of the variables it assigns kept as ranges of
+// linear forms in their values at the head; a distance bounds the loop when
+// it shrinks by at least one, or halves, on every path back to the head.
+// The smallest such bound is the loop's; without one its count is unknown.
+#include "precise/trip_count.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/node_table.h"
+#include "util/growth.h"
+
+namespace varnel::cost {
+
+namespace {
+
+constexpr size_t kTracked = 12;
+constexpr size_t kTerms = 4;
+constexpr size_t kEnvs = 8;
+constexpr size_t kSymbols = 250;
+constexpr int kDepth = 96;
+
+// ---- Linear forms over the values at the loop's head ----------------------
+
+// constant + sum of coef * symbol. Symbols below kTracked are the values the
+// tracked variables had at the head; the others stand for values the loop
+// does not change.
+struct Lin {
+    struct Part {
+        uint8_t symbol;
+        double coef;
+    };
+    Part parts[kTerms];
+    uint8_t count = 0;
+    double constant = 0;
+    bool valid = true;
+
+    static Lin of_constant(double c) {
+        Lin l;
+        l.constant = c;
+        return l;
+    }
+    static Lin of_symbol(uint8_t s) {
+        Lin l;
+        l.parts[0] = Part{s, 1.0};
+        l.count = 1;
+        return l;
+    }
+    static Lin invalid() {
+        Lin l;
+        l.valid = false;
+        return l;
+    }
+    double coef(uint8_t s) const {
+        for (uint8_t i = 0; i < count; i++) {
+            if (parts[i].symbol == s) return parts[i].coef;
+        }
+        return 0;
+    }
+    bool is_constant() const { return valid && count == 0; }
+};
+
+// a + scale * b.
+Lin lin_combine(const Lin &a, const Lin &b, double scale) {
+    if (!a.valid || !b.valid) return Lin::invalid();
+    Lin out = a;
+    out.constant += scale * b.constant;
+    for (uint8_t i = 0; i < b.count; i++) {
+        double add = scale * b.parts[i].coef;
+        bool merged = false;
+        for (uint8_t k = 0; k < out.count && !merged; k++) {
+            if (out.parts[k].symbol != b.parts[i].symbol) continue;
+            out.parts[k].coef += add;
+            merged = true;
+            if (std::fabs(out.parts[k].coef) < kEpsilon) out.parts[k] = out.parts[--out.count];
+        }
+        if (merged || std::fabs(add) < kEpsilon) continue;
+        if (out.count == kTerms) return Lin::invalid();
+        out.parts[out.count++] = Lin::Part{b.parts[i].symbol, add};
+    }
+    return out;
+}
+
+Lin lin_scale(const Lin &a, double k) { return lin_combine(Lin::of_constant(0), a, k); }
+
+bool lin_same(const Lin &a, const Lin &b) {
+    Lin d = lin_combine(a, b, -1);
+    return d.is_constant() && std::fabs(d.constant) < kEpsilon;
+}
+
+// ---- Values ------------------------------------------------------------------
+
+// A range of linear forms (an open end has no bound), a pointer reached
+// from a head value along fields, or nothing known.
+struct Sym {
+    enum class Kind : uint8_t { range, chase, unknown };
+    Kind kind = Kind::unknown;
+    Lin lo;
+    Lin hi;
+    bool lo_open = false;
+    bool hi_open = false;
+    // A chase: the head value of base followed along `steps` fields or
+    // more (0 or 1); forked when the paths follow different fields.
+    uint8_t base = 0;
+    uint8_t steps = 0;
+    const char *field = nullptr;
+    bool forked = false;
+
+    static Sym unknown() { return Sym{}; }
+    static Sym exact(const Lin &l) {
+        if (!l.valid) return unknown();
+        Sym s;
+        s.kind = Kind::range;
+        s.lo = l;
+        s.hi = l;
+        return s;
+    }
+    static Sym between(const Lin &lo, bool lo_open, const Lin &hi, bool hi_open) {
+        if ((!lo_open && !lo.valid) || (!hi_open && !hi.valid)) return unknown();
+        if (lo_open && hi_open) return unknown();
+        Sym s;
+        s.kind = Kind::range;
+        s.lo = lo_open ? Lin::of_constant(0) : lo;
+        s.hi = hi_open ? Lin::of_constant(0) : hi;
+        s.lo_open = lo_open;
+        s.hi_open = hi_open;
+        return s;
+    }
+    static Sym chase(uint8_t base, uint8_t steps, const char *field) {
+        Sym s;
+        s.kind = Kind::chase;
+        s.base = base;
+        s.steps = steps;
+        s.field = field;
+        return s;
+    }
+    bool is_range() const { return kind == Kind::range; }
+    bool is_exact() const { return is_range() && !lo_open && !hi_open && lin_same(lo, hi); }
+};
+
+bool same_sym(const Sym &a, const Sym &b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+        case Sym::Kind::unknown: return true;
+        case Sym::Kind::chase:
+            return a.base == b.base && a.steps == b.steps && a.forked == b.forked && text_equals(a.field, b.field);
+        case Sym::Kind::range:
+            return a.lo_open == b.lo_open && a.hi_open == b.hi_open && (a.lo_open || lin_same(a.lo, b.lo)) &&
+                   (a.hi_open || lin_same(a.hi, b.hi));
+    }
+    return false;
+}
+
+// a + sign * b.
+Sym sym_add(const Sym &a, const Sym &b, double sign) {
+    if (!a.is_range() || !b.is_range()) return Sym::unknown();
+    bool b_lo_open = sign > 0 ? b.lo_open : b.hi_open;
+    bool b_hi_open = sign > 0 ? b.hi_open : b.lo_open;
+    const Lin &b_lo = sign > 0 ? b.lo : b.hi;
+    const Lin &b_hi = sign > 0 ? b.hi : b.lo;
+    bool lo_open = a.lo_open || b_lo_open;
+    bool hi_open = a.hi_open || b_hi_open;
+    return Sym::between(lin_combine(a.lo, b_lo, sign), lo_open, lin_combine(a.hi, b_hi, sign), hi_open);
+}
+
+Sym sym_scale(const Sym &a, double k) {
+    if (!a.is_range()) return Sym::unknown();
+    if (k >= 0) return Sym::between(lin_scale(a.lo, k), a.lo_open, lin_scale(a.hi, k), a.hi_open);
+    return Sym::between(lin_scale(a.hi, k), a.hi_open, lin_scale(a.lo, k), a.lo_open);
+}
+
+// a / k for k > 1, rounded down (the value taken as not negative).
+Sym sym_divide(const Sym &a, double k) {
+    if (!a.is_range() || k <= 0) return Sym::unknown();
+    Lin lo = lin_combine(lin_scale(a.lo, 1 / k), Lin::of_constant(-(k - 1) / k), 1);
+    return Sym::between(lo, a.lo_open, lin_scale(a.hi, 1 / k), a.hi_open);
+}
+
+// The lower of two bounds when one is the other moved by a constant.
+bool lower_of(const Lin &a, const Lin &b, Lin *out, bool low) {
+    Lin d = lin_combine(a, b, -1);
+    if (!d.is_constant()) return false;
+    *out = (d.constant < 0) == low ? a : b;
+    return true;
+}
+
+// What either of two values may be.
+Sym sym_join(const Sym &a, const Sym &b) {
+    if (same_sym(a, b)) return a;
+    if (a.kind == Sym::Kind::chase || b.kind == Sym::Kind::chase) {
+        const Sym &c = a.kind == Sym::Kind::chase ? a : b;
+        const Sym &o = a.kind == Sym::Kind::chase ? b : a;
+        if (o.kind == Sym::Kind::chase && o.base == c.base) {
+            Sym out = Sym::chase(c.base, std::min(c.steps, o.steps), c.field);
+            out.forked = c.forked || o.forked || !text_equals(c.field, o.field);
+            return out;
+        }
+        // Not moved on one path: followed zero or more times.
+        if (o.is_exact() && lin_same(o.lo, Lin::of_symbol(c.base))) {
+            Sym out = c;
+            out.steps = 0;
+            return out;
+        }
+        return Sym::unknown();
+    }
+    if (!a.is_range() || !b.is_range()) return Sym::unknown();
+    Lin lo;
+    Lin hi;
+    bool lo_open = a.lo_open || b.lo_open || !lower_of(a.lo, b.lo, &lo, true);
+    bool hi_open = a.hi_open || b.hi_open || !lower_of(a.hi, b.hi, &hi, false);
+    return Sym::between(lo, lo_open, hi, hi_open);
+}
+
+struct Env {
+    Sym v[kTracked];
+};
+
+bool same_env(const Env &a, const Env &b, size_t tracked) {
+    for (size_t k = 0; k < tracked; k++) {
+        if (!same_sym(a.v[k], b.v[k])) return false;
+    }
+    return true;
+}
+
+using Envs = std::vector<Env>;
+
+// ---- Names the loop assigns --------------------------------------------------
+
+// The name of an lvalue the analysis follows: a variable, or a field
+// reached from one (s->len); false for others (a[i], *p).
+bool path_key(const VarnelNode *node, std::string &out, int depth = 0) {
+    if (node == nullptr || depth > 8) return false;
+    if (node->type == NODE_CAST) return path_key(node->pair.second, out, depth + 1);
+    if (node->type == NODE_IDENTIFIER && node->identifier.name != nullptr) {
+        out = node->identifier.name;
+        return true;
+    }
+    if (node->type == NODE_MEMBER_ACCESS && node->member.field != nullptr) {
+        if (!path_key(node->member.object, out, depth + 1)) return false;
+        out += "->";
+        out += node->member.field;
+        return true;
+    }
+    return false;
+}
+
+// The variable a key starts from ("s" of "s->len").
+std::string_view key_root(std::string_view key) {
+    size_t at = key.find("->");
+    return at == std::string_view::npos ? key : key.substr(0, at);
+}
+
+bool exit_like(const VarnelNode *call) {
+    constexpr std::string_view kEnds[] = {"exit", "_exit", "_Exit", "abort", "quick_exit", "longjmp", "siglongjmp",
+                                          "__builtin_unreachable", "__builtin_trap"};
+    return call != nullptr && call->type == NODE_CALL && call->call.name != nullptr &&
+           in_table(kEnds, call->call.name);
+}
+
+// Library calls that return a pointer at or after their first argument
+// (or null).
+bool searches_forward(const char *name) {
+    constexpr std::string_view kSearches[] = {"strchr",  "strrchr",   "memchr",    "memrchr",
+                                              "rawmemchr", "strchrnul", "strpbrk", "strstr",
+                                              "strcasestr", "memmem"};
+    return name != nullptr && in_table(kSearches, name);
+}
+
+// Library calls that return a count not below zero.
+bool counts(const char *name) {
+    constexpr std::string_view kCounts[] = {"strlen", "strnlen", "strspn", "strcspn", "wcslen"};
+    return name != nullptr && in_table(kCounts, name);
+}
+
+struct Walk {
+    Evaluation &ev;
+    const VarnelNode *loop;
+    // Every key the loop may change: assigned, stepped, declared, its
+    // address taken, or a field of a pointer handed to a call.
+    std::vector<std::string> assigned;
+    std::vector<std::string> passed;  // roots handed to calls
+    std::vector<std::string> labels;  // labels defined inside the loop
+    std::vector<std::string> gotos;
+    // The keys followed, their symbols first.
+    std::vector<std::string> tracked;
+    std::vector<std::string> invariants;
+    bool gave_up = false;
+    // A division by a value of unknown size was taken to halve at least.
+    bool divisor_assumed = false;
+
+    bool is_assigned(std::string_view key) const {
+        for (const std::string &a : assigned) {
+            if (a == key) return true;
+        }
+        // A field of a pointer the loop moves, or hands to a call.
+        if (key.find("->") != std::string_view::npos) {
+            std::string_view root = key_root(key);
+            for (const std::string &a : assigned) {
+                if (a == root) return true;
+            }
+            for (const std::string &p : passed) {
+                if (p == root) return true;
+            }
+        }
+        return false;
+    }
+    int tracked_index(std::string_view key) const {
+        for (size_t k = 0; k < tracked.size(); k++) {
+            if (tracked[k] == key) return static_cast<int>(k);
+        }
+        return -1;
+    }
+    // The symbol of a value the loop does not change; -1 when there is no
+    // room.
+    int invariant(const std::string &key) {
+        for (size_t k = 0; k < invariants.size(); k++) {
+            if (invariants[k] == key) return static_cast<int>(kTracked + k);
+        }
+        if (kTracked + invariants.size() >= kSymbols) return -1;
+        invariants.push_back(key);
+        return static_cast<int>(kTracked + invariants.size() - 1);
+    }
+    Env identity() const {
+        Env env;
+        for (size_t k = 0; k < tracked.size(); k++) env.v[k] = Sym::exact(Lin::of_symbol(static_cast<uint8_t>(k)));
+        return env;
+    }
+};
+
+void add_unique(std::vector<std::string> &list, std::string key) {
+    for (const std::string &k : list) {
+        if (k == key) return;
+    }
+    list.push_back(std::move(key));
+}
+
+// Lists what the loop may change, its labels and its gotos.
+void collect_writes(Walk &w, const VarnelNode *node, int depth = 0) {
+    if (node == nullptr) return;
+    if (depth > 400) {
+        w.gave_up = true;
+        return;
+    }
+    std::string key;
+    switch (node->type) {
+        case NODE_ASSIGNMENT:
+            if (path_key(node->binary.left, key)) add_unique(w.assigned, key);
+            break;
+        case NODE_UNARY_OP:
+            if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) &&
+                path_key(node->unary.operand, key)) {
+                add_unique(w.assigned, key);
+            }
+            break;
+        case NODE_VARIABLE_DECL:
+            if (node->decl.name != nullptr) add_unique(w.assigned, node->decl.name);
+            break;
+        case NODE_CALL:
+            for (size_t i = 0; i < node->call.args.count; i++) {
+                if (path_key(node->call.args.items[i], key)) add_unique(w.passed, std::string(key_root(key)));
+            }
+            break;
+        case NODE_LABEL:
+            if (node->label.name != nullptr) add_unique(w.labels, node->label.name);
+            break;
+        case NODE_GOTO:
+            if (node->label.name != nullptr) add_unique(w.gotos, node->label.name);
+            break;
+        default: break;
+    }
+    for_each_child(node, [&](const VarnelNode *child) { collect_writes(w, child, depth + 1); });
+}
+
+// The keys an expression reads.
+void collect_reads(const VarnelNode *node, std::vector<std::string> &out, int depth = 0) {
+    if (node == nullptr || depth > 200) return;
+    std::string key;
+    if ((node->type == NODE_IDENTIFIER || node->type == NODE_MEMBER_ACCESS) && path_key(node, key)) {
+        add_unique(out, key);
+        if (node->type == NODE_MEMBER_ACCESS) add_unique(out, std::string(key_root(key)));
+        return;
+    }
+    for_each_child(node, [&](const VarnelNode *child) { collect_reads(child, out, depth + 1); });
+}
+
+// The right-hand sides of the loop's assignments to key.
+void sources_of(const VarnelNode *node, std::string_view key, std::vector<std::string> &out, int depth = 0) {
+    if (node == nullptr || depth > 400) return;
+    std::string k;
+    if (node->type == NODE_ASSIGNMENT && path_key(node->binary.left, k) && k == key) {
+        collect_reads(node->binary.right, out);
+    }
+    if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, std::string(key).c_str())) {
+        collect_reads(node->decl.init, out);
+    }
+    for_each_child(node, [&](const VarnelNode *child) { sources_of(child, key, out, depth + 1); });
+}
+
+// ---- Evaluation ----------------------------------------------------------------
+
+Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth);
+
+// Whether an expression reads nothing the loop changes (calls aside, which
+// are taken as pure).
+bool invariant_expression(const Walk &w, const VarnelNode *e, int depth = 0) {
+    if (e == nullptr || depth > 40) return false;
+    std::string key;
+    if ((e->type == NODE_IDENTIFIER || e->type == NODE_MEMBER_ACCESS) && path_key(e, key)) {
+        return !w.is_assigned(key);
+    }
+    if (e->type == NODE_ASSIGNMENT || unary_is(e, "++") || unary_is(e, "--")) return false;
+    bool fixed = true;
+    for_each_child(e, [&](const VarnelNode *child) {
+        if (fixed && child != nullptr) fixed = invariant_expression(w, child, depth + 1);
+    });
+    return fixed;
+}
+
+// The value of something the loop does not change: a constant when the
+// model knows it as one, else a symbol of its own.
+Sym invariant_value(Walk &w, const VarnelNode *e) {
+    Value known = value_of(w.ev, e);
+    if (known.valid() && known.lo.count == 0 && known.hi.count == 0 &&
+        std::fabs(known.lo.constant - known.hi.constant) < kEpsilon) {
+        return Sym::exact(Lin::of_constant(known.lo.constant));
+    }
+    char text[128];
+    print_expr(e, text, sizeof text);
+    int symbol = w.invariant(text);
+    return symbol < 0 ? Sym::unknown() : Sym::exact(Lin::of_symbol(static_cast<uint8_t>(symbol)));
+}
+
+// Forgets the tracked fields reached from root.
+void forget_fields(Walk &w, Env &env, std::string_view root) {
+    for (size_t k = 0; k < w.tracked.size(); k++) {
+        std::string_view key = w.tracked[k];
+        if (key.size() > root.size() && key.substr(0, root.size()) == root && key.substr(root.size(), 2) == "->") {
+            env.v[k] = Sym::unknown();
+        }
+    }
+}
+
+void write(Walk &w, Env &env, const VarnelNode *target, const Sym &value) {
+    std::string key;
+    if (!path_key(target, key)) return;
+    int k = w.tracked_index(key);
+    if (k >= 0) env.v[k] = value;
+    forget_fields(w, env, key);
+}
+
+Sym read(Walk &w, Env &env, const VarnelNode *e) {
+    std::string key;
+    if (!path_key(e, key)) return Sym::unknown();
+    int k = w.tracked_index(key);
+    if (k >= 0) return env.v[k];
+    if (!w.is_assigned(key)) return invariant_value(w, e);
+    if (e->type == NODE_MEMBER_ACCESS) {
+        // A field of a pointer the loop moves: a step along it.
+        Sym object = eval(w, env, e->member.object, 0);
+        if (object.is_exact() && object.lo.count == 1 && object.lo.parts[0].symbol < w.tracked.size() &&
+            object.lo.parts[0].coef == 1 && object.lo.constant == 0) {
+            return Sym::chase(object.lo.parts[0].symbol, 1, e->member.field);
+        }
+        if (object.kind == Sym::Kind::chase) {
+            Sym out = Sym::chase(object.base, 1, object.field);
+            out.forked = object.forked || !text_equals(object.field, e->member.field);
+            return out;
+        }
+    }
+    return Sym::unknown();
+}
+
+// Both operands evaluated (for what they change); the second on the paths
+// where it is reached.
+void eval_conditionally(Walk &w, Env &env, const VarnelNode *first, const VarnelNode *second, int depth) {
+    eval(w, env, first, depth + 1);
+    Env taken = env;
+    eval(w, taken, second, depth + 1);
+    for (size_t k = 0; k < w.tracked.size(); k++) env.v[k] = sym_join(env.v[k], taken.v[k]);
+}
+
+Sym eval_binary(Walk &w, Env &env, const VarnelNode *e, int depth) {
+    std::string_view op = e->binary.op != nullptr ? e->binary.op : "";
+    if (op == "&&" || op == "||") {
+        eval_conditionally(w, env, e->binary.left, e->binary.right, depth);
+        return Sym::between(Lin::of_constant(0), false, Lin::of_constant(1), false);
+    }
+    Sym left = eval(w, env, e->binary.left, depth + 1);
+    Sym right = eval(w, env, e->binary.right, depth + 1);
+    double k = 0;
+    bool right_constant = right.is_exact() && right.lo.is_constant();
+    if (right_constant) k = right.lo.constant;
+    bool left_constant = left.is_exact() && left.lo.is_constant();
+    if (op == "+") return sym_add(left, right, 1);
+    if (op == "-") return sym_add(left, right, -1);
+    if (op == "*") {
+        if (right_constant) return sym_scale(left, k);
+        if (left_constant) return sym_scale(right, left.lo.constant);
+        return Sym::unknown();
+    }
+    if (op == "/" && right_constant && k >= 1) return sym_divide(left, k);
+    if (op == "<<" && right_constant && k >= 0 && k < 31) return sym_scale(left, std::ldexp(1.0, static_cast<int>(k)));
+    if (op == ">>" && right_constant && k >= 0 && k < 31) return sym_divide(left, std::ldexp(1.0, static_cast<int>(k)));
+    if (op == "&" && right_constant && k >= 0) {
+        return Sym::between(Lin::of_constant(0), false, Lin::of_constant(k), false);
+    }
+    if (op == "<" || op == ">" || op == "<=" || op == ">=" || op == "==" || op == "!=") {
+        return Sym::between(Lin::of_constant(0), false, Lin::of_constant(1), false);
+    }
+    if ((op == "/" || op == ">>") && left.is_range() && !left.hi_open && invariant_expression(w, e->binary.right)) {
+        // Divided by a value the loop does not change: by two at least
+        // when the loop ends.
+        w.divisor_assumed = true;
+        return Sym::between(Lin::of_constant(0), false, lin_scale(left.hi, 0.5), false);
+    }
+    // (1 << n), n * m: a value of its own when the loop does not change it.
+    return invariant_expression(w, e) ? invariant_value(w, e) : Sym::unknown();
+}
+
+Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
+    std::string_view op = e->binary.op != nullptr ? e->binary.op : "=";
+    Sym right = eval(w, env, e->binary.right, depth + 1);
+    std::string key;
+    if (!path_key(e->binary.left, key)) {
+        // a[i] = ..., *p++ = ...: only what the target's own parts change.
+        eval(w, env, e->binary.left, depth + 1);
+        return right;
+    }
+    Sym value = Sym::unknown();
+    if (op == "=") {
+        value = right;
+    } else {
+        Sym old = read(w, env, e->binary.left);
+        double k = right.is_exact() && right.lo.is_constant() ? right.lo.constant : -1;
+        if (op == "+=") value = sym_add(old, right, 1);
+        if (op == "-=") value = sym_add(old, right, -1);
+        if (op == "*=" && k >= 0) value = sym_scale(old, k);
+        if (op == "/=" && k >= 1) value = sym_divide(old, k);
+        if (op == "/=" && k < 0 && old.is_range() && !old.hi_open && invariant_expression(w, e->binary.right)) {
+            w.divisor_assumed = true;
+            value = Sym::between(Lin::of_constant(0), false, lin_scale(old.hi, 0.5), false);
+        }
+        if (op == "<<=" && k >= 0 && k < 31) value = sym_scale(old, std::ldexp(1.0, static_cast<int>(k)));
+        if (op == ">>=" && k >= 0 && k < 31) value = sym_divide(old, std::ldexp(1.0, static_cast<int>(k)));
+    }
+    write(w, env, e->binary.left, value);
+    return value;
+}
+
+Sym eval_call(Walk &w, Env &env, const VarnelNode *e, int depth) {
+    Sym first = Sym::unknown();
+    bool fixed = invariant_expression(w, e);
+    if (fixed) return invariant_value(w, e);
+    for (size_t i = 0; i < e->call.args.count; i++) {
+        const VarnelNode *arg = e->call.args.items[i];
+        Sym value = eval(w, env, arg, depth + 1);
+        if (i == 0) first = value;
+        std::string key;
+        if (path_key(arg, key)) forget_fields(w, env, key);
+    }
+    if (searches_forward(e->call.name) && first.is_range() && !first.lo_open) {
+        return Sym::between(first.lo, false, Lin::of_constant(0), true);
+    }
+    if (counts(e->call.name)) return Sym::between(Lin::of_constant(0), false, Lin::of_constant(0), true);
+    return Sym::unknown();
+}
+
+Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
+    if (e == nullptr) return Sym::unknown();
+    if (depth > kDepth || out_of_stack(w.ev)) {
+        w.gave_up = true;
+        return Sym::unknown();
+    }
+    double literal = 0;
+    if (literal_value(e, &literal)) return Sym::exact(Lin::of_constant(literal));
+    switch (e->type) {
+        case NODE_CHAR_LITERAL:
+        case NODE_SIZEOF: return Sym::exact(Lin::of_constant(1));
+        case NODE_IDENTIFIER:
+        case NODE_MEMBER_ACCESS: return read(w, env, e);
+        case NODE_CAST: return eval(w, env, e->pair.second, depth + 1);
+        case NODE_ASSIGNMENT: return eval_assignment(w, env, e, depth);
+        case NODE_BINARY_OP: return eval_binary(w, env, e, depth);
+        case NODE_CALL: return eval_call(w, env, e, depth);
+        case NODE_UNARY_OP: {
+            std::string_view op = e->unary.op != nullptr ? e->unary.op : "";
+            if (op == "++" || op == "--") {
+                std::string key;
+                if (!path_key(e->unary.operand, key)) {
+                    eval(w, env, e->unary.operand, depth + 1);
+                    return Sym::unknown();
+                }
+                Sym old = read(w, env, e->unary.operand);
+                write(w, env, e->unary.operand, sym_add(old, Sym::exact(Lin::of_constant(1)), op == "++" ? 1 : -1));
+                return old;
+            }
+            if (op == "&") {
+                write(w, env, e->unary.operand, Sym::unknown());
+                return Sym::unknown();
+            }
+            Sym operand = eval(w, env, e->unary.operand, depth + 1);
+            if (op == "-") return sym_scale(operand, -1);
+            if (op == "+") return operand;
+            return Sym::unknown();
+        }
+        case NODE_SUBSCRIPT: {
+            eval(w, env, e->subscript.array, depth + 1);
+            eval(w, env, e->subscript.index, depth + 1);
+            // A child reached from a pointer the loop moves (t = t->child[i]).
+            const VarnelNode *array = e->subscript.array;
+            if (array != nullptr && array->type == NODE_MEMBER_ACCESS) {
+                Sym step = read(w, env, array);
+                if (step.kind == Sym::Kind::chase) return step;
+            }
+            return invariant_expression(w, e) ? invariant_value(w, e) : Sym::unknown();
+        }
+        case NODE_TERNARY: {
+            eval(w, env, e->ternary.first, depth + 1);
+            Env other = env;
+            Sym a = eval(w, env, e->ternary.second, depth + 1);
+            Sym b = eval(w, other, e->ternary.third, depth + 1);
+            for (size_t k = 0; k < w.tracked.size(); k++) env.v[k] = sym_join(env.v[k], other.v[k]);
+            return sym_join(a, b);
+        }
+        case NODE_COMMA: {
+            Sym last = Sym::unknown();
+            for (size_t i = 0; i < e->block.children.count; i++) {
+                last = eval(w, env, e->block.children.items[i], depth + 1);
+            }
+            return last;
+        }
+        case NODE_VARIABLE_DECL: {
+            Sym value = e->decl.init != nullptr ? eval(w, env, e->decl.init, depth + 1) : Sym::unknown();
+            int k = e->decl.name != nullptr ? w.tracked_index(e->decl.name) : -1;
+            if (k >= 0) env.v[k] = value;
+            return value;
+        }
+        default: return Sym::unknown();
+    }
+}
+
+void eval_all(Walk &w, Envs &envs, const VarnelNode *e) {
+    if (e == nullptr) return;
+    for (Env &env : envs) eval(w, env, e, 0);
+}
+
+void merge(const Walk &w, Envs &envs, const Envs &more);
+
+// An expression statement, with the paths of a conditional expression at
+// its top (x = c ? a : b, c ? i++ : j++) kept apart.
+void eval_statement(Walk &w, Envs &envs, const VarnelNode *e, int depth = 0) {
+    if (e == nullptr) return;
+    if (e->type == NODE_COMMA && depth < 8) {
+        for (size_t i = 0; i < e->block.children.count; i++) eval_statement(w, envs, e->block.children.items[i], depth + 1);
+        return;
+    }
+    const VarnelNode *choice = e->type == NODE_TERNARY ? e : nullptr;
+    bool assigned = e->type == NODE_ASSIGNMENT && op_is(e, "=") && e->binary.right != nullptr &&
+                    e->binary.right->type == NODE_TERNARY;
+    if (assigned) choice = e->binary.right;
+    if (choice == nullptr) {
+        eval_all(w, envs, e);
+        return;
+    }
+    eval_all(w, envs, choice->ternary.first);
+    Envs out;
+    for (const VarnelNode *branch : {choice->ternary.second, choice->ternary.third}) {
+        Envs taken = envs;
+        for (Env &env : taken) {
+            Sym value = eval(w, env, branch, 0);
+            if (!assigned) continue;
+            std::string key;
+            if (path_key(e->binary.left, key)) {
+                write(w, env, e->binary.left, value);
+            } else {
+                eval(w, env, e->binary.left, 0);
+            }
+        }
+        merge(w, out, taken);
+    }
+    envs = out;
+}
+
+// ---- Paths through statements ---------------------------------------------------
+
+// Adds the paths of more to envs, each once; past the room, all paths are
+// joined into one.
+void merge(const Walk &w, Envs &envs, const Envs &more) {
+    for (const Env &m : more) {
+        bool seen = false;
+        for (const Env &e : envs) seen = seen || same_env(e, m, w.tracked.size());
+        if (!seen) envs.push_back(m);
+    }
+    if (envs.size() <= kEnvs) return;
+    Env joined = envs[0];
+    for (size_t i = 1; i < envs.size(); i++) {
+        for (size_t k = 0; k < w.tracked.size(); k++) joined.v[k] = sym_join(joined.v[k], envs[i].v[k]);
+    }
+    envs.assign(1, joined);
+}
+
+struct Targets {
+    Envs *breaks;     // null: a break leaves the loop being counted
+    Envs *continues;  // the paths back to its head
+};
+
+void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth);
+
+// What an inner loop does to the tracked variables, over all its passes:
+// a variable that only grows (or only shrinks, or only moves along fields)
+// on every path keeps that direction; others are unknown after it.
+void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets &outer, int depth) {
+    if (loop->type == NODE_FOR) walk(w, loop->for_stmt.init, envs, outer, depth + 1);
+    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    Envs around{w.identity()};
+    Envs breaks;
+    Envs continues;
+    if (loop->type != NODE_DO_WHILE) eval_all(w, around, condition);
+    Envs leaving = around;  // the condition fails at once
+    walk(w, loop_body(loop), around, Targets{&breaks, &continues}, depth + 1);
+    merge(w, around, continues);
+    if (loop->type == NODE_FOR) eval_all(w, around, loop->for_stmt.update);
+    if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
+    merge(w, around, breaks);
+    merge(w, around, leaving);
+    for (size_t k = 0; k < w.tracked.size(); k++) {
+        Lin head = Lin::of_symbol(static_cast<uint8_t>(k));
+        bool same = true;
+        bool up = true;
+        bool down = true;
+        bool along = true;
+        const char *field = nullptr;
+        bool forked = false;
+        for (const Env &e : around) {
+            const Sym &v = e.v[k];
+            bool exact_head = v.is_exact() && lin_same(v.lo, head);
+            same = same && exact_head;
+            Lin from_lo = lin_combine(v.lo, head, -1);
+            Lin from_hi = lin_combine(v.hi, head, -1);
+            up = up && v.is_range() && !v.lo_open && from_lo.is_constant() && from_lo.constant >= 0;
+            down = down && v.is_range() && !v.hi_open && from_hi.is_constant() && from_hi.constant <= 0;
+            bool chased = v.kind == Sym::Kind::chase && v.base == k;
+            along = along && (chased || exact_head);
+            if (chased) {
+                forked = forked || v.forked || (field != nullptr && !text_equals(field, v.field));
+                field = v.field;
+            }
+        }
+        if (same) continue;
+        for (Env &e : envs) {
+            Sym &v = e.v[k];
+            if (up && v.is_range() && !v.lo_open) {
+                v = Sym::between(v.lo, false, Lin::of_constant(0), true);
+            } else if (down && v.is_range() && !v.hi_open) {
+                v = Sym::between(Lin::of_constant(0), true, v.hi, false);
+            } else if (along && field != nullptr && v.is_exact() && v.lo.count == 1 && v.lo.constant == 0 &&
+                       v.lo.parts[0].coef == 1 && v.lo.parts[0].symbol < w.tracked.size()) {
+                v = Sym::chase(v.lo.parts[0].symbol, 0, field);
+                v.forked = forked;
+            } else if (along && field != nullptr && v.kind == Sym::Kind::chase) {
+                v.forked = v.forked || forked || !text_equals(v.field, field);
+            } else {
+                v = Sym::unknown();
+            }
+        }
+    }
+}
+
+void walk_switch(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth) {
+    eval_all(w, envs, s->pair.first);
+    const VarnelNode *body = s->pair.second;
+    Envs entry = envs;
+    Envs out;
+    Targets inner{&out, t.continues};
+    if (body == nullptr || body->type != NODE_BLOCK) {
+        walk(w, body, envs, inner, depth + 1);
+        merge(w, out, envs);
+        merge(w, out, entry);
+        envs = out;
+        return;
+    }
+    Envs current;
+    bool has_default = false;
+    for (size_t i = 0; i < body->block.children.count; i++) {
+        const VarnelNode *c = body->block.children.items[i];
+        if (c != nullptr && c->type == NODE_CASE) {
+            merge(w, current, entry);
+            has_default = has_default || c->pair.first == nullptr;
+            walk(w, c->pair.second, current, inner, depth + 1);
+        } else {
+            walk(w, c, current, inner, depth + 1);
+        }
+    }
+    merge(w, out, current);
+    if (!has_default) merge(w, out, entry);
+    envs = out;
+}
+
+void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth) {
+    if (s == nullptr || envs.empty() || w.gave_up) return;
+    if (depth > kDepth || out_of_stack(w.ev)) {
+        w.gave_up = true;
+        return;
+    }
+    switch (s->type) {
+        case NODE_BLOCK:
+        case NODE_COMMA:
+            for (size_t i = 0; i < s->block.children.count; i++) walk(w, s->block.children.items[i], envs, t, depth + 1);
+            return;
+        case NODE_EXPR_STMT:
+            eval_statement(w, envs, s->expr_stmt.expr);
+            if (exit_like(s->expr_stmt.expr)) envs.clear();
+            return;
+        case NODE_VARIABLE_DECL: eval_all(w, envs, s); return;
+        case NODE_IF: {
+            eval_all(w, envs, s->if_stmt.condition);
+            Envs other = envs;
+            walk(w, s->if_stmt.then_branch, envs, t, depth + 1);
+            walk(w, s->if_stmt.else_branch, other, t, depth + 1);
+            merge(w, envs, other);
+            return;
+        }
+        case NODE_SWITCH: walk_switch(w, s, envs, t, depth); return;
+        case NODE_CASE: walk(w, s->pair.second, envs, t, depth + 1); return;
+        case NODE_FOR:
+        case NODE_WHILE:
+        case NODE_DO_WHILE: walk_inner_loop(w, s, envs, t, depth); return;
+        case NODE_BREAK:
+            if (t.breaks != nullptr) merge(w, *t.breaks, envs);
+            envs.clear();
+            return;
+        case NODE_CONTINUE:
+            if (t.continues != nullptr) merge(w, *t.continues, envs);
+            envs.clear();
+            return;
+        case NODE_RETURN:
+            eval_all(w, envs, s->return_stmt.value);
+            envs.clear();
+            return;
+        case NODE_GOTO: envs.clear(); return;
+        default:
+            if (s->type >= NODE_BINARY_OP) eval_all(w, envs, s);
+            return;
+    }
+}
+
+// ---- Exits ---------------------------------------------------------------------
+
+// A condition that holds on every pass that goes on: small < big (or <=,
+// or != when exact), or a value that stays true.
+struct Stay {
+    enum class Kind : uint8_t { compare, truthy };
+    Kind kind = Kind::truthy;
+    const VarnelNode *small = nullptr;
+    const VarnelNode *big = nullptr;
+    const VarnelNode *value = nullptr;  // truthy
+    bool inclusive = false;
+    bool unequal = false;  // != : either side may be the smaller
+    // A walk that stops at a character other than the terminator: it
+    // assumes the character is there.
+    bool assumes_stop = false;
+};
+
+bool is_null_like(const VarnelNode *n) {
+    double v = 1;
+    return n == nullptr || is_identifier(n, "NULL") || is_identifier(n, "nullptr") ||
+           (literal_value(n, &v) && v == 0) || (n->type == NODE_CAST && is_null_like(n->pair.second));
+}
+
+// The value of an integer or character literal ('a', '\0', '\n', '\x1b').
+bool constant_value(const VarnelNode *n, double *value) {
+    if (literal_value(n, value)) return true;
+    if (n == nullptr || n->type != NODE_CHAR_LITERAL || n->string_literal.value == nullptr) return false;
+    const char *t = n->string_literal.value;
+    while (*t != '\0' && *t != '\'') t++;
+    if (*t++ != '\'' || *t == '\0') return false;
+    if (*t != '\\') {
+        *value = static_cast<unsigned char>(*t);
+        return true;
+    }
+    t++;
+    constexpr std::string_view kEscapes = "n\nt\tr\rv\vf\fa\ab\be\x1b";
+    for (size_t i = 0; i + 1 < kEscapes.size(); i += 2) {
+        if (*t == kEscapes[i]) {
+            *value = static_cast<unsigned char>(kEscapes[i + 1]);
+            return true;
+        }
+    }
+    if (*t == 'x') {
+        *value = static_cast<double>(std::strtol(t + 1, nullptr, 16));
+        return true;
+    }
+    if (*t >= '0' && *t <= '7') {
+        *value = static_cast<double>(std::strtol(t, nullptr, 8));
+        return true;
+    }
+    *value = static_cast<unsigned char>(*t);
+    return true;
+}
+
+bool dereference(const VarnelNode *n) {
+    while (n != nullptr && n->type == NODE_CAST) n = n->pair.second;
+    return n != nullptr && (unary_is(n, "*") || n->type == NODE_SUBSCRIPT);
+}
+
+const VarnelNode *uncast(const VarnelNode *n) {
+    while (n != nullptr && n->type == NODE_CAST) n = n->pair.second;
+    return n;
+}
+
+// Character tests that fail at a string's terminator.
+bool character_class(const VarnelNode *n) {
+    constexpr std::string_view kClasses[] = {"isdigit", "isalpha", "isalnum", "isspace", "isxdigit", "isupper",
+                                             "islower", "ispunct", "isprint", "isgraph", "isblank", "iscntrl"};
+    return n != nullptr && n->type == NODE_CALL && n->call.name != nullptr && n->call.args.count == 1 &&
+           in_table(kClasses, n->call.name) && dereference(n->call.args.items[0]);
+}
+
+// The conditions that hold while e (or, negated, !e) does.
+void stays_of(const VarnelNode *e, bool negated, std::vector<Stay> &out, int depth = 0) {
+    if (e == nullptr || depth > 40) return;
+    if (e->type == NODE_CAST) {
+        stays_of(e->pair.second, negated, out, depth + 1);
+        return;
+    }
+    if (e->type == NODE_COMMA && e->block.children.count > 0) {
+        stays_of(e->block.children.items[e->block.children.count - 1], negated, out, depth + 1);
+        return;
+    }
+    if (unary_is(e, "!")) {
+        stays_of(e->unary.operand, !negated, out, depth + 1);
+        return;
+    }
+    if (op_is(e, "&&") || op_is(e, "||")) {
+        // Both parts hold when neither may fail.
+        if (op_is(e, "&&") != negated) {
+            stays_of(e->binary.left, negated, out, depth + 1);
+            stays_of(e->binary.right, negated, out, depth + 1);
+        }
+        return;
+    }
+    if (e->type == NODE_BINARY_OP && e->binary.op != nullptr) {
+        std::string_view op = e->binary.op;
+        if (op == "<" || op == "<=" || op == ">" || op == ">=" || op == "==" || op == "!=") {
+            if (negated) {
+                op = op == "<"    ? ">="
+                     : op == "<=" ? ">"
+                     : op == ">"  ? "<="
+                     : op == ">=" ? "<"
+                     : op == "==" ? "!="
+                                  : "==";
+            }
+            const VarnelNode *l = e->binary.left;
+            const VarnelNode *r = e->binary.right;
+            Stay s;
+            // A character of a string against a constant: a walk when the
+            // comparison fails at the terminator (*p >= '0', *p == ' ').
+            double c = 0;
+            const VarnelNode *text = dereference(l) && constant_value(r, &c)   ? uncast(l)
+                                     : dereference(r) && constant_value(l, &c) ? uncast(r)
+                                                                               : nullptr;
+            if (text != nullptr) {
+                bool left = text == uncast(l);
+                std::string_view o = op;
+                if (!left) o = o == "<" ? ">" : o == ">" ? "<" : o == "<=" ? ">=" : o == ">=" ? "<=" : o;
+                bool fails_at_end = (o == "!=" && c == 0) || (o == "==" && c != 0) || (o == ">" && c >= 0) ||
+                                    (o == ">=" && c >= 1);
+                if (fails_at_end || o == "!=") {
+                    s.value = text;
+                    s.assumes_stop = !fails_at_end;
+                    out.push_back(s);
+                }
+                return;
+            }
+            if (op == "!=") {
+                double zero = 1;
+                bool right_zero = is_null_like(r) || (constant_value(r, &zero) && zero == 0);
+                bool left_zero = is_null_like(l) || (constant_value(l, &zero) && zero == 0);
+                if (right_zero || left_zero) {
+                    // p != NULL, NULL != p, x != 0, *p != '\0'.
+                    s.value = right_zero ? l : r;
+                    if (s.value == nullptr) return;
+                    out.push_back(s);
+                    return;
+                }
+                s.kind = Stay::Kind::compare;
+                s.small = l;
+                s.big = r;
+                s.unequal = true;
+                out.push_back(s);
+                return;
+            }
+            if (op == "==") return;
+            s.kind = Stay::Kind::compare;
+            bool less = op == "<" || op == "<=";
+            s.small = less ? l : r;
+            s.big = less ? r : l;
+            s.inclusive = op == "<=" || op == ">=";
+            out.push_back(s);
+            return;
+        }
+    }
+    if (negated) return;
+    Stay s;
+    s.value = character_class(e) ? uncast(e->call.args.items[0]) : e;
+    out.push_back(s);
+}
+
+// Whether a statement always leaves the loop (break, return, goto, a call
+// that does not return), ending a block that does.
+bool leaves(const VarnelNode *s) {
+    if (s == nullptr) return false;
+    switch (s->type) {
+        case NODE_BREAK:
+        case NODE_RETURN:
+        case NODE_GOTO: return true;
+        case NODE_EXPR_STMT: return exit_like(s->expr_stmt.expr);
+        case NODE_BLOCK: return s->block.children.count > 0 && leaves(s->block.children.items[s->block.children.count - 1]);
+        default: return false;
+    }
+}
+
+bool has_continue(const VarnelNode *s, int depth = 0) {
+    if (s == nullptr || depth > 400) return false;
+    if (s->type == NODE_CONTINUE) return true;
+    if (varnel_node_is_loop(s->type)) return false;  // binds to that loop
+    bool found = false;
+    for_each_child(s, [&](const VarnelNode *c) {
+        if (!found) found = has_continue(c, depth + 1);
+    });
+    return found;
+}
+
+// The exits every pass meets: the loop's condition, and the
+// "if (c) break;" statements of its body before any continue.
+void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
+    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    double truth = 0;
+    if (condition != nullptr && !(literal_value(condition, &truth) && truth != 0)) stays_of(condition, false, out);
+    const VarnelNode *body = loop_body(loop);
+    if (body == nullptr || body->type != NODE_BLOCK) return;
+    for (size_t i = 0; i < body->block.children.count; i++) {
+        const VarnelNode *s = body->block.children.items[i];
+        if (s == nullptr) continue;
+        if (s->type == NODE_IF && s->if_stmt.else_branch == nullptr && leaves(s->if_stmt.then_branch)) {
+            stays_of(s->if_stmt.condition, true, out);
+        }
+        if (has_continue(s)) return;
+    }
+}
+
+// ---- Bounds from exits -----------------------------------------------------------
+
+enum class Progress : uint8_t { none, linear, logarithmic };
+
+struct Candidate {
+    Bound bound;
+    double constant_count = 1;
+    bool symbolic = false;
+    bool assumed = false;
+    bool balanced = false;
+    bool harmonic = false;
+    const char *var = nullptr;
+    Value var_value = Value::invalid();
+};
+
+// How a distance at the head, head, compares with the distance after one
+// pass, next: one less at least (exactly one when exact_unit), or a fixed
+// fraction of it.
+Progress shrinks(const Lin &head, const Lin &next, bool exact_unit, bool *assumed) {
+    if (!head.valid || !next.valid || head.count == 0) return Progress::none;
+    // next = ratio * head + rest.
+    double ratio = next.coef(head.parts[0].symbol) / head.parts[0].coef;
+    Lin rest = lin_combine(next, head, -ratio);
+    if (std::fabs(ratio - 1) < kEpsilon) {
+        if (rest.is_constant()) {
+            if (exact_unit) return std::fabs(rest.constant + 1) < kEpsilon ? Progress::linear : Progress::none;
+            return rest.constant <= -1 + kEpsilon ? Progress::linear : Progress::none;
+        }
+        // Less by a value the loop does not change, of unknown size: at
+        // least one when the loop ends.
+        bool invariant_step = rest.valid && rest.constant <= kEpsilon;
+        for (uint8_t i = 0; i < rest.count && invariant_step; i++) {
+            invariant_step = rest.parts[i].symbol >= kTracked && rest.parts[i].coef < 0;
+        }
+        if (!invariant_step) return Progress::none;
+        *assumed = true;
+        return exact_unit ? Progress::none : Progress::linear;
+    }
+    // A fixed fraction (halving, a tenth), give or take the rounding.
+    if (ratio > -kEpsilon && ratio < 1 - kEpsilon && rest.is_constant() && rest.constant <= 0.5 + kEpsilon &&
+        !exact_unit) {
+        return Progress::logarithmic;
+    }
+    return Progress::none;
+}
+
+// The name of a key for the variable a bound speaks of.
+const char *name_of(Walk &w, const std::string &key) {
+    const char *copy = w.ev.file->arena.copy(key.data(), key.size());
+    return copy != nullptr ? copy : "?";
+}
+
+// The bound of small < big over all paths back to the head.
+bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
+    Env head = w.identity();
+    Sym small0 = eval(w, head, s.small, 0);
+    Sym big0 = eval(w, head, s.big, 0);
+    // d * d <= n: the root of the limit.
+    bool root = false;
+    if (!small0.is_range() && op_is(s.small, "*") && s.small->binary.left != nullptr) {
+        std::string a;
+        std::string b;
+        if (path_key(s.small->binary.left, a) && path_key(s.small->binary.right, b) && a == b) {
+            root = true;
+            small0 = eval(w, head, s.small->binary.left, 0);
+        }
+    }
+    if (!small0.is_range() || !big0.is_range() || small0.lo_open || big0.hi_open) return false;
+    Lin distance = lin_combine(big0.hi, small0.lo, -1);
+    if (distance.is_constant()) return false;  // moves nothing the loop changes
+    Progress worst = Progress::logarithmic;
+    bool ratio = true;  // small grows by a factor (i *= 2), big fixed
+    bool assumed = false;
+    bool harmonic = false;
+    for (const Env &env : back) {
+        Env e = env;
+        Sym small = eval(w, e, root ? s.small->binary.left : s.small, 0);
+        Sym big = eval(w, e, s.big, 0);
+        if (!small.is_range() || !big.is_range() || small.lo_open || big.hi_open) return false;
+        Lin next = lin_combine(big.hi, small.lo, -1);
+        Progress p = shrinks(distance, next, s.unequal && !root, &assumed);
+        if (s.unequal && p == Progress::none) {
+            // != with a step of another size: taken to meet the limit.
+            p = shrinks(distance, next, false, &assumed);
+            if (p != Progress::none) assumed = true;
+        }
+        // Growth by a factor: small at least doubles, big stays.
+        bool doubled = small0.lo.count == 1 && small0.lo.constant == 0 && lin_same(big.hi, big0.hi) &&
+                       [&] {
+                           Lin g = lin_combine(small.lo, small0.lo, -2);
+                           return g.is_constant() && g.constant >= 0;
+                       }();
+        ratio = ratio && doubled;
+        if (p == Progress::none && !doubled) return false;
+        if (p == Progress::linear) worst = Progress::linear;
+        if (p == Progress::none) p = Progress::logarithmic;
+        // A step by a variable of an enclosing loop.
+        Lin step = lin_combine(small.lo, small0.lo, -1);
+        if (step.count == 1 && step.parts[0].symbol >= kTracked) {
+            for (const LoopFrame *f = w.ev.frame; f != nullptr; f = f->parent) {
+                if (f->var != nullptr && w.invariants[step.parts[0].symbol - kTracked] == f->var) harmonic = true;
+            }
+        }
+    }
+    if (ratio && worst == Progress::linear) worst = Progress::logarithmic;
+    Value small_value = value_of(w.ev, root ? s.small->binary.left : s.small);
+    // A limit read from a constant (a macro, an enumerator) rests on it.
+    w.ev.read_constant = false;
+    Value big_value = value_of(w.ev, s.big);
+    if (w.ev.read_constant && !w.ev.constant_bound) {
+        w.ev.constant_bound = true;
+        w.ev.constant_line = w.loop->start_line;
+    }
+    bool log = worst == Progress::logarithmic;
+    Form range = ratio && log ? big_value.hi : combine(big_value.hi, small_value.lo, -1);
+    if (harmonic && !log) {
+        log = true;
+        out.harmonic = true;
+    }
+    if (!range.valid || !big_value.valid()) {
+        out.bound = expression_size(w.ev, s.big);
+        if (log) out.bound = scaled_to(out.bound, 0.0, 1);
+        out.symbolic = true;
+    } else {
+        out.bound = size_bound(w.ev, range, root ? 0.5 : log ? 0.0 : 1.0, log ? 1 : 0);
+        if (range.count == 0 && !log) {
+            out.constant_count = std::fmax(1.0, range.constant + (s.inclusive ? 1 : 0));
+        } else {
+            out.symbolic = true;
+        }
+    }
+    out.assumed = assumed;
+    // The variable that moves, and its range inside the body.
+    auto single = [&](const Sym &v) -> int {
+        if (v.lo.count != 1 || v.lo.parts[0].coef != 1 || v.lo.constant != 0) return -1;
+        return v.lo.parts[0].symbol < w.tracked.size() ? v.lo.parts[0].symbol : -1;
+    };
+    int moving = single(small0);
+    if (moving < 0 || big0.lo.coef(static_cast<uint8_t>(moving)) != 0) moving = single(big0);
+    if (moving >= 0) {
+        out.var = name_of(w, w.tracked[static_cast<size_t>(moving)]);
+        if (small_value.valid() && big_value.valid() && moving == single(small0) && !root) {
+            out.var_value = Value{small_value.lo, big_value.hi};
+        }
+    }
+    return true;
+}
+
+// The bound of two comparisons that hold together (i < n && j < m) when
+// neither distance shrinks on every path but their sum does: each pass
+// moves one of the variables.
+bool sum_bound(Walk &w, const Stay &a, const Stay &b, const Envs &back, Candidate &out) {
+    const Stay *parts[2] = {&a, &b};
+    Lin distance = Lin::of_constant(0);
+    Env head = w.identity();
+    for (const Stay *s : parts) {
+        Sym small0 = eval(w, head, s->small, 0);
+        Sym big0 = eval(w, head, s->big, 0);
+        if (!small0.is_range() || !big0.is_range() || small0.lo_open || big0.hi_open) return false;
+        distance = lin_combine(distance, lin_combine(big0.hi, small0.lo, -1), 1);
+    }
+    if (!distance.valid || distance.is_constant()) return false;
+    bool assumed = false;
+    for (const Env &env : back) {
+        Lin next = Lin::of_constant(0);
+        for (const Stay *s : parts) {
+            Env e = env;
+            Sym small = eval(w, e, s->small, 0);
+            Sym big = eval(w, e, s->big, 0);
+            if (!small.is_range() || !big.is_range() || small.lo_open || big.hi_open) return false;
+            next = lin_combine(next, lin_combine(big.hi, small.lo, -1), 1);
+        }
+        if (shrinks(distance, next, false, &assumed) != Progress::linear) return false;
+    }
+    Bound total = Bound::zero();
+    for (const Stay *s : parts) {
+        Form range = combine(value_of(w.ev, s->big).hi, value_of(w.ev, s->small).lo, -1);
+        total = bound_add(total, range.valid ? size_bound(w.ev, range) : expression_size(w.ev, s->big));
+    }
+    out.bound = total;
+    out.symbolic = !total.is_constant();
+    out.assumed = assumed;
+    return true;
+}
+
+// The bound of a value that stays true: an integer counted down or halved,
+// a pointer moved along a list or down a tree, a string walked to its end.
+bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
+    Env head = w.identity();
+    const VarnelNode *e = s.value;
+    std::string key;
+    // (*d++ = *s++): the value assigned is the one tested.
+    if (e->type == NODE_ASSIGNMENT && op_is(e, "=") && !path_key(e->binary.left, key)) e = e->binary.right;
+    e = uncast(e);
+    // *p, s[i]: a walk to the end of a string.
+    if (dereference(e)) {
+        const VarnelNode *cursor = unary_is(e, "*") ? e->unary.operand : e->subscript.index;
+        const VarnelNode *text = unary_is(e, "*") ? e->unary.operand : e->subscript.array;
+        if (e->type == NODE_SUBSCRIPT) {
+            // p[i] with p moving, i fixed, or s[i] with i moving.
+            Env probe = head;
+            Sym index = eval(w, probe, e->subscript.index, 0);
+            if (index.is_exact() && index.lo.is_constant()) cursor = e->subscript.array;
+        }
+        if (op_is(cursor, "+") || op_is(cursor, "-")) cursor = cursor->binary.left;  // *(p + 1)
+        Sym c0 = eval(w, head, cursor, 0);
+        if (!c0.is_exact() || c0.lo.count == 0) return false;
+        bool assumed = s.assumes_stop;
+        for (const Env &env : back) {
+            Env x = env;
+            Sym c = eval(w, x, cursor, 0);
+            if (!c.is_range() || c.lo_open) return false;
+            if (shrinks(lin_scale(c0.lo, -1), lin_scale(c.lo, -1), false, &assumed) != Progress::linear) return false;
+        }
+        const char *root = root_name(text);
+        if (root == nullptr) return false;
+        out.bound = size_bound(w.ev, named_value(w.ev, root, true).hi);
+        out.symbolic = true;
+        out.assumed = assumed;
+        if (path_key(cursor, key)) out.var = name_of(w, key);
+        return true;
+    }
+    Sym v0 = eval(w, head, e, 0);
+    bool named = path_key(e, key) || (e->type == NODE_ASSIGNMENT && path_key(e->binary.left, key)) ||
+                 ((unary_is(e, "--") || unary_is(e, "++")) && path_key(e->unary.operand, key));
+    if (!named) return false;
+    int k = w.tracked_index(key);
+    // while (p->next): the end of the list p moves along.
+    if (k < 0 && key_root(key).size() != key.size()) {
+        key = std::string(key_root(key));
+        k = w.tracked_index(key);
+    }
+    if (k < 0) return false;
+    // Moved along fields on every pass.
+    bool chased = !back.empty();
+    bool forked = false;
+    const char *field = nullptr;
+    for (const Env &env : back) {
+        const Sym &v = env.v[k];
+        if (v.kind != Sym::Kind::chase || v.base != k || v.steps == 0) {
+            chased = false;
+            break;
+        }
+        forked = forked || v.forked || (field != nullptr && !text_equals(field, v.field));
+        field = v.field;
+    }
+    if (chased) {
+        out.bound = size_bound(w.ev, named_value(w.ev, key.c_str(), true).hi, forked ? 0.0 : 1.0, forked ? 1 : 0);
+        out.balanced = forked;
+        out.symbolic = true;
+        out.var = name_of(w, key);
+        return true;
+    }
+    // A search from a pointer that moves past what it found:
+    // while ((q = strchr(p, c))) p = q + 1.
+    if (v0.is_range() && !v0.lo_open && v0.hi_open && v0.lo.count == 1 && v0.lo.parts[0].symbol < w.tracked.size()) {
+        uint8_t p = v0.lo.parts[0].symbol;
+        bool assumed = false;
+        for (const Env &env : back) {
+            const Sym &c = env.v[p];
+            if (!c.is_range() || c.lo_open) return false;
+            if (shrinks(lin_scale(Lin::of_symbol(p), -1), lin_scale(c.lo, -1), false, &assumed) != Progress::linear) {
+                return false;
+            }
+        }
+        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, std::string(key_root(w.tracked[p]))), true).hi);
+        out.symbolic = true;
+        out.assumed = assumed;
+        out.var = name_of(w, w.tracked[p]);
+        return true;
+    }
+    // An integer counted down to zero, or divided down.
+    if (!v0.is_exact() || v0.lo.coef(static_cast<uint8_t>(k)) == 0) return false;
+    Progress worst = Progress::logarithmic;
+    bool assumed = false;
+    for (const Env &env : back) {
+        Env x = env;
+        Sym v = eval(w, x, e, 0);
+        if (!v.is_range() || v.hi_open) return false;
+        Progress p = shrinks(v0.lo, v.hi, false, &assumed);
+        if (p == Progress::none) return false;
+        if (p == Progress::linear) worst = Progress::linear;
+    }
+    bool log = worst == Progress::logarithmic;
+    Value start = value_of(w.ev, e);
+    if (!start.valid()) return false;
+    out.bound = size_bound(w.ev, start.hi, log ? 0.0 : 1.0, log ? 1 : 0);
+    if (start.hi.count == 0 && !log) {
+        out.constant_count = std::fmax(1.0, start.hi.constant);
+    } else {
+        out.symbolic = true;
+    }
+    out.assumed = assumed;
+    out.var = name_of(w, key);
+    return true;
+}
+
+// Whether the condition reads input (getchar, fgets, ...): the loop runs
+// once for each part of the input.
+bool input_call(const VarnelNode *node, int depth = 0) {
+    if (node == nullptr || depth > 200) return false;
+    if (node->type == NODE_CALL) {
+        constexpr std::string_view kReads[] = {"getchar", "fgets", "scanf",   "fscanf", "getc",
+                                               "fgetc",   "fread", "getline", "read",   "gets"};
+        if (node->call.name != nullptr && in_table(kReads, node->call.name)) return true;
+    }
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (!found) found = input_call(child, depth + 1);
+    });
+    return found;
+}
+
+// The keys the exits read, and those their values come from inside the
+// loop, as far as there is room: the variables to follow.
+void choose_tracked(Walk &w, const std::vector<Stay> &stays) {
+    std::vector<std::string> wanted;
+    for (const Stay &s : stays) {
+        collect_reads(s.small, wanted);
+        collect_reads(s.big, wanted);
+        collect_reads(s.value, wanted);
+    }
+    for (size_t i = 0; i < wanted.size() && w.tracked.size() < kTracked; i++) {
+        if (!w.is_assigned(wanted[i]) || w.tracked_index(wanted[i]) >= 0) continue;
+        // A field of a pointer the loop moves is a step along it, not a
+        // variable of its own.
+        std::string_view root = key_root(wanted[i]);
+        if (root.size() != wanted[i].size() && w.is_assigned(root)) continue;
+        w.tracked.push_back(wanted[i]);
+        std::vector<std::string> sources;
+        sources_of(w.loop, wanted[i], sources);
+        for (std::string &k : sources) add_unique(wanted, std::move(k));
+    }
+}
+
+bool better(const Candidate &a, const Candidate &b) {
+    int ra = complexity_class_rank(bound_class(a.bound));
+    int rb = complexity_class_rank(bound_class(b.bound));
+    return ra < rb || (ra == rb && !a.assumed && b.assumed);
+}
+
+}  // namespace
+
+LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
+    LoopShape shape;
+    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    if (input_call(condition)) {
+        shape.iterations = size_bound(ev, named_value(ev, "input", true).hi);
+        shape.symbolic = true;
+        return shape;
+    }
+    Walk w{ev, loop, {}, {}, {}, {}, {}, {}, false, false};
+    collect_writes(w, loop);
+    for (const std::string &label : w.gotos) {
+        // A jump back into the loop makes a loop of its own.
+        for (const std::string &defined : w.labels) w.gave_up = w.gave_up || defined == label;
+    }
+    std::vector<Stay> stays;
+    exits_of(loop, stays);
+    choose_tracked(w, stays);
+    // One pass: the condition, the body, the step, back to the head.
+    Envs around{w.identity()};
+    Envs continues;
+    if (loop->type != NODE_DO_WHILE) eval_all(w, around, condition);
+    walk(w, loop_body(loop), around, Targets{nullptr, &continues}, 0);
+    merge(w, around, continues);
+    if (loop->type == NODE_FOR) eval_all(w, around, loop->for_stmt.update);
+    if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
+    if (!w.gave_up && around.empty()) {
+        // No path leads back: the body runs once at most.
+        shape.iterations = Bound::constant();
+        return shape;
+    }
+    Candidate best;
+    bool found = false;
+    for (const Stay &s : stays) {
+        if (w.gave_up) break;
+        Candidate c;
+        bool bounded = s.kind == Stay::Kind::compare ? compare_bound(w, s, around, c) : truthy_bound(w, s, around, c);
+        if (!bounded && s.kind == Stay::Kind::compare && s.unequal) {
+            Stay flipped = s;
+            std::swap(flipped.small, flipped.big);
+            bounded = compare_bound(w, flipped, around, c);
+        }
+        if (bounded && (!found || better(c, best))) {
+            best = c;
+            found = true;
+        }
+    }
+    for (size_t i = 0; i < stays.size() && !found && !w.gave_up; i++) {
+        for (size_t j = i + 1; j < stays.size() && !found; j++) {
+            const Stay &a = stays[i];
+            const Stay &b = stays[j];
+            if (a.kind != Stay::Kind::compare || b.kind != Stay::Kind::compare || a.unequal || b.unequal) continue;
+            found = sum_bound(w, a, b, around, best);
+        }
+    }
+    if (found) {
+        shape.iterations = best.bound;
+        shape.constant_count = best.constant_count;
+        shape.symbolic = best.symbolic && !best.bound.is_constant();
+        shape.assumed = best.assumed || (w.divisor_assumed && !best.bound.is_constant());
+        shape.balanced = best.balanced;
+        shape.harmonic = best.harmonic;
+        shape.var = best.var;
+        shape.var_value = best.var_value;
+        return shape;
+    }
+    shape.unbounded = true;
+    shape.iterations = Bound::of_unknown();
+    std::vector<std::string> read;
+    collect_reads(condition, read);
+    for (const std::string &k : read) {
+        if (w.is_assigned(k)) {
+            shape.var = name_of(w, k);
+            break;
+        }
+    }
+    if (shape.var == nullptr && !read.empty()) shape.var = name_of(w, read[0]);
+    return shape;
+}
+
+}  // namespace varnel::cost

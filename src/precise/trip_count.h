@@ -1,0 +1,40 @@
+// How often a loop runs, from the exits it has and what one pass around it
+// does to the variables those exits test: each path from the loop's head
+// back to it is followed, with every variable's value kept as a range of
+// linear forms in the values it had at the head; an exit bounds the loop
+// when the distance it tests shrinks on every path.
+#ifndef VARNEL_PRECISE_TRIP_COUNT_H
+#define VARNEL_PRECISE_TRIP_COUNT_H
+
+#include "precise/cost_context.h"
+
+namespace varnel::cost {
+
+struct LoopShape {
+    // The iterations, over the function's sizes; unknown when no exit is
+    // shown to be reached.
+    Bound iterations;
+    // A walk down one path of a tree: its height, balanced assumed.
+    bool balanced = false;
+    // Steps by a variable of an enclosing loop (n/1 + n/2 + ... overall).
+    bool harmonic = false;
+    // The variable whose progress bounds the loop; for an unbounded loop,
+    // the one whose progress could not be shown (null when it has none).
+    const char *var = nullptr;
+    double constant_count = 1;
+    bool symbolic = false;
+    // The bound rests on the loop ending: a step of unknown size, or a
+    // comparison by != that an exact step could skip, taken to reach it.
+    bool assumed = false;
+    // No exit was shown to be reached.
+    bool unbounded = false;
+    // The range of var inside the body, when known.
+    Value var_value = Value::invalid();
+};
+
+// The iterations of a for, while or do-while loop.
+LoopShape trip_count(Evaluation &ev, const VarnelNode *loop);
+
+}  // namespace varnel::cost
+
+#endif
