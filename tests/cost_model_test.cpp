@@ -95,7 +95,7 @@ const CostCase kCalls[] = {
      COMPLEXITY_O_1},
     {"int f(int *a, int n) { helper(a, n); return a[0]; }",
      COMPLEXITY_O_1, "1", "",
-     "Calls to 'helper' (not defined in this file) counted as O(1)",
+     "Calls to 'helper' (not defined in the analysed files) counted as O(1)",
      COMPLEXITY_O_1},
     {"#include <string.h>\nint f(const char *t, const char *w) { return strstr(t, w) != 0; }",
      COMPLEXITY_O_N_SQUARED, "|t|*|w|", "",
@@ -305,7 +305,7 @@ TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
     ASSERT_EQ(result->explanation_count, 1u);
     std::string note = result->explanations[0].description;
     EXPECT_EQ(note.rfind("Calls to 'callee_with_a_rather_long_name_number_0", 0), 0u) << note;
-    EXPECT_NE(note.find("and others (not defined in this file) counted as O(1)"), std::string::npos) << note;
+    EXPECT_NE(note.find("and others (not defined in the analysed files) counted as O(1)"), std::string::npos) << note;
     EXPECT_LT(note.size(), 256u);
     EXPECT_DOUBLE_EQ(result->confidence, 0.85);
 }
@@ -353,6 +353,65 @@ TEST(CostModelEstimate, AFunctionTheModelDoesNotCostGetsTheDetectorsEstimate) {
         ASSERT_NE(result->bottleneck, nullptr);
         EXPECT_EQ(result->bottleneck + std::string("\n"), c.explanations);
         EXPECT_EQ(result->warning_count, c.warnings) << c.code;
+    }
+}
+
+// The whole program: a call into another file of the run costs what its
+// callee costs there, with the arguments written in, through any number of
+// files, and on several threads as on one; a name defined in two files is
+// not followed.
+TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
+    const char *sum = "int sum(const int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }";
+    const char *wrap = "int sum(const int *a, int n);\nint wrap(const int *a, int m) { return sum(a, m); }";
+    const char *use =
+        "int wrap(const int *a, int m);\nint all(const int *a, int k) {\n  int t = 0;\n"
+        "  for (int i = 0; i < k; i++) t += wrap(a, k);\n  return t;\n}\n"
+        "int other(int *a) { return helper(a); }\n"
+        "int twice(int *a) { return dup(a); }";
+    const char *dup1 = "int dup(int *a) { int s = 0; while (*a) s += *a++; return s; }";
+    const char *dup2 = "int dup(int *a) { return a[0]; }";
+    const VarnelInput inputs[] = {{"use.c", use}, {"wrap.c", wrap}, {"sum.c", sum}, {"d1.c", dup1}, {"d2.c", dup2}};
+    for (int jobs : {1, 2}) {
+        varnel::Owned<Config, config_free> config(config_create_default());
+        config->precise = true;
+        config->jobs = jobs;
+        OwnedReport report(varnel_analyze_inputs(inputs, std::size(inputs), config.get()));
+        ASSERT_NE(report, nullptr);
+        auto find = [&](const char *name) -> const FunctionReport * {
+            for (size_t f = 0; f < report->file_count; f++) {
+                for (size_t i = 0; i < report->files[f]->function_count; i++) {
+                    if (std::string(report->files[f]->functions[i]->name) == name)
+                        return report->files[f]->functions[i];
+                }
+            }
+            return nullptr;
+        };
+        struct {
+            const char *name;
+            ComplexityClass complexity;
+            const char *bound;
+            const char *explanation;
+        } const cases[] = {
+            {"wrap", COMPLEXITY_O_N, "m", "Call to 'sum' costs O(m) -> O(n), via sum (sum.c:1)"},
+            {"all", COMPLEXITY_O_N_SQUARED, "k^2",
+             "Call to 'wrap' costs O(k), k times -> O(n^2), via wrap -> sum (sum.c:1)"},
+            {"other", COMPLEXITY_O_1, "1", "Calls to 'helper' (not defined in the analysed files) counted as O(1)"},
+            {"twice", COMPLEXITY_O_1, "1", "Calls to 'dup' (defined in several files) counted as O(1)"},
+        };
+        for (const auto &c : cases) {
+            const FunctionReport *fn = find(c.name);
+            ASSERT_NE(fn, nullptr) << c.name;
+            const ComplexityResult *result = fn->complexity_result;
+            EXPECT_EQ(result->complexity, c.complexity) << c.name << " jobs " << jobs;
+            EXPECT_STREQ(result->bound, c.bound) << c.name;
+            std::string explanations;
+            for (size_t i = 0; i < result->explanation_count; i++)
+                explanations += result->explanations[i].description + std::string("\n");
+            EXPECT_NE(explanations.find(c.explanation), std::string::npos) << explanations;
+        }
+        // Every call found: the bound rests on no assumption.
+        EXPECT_DOUBLE_EQ(find("wrap")->complexity_result->confidence, 0.95);
+        EXPECT_EQ(find("all")->severity, SEVERITY_WARNING);
     }
 }
 

@@ -30,7 +30,8 @@ void fail_file(FileReport *file, const char *error, bool fatal, bool names_file 
 
 namespace varnel {
 
-FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool) {
+FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool,
+                         ProgramStore *program, size_t item) {
     if (source == nullptr || config == nullptr) return nullptr;
     if (source->line_count < 0) {
         OwnedFile file(file_report_create(source->path, 0));
@@ -42,8 +43,9 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
     varnel::Arena arena(pool);
-    std::unique_ptr<varnel::FileAnalysis> mode = config->precise ? varnel::precise_file_analysis(*config, arena, pool)
-                                                                 : varnel::default_file_analysis(*config, arena);
+    std::unique_ptr<varnel::FileAnalysis> mode =
+        config->precise ? varnel::precise_file_analysis(*config, arena, pool, program, item)
+                        : varnel::default_file_analysis(*config, arena);
     if (!mode) {
         fail_file(file.get(), "Out of memory: the file was not analysed", false);
         return file.release();

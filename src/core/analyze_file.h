@@ -11,10 +11,15 @@
 
 namespace varnel {
 
+class ProgramStore;
+
 // The report of source, converting at most nesting_bound levels deep; pool,
 // when given, lends the chunks of the file's working memory. Null when not
 // even the report could be made.
-FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool = nullptr);
+// In precise mode, program (when given) takes the summaries of the file's
+// functions as file number item of the run.
+FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool = nullptr,
+                         ProgramStore *program = nullptr, size_t item = 0);
 
 // The report of a file that could not be loaded (error is the errno),
 // listed with the reason.

@@ -14,6 +14,7 @@
 #include "core/analyze_file.h"
 #include "core/workers.h"
 #include "input/source_loader.h"
+#include "precise/program.h"
 #include "syntax/ts_parser.h"
 #include "util/chunk_pool.h"
 #include "util/growth.h"
@@ -77,10 +78,18 @@ struct Run {
     VarnelFileSink sink = nullptr;
     void *sink_context = nullptr;
 
+    // Precise mode: the summaries of every file, and the file reports held
+    // back from the sink until the whole program is resolved.
+    std::unique_ptr<varnel::ProgramStore> program;
+    FileReport **held = nullptr;
+    size_t held_count = 0;
+
     Run(AnalysisReport *r, const Config *c, int bound) : report(r), config(c), nesting_bound(bound) {}
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
     ~Run() {
+        for (size_t i = 0; i < held_count; i++) file_report_free(held[i]);
+        std::free(held);
         for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
         std::free(listings);
         std::free(items);
@@ -109,7 +118,14 @@ struct Run {
             return;
         }
         bool fatal = outcome.file->fatal;
-        if (sink != nullptr) {
+        if (sink != nullptr && program != nullptr) {
+            if (!varnel::append_one(held, held_count, outcome.file)) {
+                file_report_free(outcome.file);
+                lost = true;
+                ended = true;
+                return;
+            }
+        } else if (sink != nullptr) {
             if (sink(sink_context, outcome.file) == 0) ended = true;
         } else if (analysis_report_add_file(report, outcome.file) != 0) {
             file_report_free(outcome.file);
@@ -119,15 +135,30 @@ struct Run {
         }
         if (fatal) ended = true;
     }
+
+    // The held file reports to the sink, in order.
+    void release_held() {
+        size_t i = 0;
+        for (; i < held_count && !ended; i++) {
+            FileReport *file = held[i];
+            held[i] = nullptr;
+            if (sink(sink_context, file) == 0) ended = true;
+        }
+        for (; i < held_count; i++) file_report_free(held[i]);
+        held_count = 0;
+    }
 };
 
 // Loads (for a path), analyses and releases one file; pool, when given,
 // lends the chunks of its working memory.
-Outcome analyze_item(const Item &item, const Config *config, int nesting_bound, varnel::ChunkPool *pool = nullptr) {
+Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nullptr) {
+    const Item &item = run.items[index];
     int error = 0;
     Owned<Source, source_free> source(item.text != nullptr ? source_from_string(item.text, item.path)
                                                            : source_load_checked(item.path, &error));
-    if (source) return {analyze_file(source.get(), config, nesting_bound, pool), false};
+    if (source) {
+        return {analyze_file(source.get(), run.config, run.nesting_bound, pool, run.program.get(), index), false};
+    }
     if (item.text != nullptr) return {nullptr, true};
     return {unreadable_file(item.path, error), false};
 }
@@ -199,7 +230,7 @@ void analyze_queue(Run &run) {
             &context,
             [](void *c, size_t i) {
                 auto &ctx = *static_cast<Context *>(c);
-                ctx.outcomes[i] = analyze_item(ctx.run.items[i], ctx.run.config, ctx.run.nesting_bound);
+                ctx.outcomes[i] = analyze_item(ctx.run, i);
             },
             [](void *c, size_t i) {
                 auto &ctx = *static_cast<Context *>(c);
@@ -219,7 +250,7 @@ void analyze_queue(Run &run) {
     // before.
     varnel::ChunkPool pool;
     for (size_t i = 0; i < run.item_count && !run.ended; i++) {
-        run.add(analyze_item(run.items[i], run.config, run.nesting_bound, &pool));
+        run.add(analyze_item(run, i, &pool));
     }
 }
 
@@ -270,8 +301,17 @@ AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, Varn
     } else {
         queue_inputs(run, inputs.inputs, inputs.count);
     }
+    if (config->precise && !run.lost) {
+        // Every file's summaries, for the whole program.
+        run.program.reset(new (std::nothrow) varnel::ProgramStore);
+        if (!run.program || !run.program->reserve(run.item_count)) run.lost = true;
+    }
     if (!run.lost) analyze_queue(run);
     if (run.lost) return nullptr;
+    if (run.program != nullptr) {
+        run.program->resolve(*config);
+        if (run.sink != nullptr) run.release_held();
+    }
     double elapsed = (processor_seconds() - started) * 1000.0;
     report->duration_ms = elapsed > 0 ? elapsed : 0.0;
     return report.release();

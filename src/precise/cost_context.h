@@ -15,6 +15,10 @@
 #include "precise/declarations.h"
 #include "util/arena.h"
 
+namespace varnel {
+struct OuterCall;
+}
+
 namespace varnel::cost {
 
 constexpr size_t kAtoms = 16;
@@ -105,6 +109,15 @@ struct Function {
     size_t size_capacity;
     Bound bound;
     bool done;
+    // The calls into functions the file does not define, in the order the
+    // body makes them (kept only when the function is summarised).
+    OuterCall *outer_calls;
+    size_t outer_count;
+    size_t outer_capacity;
+    FunctionSummary *summary;
+    // Its confidence counts calls to functions the file does not define as
+    // an assumption.
+    bool callees_assumed;
     // The call graph: callees by index, and Tarjan's bookkeeping.
     uint32_t *callees;
     size_t callee_count;
@@ -237,6 +250,10 @@ struct Evaluation {
     Text warnings[4];
     size_t warning_count;
     NameTable names;
+    // The iterations around the last call into another file, and the loop
+    // they belong to: calls in one loop share them.
+    const VarnelNode *multiplier_loop;
+    const Bound *multiplier;
 };
 
 struct File {

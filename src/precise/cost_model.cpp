@@ -12,6 +12,7 @@
 
 #include "precise/library_costs.h"
 #include "precise/cost_context.h"
+#include "precise/program.h"
 #include "analyzers/estimate_parts.h"
 #include "syntax/node_table.h"
 #include "util/arena.h"
@@ -173,6 +174,51 @@ void note_unknown_callee(Evaluation &ev, const char *name) {
     if (ev.unknown_callee_count < kUnknownCallees) ev.unknown_callees[ev.unknown_callee_count++] = name;
 }
 
+Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic);
+
+// Keeps a call into a function the file does not define, with its
+// arguments' values and the loops around it, for the whole program.
+void record_outer_call(Evaluation &ev, const VarnelNode *call) {
+    Function &fn = *ev.fn;
+    if (fn.summary == nullptr) return;
+    Arena &arena = fn.file->arena;
+    const VarnelNode *loop = ev.frame != nullptr ? ev.frame->node : nullptr;
+    if (ev.multiplier == nullptr || ev.multiplier_loop != loop) {
+        auto *multiplier = static_cast<Bound *>(arena.reserve(sizeof(Bound)));
+        if (multiplier == nullptr) {
+            fn.file->failed = true;
+            return;
+        }
+        double constant = 1;
+        bool symbolic = false;
+        new (multiplier) Bound(loop_multiplier(ev, &constant, &symbolic));
+        ev.multiplier = multiplier;
+        ev.multiplier_loop = loop;
+    }
+    OuterCall record{call->call.name, call->start_line, 0, nullptr, ev.multiplier};
+    size_t argc = std::min(call->call.args.count, kArgs);
+    if (argc > 0) {
+        record.args = static_cast<Value *>(arena.reserve(argc * sizeof(Value)));
+        if (record.args == nullptr) {
+            fn.file->failed = true;
+            return;
+        }
+        for (size_t i = 0; i < argc; i++) {
+            const VarnelNode *arg = call->call.args.items[i];
+            Value v = value_of(ev, arg);
+            if (!v.valid()) {
+                // What the argument is made from stands for its size.
+                const char *root = root_name(arg);
+                v = root != nullptr ? named_value(ev, root, arg->type != NODE_IDENTIFIER)
+                                    : Value::of(Form::of_constant(1));
+            }
+            record.args[i] = v;
+        }
+        record.argc = static_cast<uint8_t>(argc);
+    }
+    if (!arena_append(arena, fn.outer_calls, fn.outer_count, fn.outer_capacity, record)) fn.file->failed = true;
+}
+
 // The product of the iterations of the loops around the current point.
 Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     Bound product = Bound::constant();
@@ -224,6 +270,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
         cost = library_cost(ev, *lib, node);
     } else {
         note_unknown_callee(ev, name);
+        record_outer_call(ev, node);
     }
     ComplexityClass c = bound_class(cost);
     if (ev.frame != nullptr && complexity_class_rank(c) > complexity_class_rank(ev.frame->call_class)) {
@@ -418,6 +465,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.read_constant = false;
     ev.constant_bound = false;
     ev.constant_name = nullptr;
+    ev.multiplier = nullptr;
+    ev.multiplier_loop = nullptr;
     ev.constant_line = 0;
     ev.warning_count = 0;
     ev.names.fn = nullptr;
@@ -474,6 +523,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
                  "Calls to %s%s (not defined in this file) counted as O(1)", names,
                  ev.unknown_callee_count == kUnknownCallees ? " and others" : "");
         ev.assumptions++;
+        fn.callees_assumed = true;
     }
     if (recursion.expected || recursion.balanced) ev.assumptions++;
     if (ev.constant_bound) {
@@ -616,6 +666,42 @@ void components(File &file, Evaluation &ev) {
     }
 }
 
+// The function's summary for the whole program, from its records.
+void summarise(Function &fn, Arena &keep) {
+    if (fn.summary == nullptr) return;
+    FunctionSummary made{};
+    FunctionSummary *summary = &made;
+    summary->name = fn.name;
+    summary->line = fn.definition->start_line;
+    summary->costed = fn.outcome->costed;
+    summary->callees_assumed = fn.callees_assumed;
+    summary->confidence = fn.outcome->costed ? fn.outcome->derived->confidence : 0;
+    summary->bound = fn.bound;
+    summary->atoms = fn.atoms;
+    summary->atom_count = fn.atom_count;
+    summary->sizes = fn.sizes;
+    summary->size_count = fn.size_count;
+    summary->calls = fn.outer_calls;
+    summary->call_count = fn.outer_count;
+    const Signature *sig = fn.signature;
+    if (sig != nullptr && sig->count > 0) {
+        size_t count = std::min(sig->count, kArgs);
+        auto *params = static_cast<const char **>(fn.file->arena.reserve(count * sizeof(const char *)));
+        if (params == nullptr) {
+            fn.file->failed = true;
+            return;
+        }
+        for (size_t p = 0; p < count; p++) params[p] = sig->params[p].name;
+        summary->params = params;
+        summary->param_count = static_cast<uint8_t>(count);
+    }
+    // Out of the model's memory, which ends with the file's costing.
+    if (!copy_summary(made, *fn.summary, keep)) {
+        *fn.summary = FunctionSummary{};
+        fn.file->failed = true;
+    }
+}
+
 }  // namespace
 
 }  // namespace varnel::cost
@@ -624,7 +710,8 @@ namespace varnel {
 
 using namespace cost;
 
-bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool) {
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool,
+                  Arena *keep) {
     if (functions == nullptr || count == 0) return true;
     File file{};
     file.arena.use_pool(pool);
@@ -649,6 +736,7 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
         fn.outcome = functions[i].outcome;
         *fn.outcome = CostOutcome{};
         fn.signature = functions[i].signature;
+        fn.summary = functions[i].summary;
         fn.name = fn.definition->function.name != nullptr ? fn.definition->function.name : "";
         fn.file = &file;
         file.by_name[i] = static_cast<uint32_t>(i);
@@ -689,6 +777,9 @@ bool derive_costs(CostFunction *functions, size_t count, const Declarations &dec
         }
     }
     components(file, *ev);
+    if (keep != nullptr) {
+        for (size_t i = 0; i < count; i++) summarise(file.functions[i], *keep);
+    }
     return !file.failed;
 }
 

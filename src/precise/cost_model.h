@@ -10,9 +10,12 @@
 
 #include "analyzers/complexity_estimator.h"
 #include "precise/declarations.h"
+#include "util/arena.h"
 #include "util/chunk_pool.h"
 
 namespace varnel {
+
+struct FunctionSummary;
 
 // What the model derived for one function.
 struct CostOutcome {
@@ -38,12 +41,18 @@ struct CostFunction {
     const Signature *signature;
     const RecursionInfo *recursion;
     CostOutcome *outcome;
+    // Where the function's summary for the whole program goes (null for
+    // none); its records live in the arena derive_costs is given, its texts
+    // as long as the definition's tree.
+    FunctionSummary *summary;
 };
 
 // Derives the cost of every function, with the chunks of its working
 // memory from pool when one is given. False when memory ran out; the
 // outcomes not costed then say so.
-bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool = nullptr);
+// The summaries asked for are written into keep, which must then be given.
+bool derive_costs(CostFunction *functions, size_t count, const Declarations &declarations, ChunkPool *pool = nullptr,
+                  Arena *keep = nullptr);
 
 }  // namespace varnel
 

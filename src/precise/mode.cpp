@@ -10,6 +10,7 @@
 #include "precise/conversion.h"
 #include "precise/cost_model.h"
 #include "precise/precise.h"
+#include "precise/program.h"
 #include "util/growth.h"
 
 namespace {
@@ -78,8 +79,9 @@ ComplexityResult *estimate_of(PreciseFunction &fn) {
 
 class PreciseFileAnalysis final : public varnel::FileAnalysis {
   public:
-    PreciseFileAnalysis(const Config &config, varnel::Arena &arena, varnel::ChunkPool *pool)
-        : config_(config), arena_(arena), pool_(pool) {}
+    PreciseFileAnalysis(const Config &config, varnel::Arena &arena, varnel::ChunkPool *pool,
+                        varnel::ProgramStore *program, size_t item)
+        : config_(config), arena_(arena), pool_(pool), program_(program), item_(item) {}
 
     ~PreciseFileAnalysis() override {
         for (size_t i = 0; i < count_; i++) functions_[i].release();
@@ -110,7 +112,15 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
 
     size_t finish(FileReport *file, const VarnelNode *) override {
         size_t lost = derive() ? 0 : 1;
-        for (size_t i = 0; i < count_; i++) lost += write_report(functions_[i], file);
+        for (size_t i = 0; i < count_; i++) {
+            FunctionReport *kept = nullptr;
+            lost += write_report(functions_[i], file, &kept);
+            if (summaries_ != nullptr) {
+                summaries_[i].report = kept;
+                summaries_[i].path = file->path;
+            }
+        }
+        if (summaries_ != nullptr && !program_->adopt(item_, summaries_, count_)) lost++;
         return lost;
     }
 
@@ -135,16 +145,22 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
         if (count_ == 0) return true;
         auto *costs = static_cast<varnel::CostFunction *>(arena_.reserve(count_ * sizeof(varnel::CostFunction)));
         if (costs == nullptr) return false;
+        if (program_ != nullptr) {
+            summaries_ =
+                static_cast<varnel::FunctionSummary *>(arena_.allocate(count_ * sizeof(varnel::FunctionSummary)));
+            if (summaries_ == nullptr) return false;
+        }
         for (size_t i = 0; i < count_; i++) {
             PreciseFunction &fn = functions_[i];
-            costs[i] = varnel::CostFunction{fn.definition, fn.signature, fn.recursion, &fn.cost};
+            costs[i] = varnel::CostFunction{fn.definition, fn.signature, fn.recursion, &fn.cost,
+                                            summaries_ != nullptr ? &summaries_[i] : nullptr};
         }
-        return varnel::derive_costs(costs, count_, declarations_, pool_);
+        return varnel::derive_costs(costs, count_, declarations_, pool_, &arena_);
     }
 
     // The report of one function, written once from its records; the
     // number of functions not analysed whole (0 or 1).
-    size_t write_report(PreciseFunction &fn, FileReport *file) {
+    size_t write_report(PreciseFunction &fn, FileReport *file, FunctionReport **kept = nullptr) {
         FunctionReport *function = varnel::report_of(fn.definition);
         if (function == nullptr) {
             fn.release();
@@ -158,12 +174,18 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
         fn.data_structures = nullptr;
         fn.dead_code = nullptr;
         fn.release();
-        return varnel::keep_report(file, function, config_);
+        size_t before = file->function_count;
+        size_t lost = varnel::keep_report(file, function, config_);
+        if (kept != nullptr && file->function_count > before) *kept = file->functions[file->function_count - 1];
+        return lost;
     }
 
     const Config &config_;
     varnel::Arena &arena_;
     varnel::ChunkPool *pool_;
+    varnel::ProgramStore *program_;
+    size_t item_;
+    varnel::FunctionSummary *summaries_ = nullptr;
     varnel::Declarations declarations_;
     PreciseFunction *functions_ = nullptr;
     size_t count_ = 0;
@@ -174,8 +196,9 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
 
 namespace varnel {
 
-std::unique_ptr<FileAnalysis> precise_file_analysis(const Config &config, Arena &arena, ChunkPool *pool) {
-    return std::unique_ptr<FileAnalysis>(new (std::nothrow) PreciseFileAnalysis(config, arena, pool));
+std::unique_ptr<FileAnalysis> precise_file_analysis(const Config &config, Arena &arena, ChunkPool *pool,
+                                                    ProgramStore *program, size_t item) {
+    return std::unique_ptr<FileAnalysis>(new (std::nothrow) PreciseFileAnalysis(config, arena, pool, program, item));
 }
 
 }  // namespace varnel

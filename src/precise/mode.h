@@ -10,9 +10,13 @@
 
 namespace varnel {
 
+class ProgramStore;
+
 // Null when memory runs out. pool, when given, lends the chunks of the cost
-// model's working memory.
-std::unique_ptr<FileAnalysis> precise_file_analysis(const Config &config, Arena &arena, ChunkPool *pool);
+// model's working memory; program, when given, takes the summaries of the
+// file's functions as file number item of the run.
+std::unique_ptr<FileAnalysis> precise_file_analysis(const Config &config, Arena &arena, ChunkPool *pool,
+                                                    ProgramStore *program = nullptr, size_t item = 0);
 
 }  // namespace varnel
 

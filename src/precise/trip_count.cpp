@@ -259,18 +259,17 @@ std::string_view key_root(std::string_view key) {
 }
 
 bool exit_like(const VarnelNode *call) {
-    constexpr std::string_view kEnds[] = {"exit", "_exit", "_Exit", "abort", "quick_exit", "longjmp", "siglongjmp",
-                                          "__builtin_unreachable", "__builtin_trap"};
-    return call != nullptr && call->type == NODE_CALL && call->call.name != nullptr &&
-           in_table(kEnds, call->call.name);
+    constexpr std::string_view kEnds[] = {"exit",          "_exit",   "_Exit",      "abort",
+                                          "quick_exit",    "longjmp", "siglongjmp", "__builtin_unreachable",
+                                          "__builtin_trap"};
+    return call != nullptr && call->type == NODE_CALL && call->call.name != nullptr && in_table(kEnds, call->call.name);
 }
 
 // Library calls that return a pointer at or after their first argument
 // (or null).
 bool searches_forward(const char *name) {
-    constexpr std::string_view kSearches[] = {"strchr",  "strrchr",   "memchr",    "memrchr",
-                                              "rawmemchr", "strchrnul", "strpbrk", "strstr",
-                                              "strcasestr", "memmem"};
+    constexpr std::string_view kSearches[] = {"strchr",    "strrchr", "memchr", "memrchr",    "rawmemchr",
+                                              "strchrnul", "strpbrk", "strstr", "strcasestr", "memmem"};
     return name != nullptr && in_table(kSearches, name);
 }
 
@@ -659,7 +658,8 @@ void merge(const Walk &w, Envs &envs, const Envs &more);
 void eval_statement(Walk &w, Envs &envs, const VarnelNode *e, int depth = 0) {
     if (e == nullptr) return;
     if (e->type == NODE_COMMA && depth < 8) {
-        for (size_t i = 0; i < e->block.children.count; i++) eval_statement(w, envs, e->block.children.items[i], depth + 1);
+        for (size_t i = 0; i < e->block.children.count; i++)
+            eval_statement(w, envs, e->block.children.items[i], depth + 1);
         return;
     }
     const VarnelNode *choice = e->type == NODE_TERNARY ? e : nullptr;
@@ -813,7 +813,8 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
     switch (s->type) {
         case NODE_BLOCK:
         case NODE_COMMA:
-            for (size_t i = 0; i < s->block.children.count; i++) walk(w, s->block.children.items[i], envs, t, depth + 1);
+            for (size_t i = 0; i < s->block.children.count; i++)
+                walk(w, s->block.children.items[i], envs, t, depth + 1);
             return;
         case NODE_EXPR_STMT:
             eval_statement(w, envs, s->expr_stmt.expr);
@@ -919,7 +920,7 @@ const VarnelNode *uncast(const VarnelNode *n) {
 // Character tests that fail at a string's terminator.
 bool character_class(const VarnelNode *n) {
     constexpr std::string_view kClasses[] = {"isdigit", "isalpha", "isalnum", "isspace", "isxdigit", "isupper",
-                                             "islower", "ispunct", "isprint", "isgraph", "isblank", "iscntrl"};
+                                             "islower", "ispunct", "isprint", "isgraph", "isblank",  "iscntrl"};
     return n != nullptr && n->type == NODE_CALL && n->call.name != nullptr && n->call.args.count == 1 &&
            in_table(kClasses, n->call.name) && dereference(n->call.args.items[0]);
 }
@@ -971,8 +972,8 @@ void stays_of(const VarnelNode *e, bool negated, std::vector<Stay> &out, int dep
                 bool left = text == uncast(l);
                 std::string_view o = op;
                 if (!left) o = o == "<" ? ">" : o == ">" ? "<" : o == "<=" ? ">=" : o == ">=" ? "<=" : o;
-                bool fails_at_end = (o == "!=" && c == 0) || (o == "==" && c != 0) || (o == ">" && c >= 0) ||
-                                    (o == ">=" && c >= 1);
+                bool fails_at_end =
+                    (o == "!=" && c == 0) || (o == "==" && c != 0) || (o == ">" && c >= 0) || (o == ">=" && c >= 1);
                 if (fails_at_end || o == "!=") {
                     s.value = text;
                     s.assumes_stop = !fails_at_end;
@@ -1023,7 +1024,8 @@ bool leaves(const VarnelNode *s) {
         case NODE_RETURN:
         case NODE_GOTO: return true;
         case NODE_EXPR_STMT: return exit_like(s->expr_stmt.expr);
-        case NODE_BLOCK: return s->block.children.count > 0 && leaves(s->block.children.items[s->block.children.count - 1]);
+        case NODE_BLOCK:
+            return s->block.children.count > 0 && leaves(s->block.children.items[s->block.children.count - 1]);
         default: return false;
     }
 }
@@ -1144,11 +1146,10 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
             if (p != Progress::none) assumed = true;
         }
         // Growth by a factor: small at least doubles, big stays.
-        bool doubled = small0.lo.count == 1 && small0.lo.constant == 0 && lin_same(big.hi, big0.hi) &&
-                       [&] {
-                           Lin g = lin_combine(small.lo, small0.lo, -2);
-                           return g.is_constant() && g.constant >= 0;
-                       }();
+        bool doubled = small0.lo.count == 1 && small0.lo.constant == 0 && lin_same(big.hi, big0.hi) && [&] {
+            Lin g = lin_combine(small.lo, small0.lo, -2);
+            return g.is_constant() && g.constant >= 0;
+        }();
         ratio = ratio && doubled;
         if (p == Progress::none && !doubled) return false;
         if (p == Progress::linear) worst = Progress::linear;
