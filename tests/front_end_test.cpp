@@ -443,7 +443,14 @@ const Complete kCompleteBodies[] = {
      "(block (variable_decl p 1) (variable_decl s _))"},
     {"int v = ({ int t = f(); t; });", "(block (variable_decl v (block (variable_decl t (call f)) (expr_stmt t))))",
      "(block (variable_decl v (block (variable_decl t (call f)) (expr_stmt t))))"},
-    {"return !r(n - 1);", "(block (return (unary_op _ (call r (binary_op - n 1)))))", "(block (return _))"},
+    {"return !r(n - 1);", "(block (return (unary_op ! (call r (binary_op - n 1)))))", "(block (return _))"},
+    // Every unary operator as written; the plain tree keeps only '*', for
+    // '&' too.
+    {"x = -a + ~b; p = &q; y = *p;",
+     "(block (expr_stmt (assignment = x (binary_op + (unary_op - a) (unary_op ~ b)))) "
+     "(expr_stmt (assignment = p (unary_op & q))) (expr_stmt (assignment = y (unary_op * p))))",
+     "(block (expr_stmt (assignment = x (binary_op + (unary_op _ a) (unary_op _ b)))) "
+     "(expr_stmt (assignment = p (unary_op * q))) (expr_stmt (assignment = y (unary_op * p))))"},
     {"for (int i = 0, j = 0; i < n; i++) ;",
      "(block (for (comma (variable_decl i 0) (variable_decl j 0)) (binary_op < i n) (unary_op ++ i) (expr_stmt _)))",
      "(block (for (variable_decl i 0) (binary_op < i n) (unary_op ++ i) (expr_stmt _)))"},

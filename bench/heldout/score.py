@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Scores a varnel binary on the held-out functions of labels.tsv, in both
-modes: how many land in their labelled class, how many of those labelled
+modes (the files of one source package in one run): how many land in their
+labelled class, how many of those labelled
 below O(n^2) it rates O(n^2) or worse (false alarms), and the wrong answers
 by class. The sources come from Debian's source packages (glibc-source,
 binutils-source: /usr/src), extracted into a temporary folder.
@@ -28,15 +29,17 @@ def labels():
             yield tarball, path, function, cls, reason
 
 
-def classes_of(varnel, path, precise):
-    out = subprocess.run([varnel, "analyze", path, "-f", "json"] + (["--precise"] if precise else []),
+def classes_of(varnel, paths, precise):
+    """The class of every function of the files at paths, analysed in one
+    run (so that precise mode follows calls between them), by path."""
+    out = subprocess.run([varnel, "analyze"] + paths + ["-f", "json"] + (["--precise"] if precise else []),
                          capture_output=True, text=True).stdout
     found = {}
     for file in json.loads(out)["files"]:
-        for functions in file.values():
+        for path, functions in file.items():
             for entry in functions["functions"]:
                 for name, record in entry.items():
-                    found.setdefault(name, record.get("complexity", "Unknown"))
+                    found.setdefault((path, name), record.get("complexity", "Unknown"))
     return found
 
 
@@ -53,12 +56,12 @@ def main():
         for precise in (False, True):
             right = wrong = alarms = below = 0
             misses = []
-            cache = {}
+            found = {}
+            for tarball in sorted({row[0] for row in rows}):
+                paths = sorted({os.path.join(work, row[1]) for row in rows if row[0] == tarball})
+                found.update(classes_of(args.varnel, paths, precise))
             for _, path, function, cls, reason in rows:
-                key = os.path.join(work, path)
-                if key not in cache:
-                    cache[key] = classes_of(args.varnel, key, precise)
-                got = cache[key].get(function, "missing")
+                got = found.get((os.path.join(work, path), function), "missing")
                 if got == cls:
                     right += 1
                 else:

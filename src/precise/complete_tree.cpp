@@ -52,6 +52,12 @@ class CompleteConversion final : public Conversion {
     }
     // Any value.
     TypeSet return_values() const override { return TypeSet::all_but({comment}); }
+    // As written: !, -, ~, +, * and &.
+    char *unary_operator(TSNode node, bool pointer) override {
+        TSNode op = tree.field(node, operator_);
+        if (node_is_null(op)) return Conversion::unary_operator(node, pointer);
+        return tree.text(op);
+    }
     // Behind any declarators.
     char *definition_name(TSNode declarator) override {
         char *name = deep_declared_name(*this, declarator);

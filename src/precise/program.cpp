@@ -369,7 +369,8 @@ class Resolver {
             char *source = x.source;
             std::free(x.description);
             std::free(x.suggestion);
-            for (size_t k = e + 1; k < result->explanation_count; k++) result->explanations[k - 1] = result->explanations[k];
+            for (size_t k = e + 1; k < result->explanation_count; k++)
+                result->explanations[k - 1] = result->explanations[k];
             result->explanation_count--;
             char text[256];
             if (missing_count > 0) {

@@ -99,9 +99,10 @@ bool lin_same(const Lin &a, const Lin &b) {
 // ---- Values ------------------------------------------------------------------
 
 // A range of linear forms (an open end has no bound), a pointer reached
-// from a head value along fields, or nothing known.
+// from a head value along fields, an element read at a cursor (*p, s[i]),
+// or nothing known.
 struct Sym {
-    enum class Kind : uint8_t { range, chase, unknown };
+    enum class Kind : uint8_t { range, chase, element, unknown };
     Kind kind = Kind::unknown;
     Lin lo;
     Lin hi;
@@ -113,8 +114,18 @@ struct Sym {
     uint8_t steps = 0;
     const char *field = nullptr;
     bool forked = false;
+    // An element: read at the cursor lo, in what text (a name) points at.
+    const char *text = nullptr;
 
     static Sym unknown() { return Sym{}; }
+    static Sym element(const Lin &cursor, const char *text) {
+        if (!cursor.valid || text == nullptr) return unknown();
+        Sym s;
+        s.kind = Kind::element;
+        s.lo = cursor;
+        s.text = text;
+        return s;
+    }
     static Sym exact(const Lin &l) {
         if (!l.valid) return unknown();
         Sym s;
@@ -152,6 +163,7 @@ bool same_sym(const Sym &a, const Sym &b) {
         case Sym::Kind::unknown: return true;
         case Sym::Kind::chase:
             return a.base == b.base && a.steps == b.steps && a.forked == b.forked && text_equals(a.field, b.field);
+        case Sym::Kind::element: return lin_same(a.lo, b.lo) && text_equals(a.text, b.text);
         case Sym::Kind::range:
             return a.lo_open == b.lo_open && a.hi_open == b.hi_open && (a.lo_open || lin_same(a.lo, b.lo)) &&
                    (a.hi_open || lin_same(a.hi, b.hi));
@@ -280,6 +292,8 @@ bool counts(const char *name) {
 }
 
 struct Walk {
+    Walk(Evaluation &evaluation, const VarnelNode *counted) : ev(evaluation), loop(counted) {}
+
     Evaluation &ev;
     const VarnelNode *loop;
     // Every key the loop may change: assigned, stepped, declared, its
@@ -292,6 +306,10 @@ struct Walk {
     std::vector<std::string> tracked;
     std::vector<std::string> invariants;
     bool gave_up = false;
+    // The exits inside the body ("if (c) break;"), and the paths that reach
+    // each, as the walk meets them.
+    std::vector<const VarnelNode *> exit_tests;
+    std::vector<Envs> exit_paths;
     // A division by a value of unknown size was taken to halve at least.
     bool divisor_assumed = false;
 
@@ -406,6 +424,7 @@ void sources_of(const VarnelNode *node, std::string_view key, std::vector<std::s
 // ---- Evaluation ----------------------------------------------------------------
 
 Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth);
+bool constant_value(const VarnelNode *n, double *value);
 
 // Whether an expression reads nothing the loop changes (calls aside, which
 // are taken as pure).
@@ -565,6 +584,9 @@ Sym eval_call(Walk &w, Env &env, const VarnelNode *e, int depth) {
         std::string key;
         if (path_key(arg, key)) forget_fields(w, env, key);
     }
+    // tolower(*p): a character mapped, the terminator kept.
+    constexpr std::string_view kMappings[] = {"tolower", "toupper", "_tolower", "_toupper"};
+    if (first.kind == Sym::Kind::element && e->call.name != nullptr && in_table(kMappings, e->call.name)) return first;
     if (searches_forward(e->call.name) && first.is_range() && !first.lo_open) {
         return Sym::between(first.lo, false, Lin::of_constant(0), true);
     }
@@ -581,7 +603,11 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
     double literal = 0;
     if (literal_value(e, &literal)) return Sym::exact(Lin::of_constant(literal));
     switch (e->type) {
-        case NODE_CHAR_LITERAL:
+        case NODE_CHAR_LITERAL: {
+            double c = 1;
+            constant_value(e, &c);
+            return Sym::exact(Lin::of_constant(c));
+        }
         case NODE_SIZEOF: return Sym::exact(Lin::of_constant(1));
         case NODE_IDENTIFIER:
         case NODE_MEMBER_ACCESS: return read(w, env, e);
@@ -608,18 +634,28 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
             Sym operand = eval(w, env, e->unary.operand, depth + 1);
             if (op == "-") return sym_scale(operand, -1);
             if (op == "+") return operand;
+            if (op == "*" && operand.is_range() && !operand.lo_open) {
+                return Sym::element(operand.lo, root_name(e->unary.operand));
+            }
             return Sym::unknown();
         }
         case NODE_SUBSCRIPT: {
-            eval(w, env, e->subscript.array, depth + 1);
-            eval(w, env, e->subscript.index, depth + 1);
+            Sym base = eval(w, env, e->subscript.array, depth + 1);
+            Sym index = eval(w, env, e->subscript.index, depth + 1);
             // A child reached from a pointer the loop moves (t = t->child[i]).
             const VarnelNode *array = e->subscript.array;
             if (array != nullptr && array->type == NODE_MEMBER_ACCESS) {
                 Sym step = read(w, env, array);
                 if (step.kind == Sym::Kind::chase) return step;
             }
-            return invariant_expression(w, e) ? invariant_value(w, e) : Sym::unknown();
+            if (invariant_expression(w, e)) return invariant_value(w, e);
+            // An element: s[i] with s fixed, or p[k] with p moving.
+            if (!index.is_range() || index.lo_open) return Sym::unknown();
+            if (invariant_expression(w, array)) return Sym::element(index.lo, root_name(array));
+            if (base.is_range() && !base.lo_open && index.lo.is_constant()) {
+                return Sym::element(lin_combine(base.lo, index.lo, 1), root_name(array));
+            }
+            return Sym::unknown();
         }
         case NODE_TERNARY: {
             eval(w, env, e->ternary.first, depth + 1);
@@ -822,6 +858,9 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
             return;
         case NODE_VARIABLE_DECL: eval_all(w, envs, s); return;
         case NODE_IF: {
+            for (size_t i = 0; i < w.exit_tests.size(); i++) {
+                if (w.exit_tests[i] == s) merge(w, w.exit_paths[i], envs);
+            }
             eval_all(w, envs, s->if_stmt.condition);
             Envs other = envs;
             walk(w, s->if_stmt.then_branch, envs, t, depth + 1);
@@ -865,6 +904,11 @@ struct Stay {
     const VarnelNode *value = nullptr;  // truthy
     bool inclusive = false;
     bool unequal = false;  // != : either side may be the smaller
+    bool equal = false;    // == : only a walk can be bounded by it
+    // Tested after the body (a do-while's condition), not at the head.
+    bool at_end = false;
+    // Tested inside the body, by this if statement.
+    const VarnelNode *test = nullptr;
     // A walk that stops at a character other than the terminator: it
     // assumes the character is there.
     bool assumes_stop = false;
@@ -999,8 +1043,14 @@ void stays_of(const VarnelNode *e, bool negated, std::vector<Stay> &out, int dep
                 out.push_back(s);
                 return;
             }
-            if (op == "==") return;
             s.kind = Stay::Kind::compare;
+            if (op == "==") {
+                s.small = l;
+                s.big = r;
+                s.equal = true;
+                out.push_back(s);
+                return;
+            }
             bool less = op == "<" || op == "<=";
             s.small = less ? l : r;
             s.big = less ? r : l;
@@ -1047,13 +1097,18 @@ void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
     const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
     double truth = 0;
     if (condition != nullptr && !(literal_value(condition, &truth) && truth != 0)) stays_of(condition, false, out);
+    if (loop->type == NODE_DO_WHILE) {
+        for (Stay &s : out) s.at_end = true;
+    }
     const VarnelNode *body = loop_body(loop);
     if (body == nullptr || body->type != NODE_BLOCK) return;
     for (size_t i = 0; i < body->block.children.count; i++) {
         const VarnelNode *s = body->block.children.items[i];
         if (s == nullptr) continue;
         if (s->type == NODE_IF && s->if_stmt.else_branch == nullptr && leaves(s->if_stmt.then_branch)) {
+            size_t first = out.size();
             stays_of(s->if_stmt.condition, true, out);
+            for (size_t k = first; k < out.size(); k++) out[k].test = s;
         }
         if (has_continue(s)) return;
     }
@@ -1111,8 +1166,83 @@ const char *name_of(Walk &w, const std::string &key) {
     return copy != nullptr ? copy : "?";
 }
 
+// The values of an expression where the exit tests it: at the head, or
+// after the body on each path (a do-while's condition).
+Envs test_points(Walk &w, const Stay &s, const Envs &back) {
+    if (s.at_end) return back;
+    for (size_t i = 0; i < w.exit_tests.size() && s.test != nullptr; i++) {
+        if (w.exit_tests[i] == s.test) return w.exit_paths[i];
+    }
+    return Envs{w.identity()};
+}
+
+// The bound of a walk that goes on while the element read at a cursor
+// passes a test: the rest of the text the cursor walks, when the cursor
+// moves on every path. Without fails_at_end (the test may pass at the
+// terminator), the walk assumes it stops.
+bool element_walk(Walk &w, const Stay &s, const VarnelNode *value, bool fails_at_end, const Envs &back,
+                  Candidate &out) {
+    int cursor = -1;
+    const char *text = nullptr;
+    for (Env env : test_points(w, s, back)) {
+        Sym v = eval(w, env, value, 0);
+        if (v.kind != Sym::Kind::element || v.lo.count != 1 || v.lo.parts[0].coef != 1 ||
+            v.lo.parts[0].symbol >= w.tracked.size()) {
+            return false;
+        }
+        int k = v.lo.parts[0].symbol;
+        if ((cursor >= 0 && cursor != k) || (text != nullptr && !text_equals(text, v.text))) return false;
+        cursor = k;
+        text = v.text;
+    }
+    if (cursor < 0) return false;
+    bool assumed = !fails_at_end;
+    Lin head = Lin::of_symbol(static_cast<uint8_t>(cursor));
+    for (const Env &env : back) {
+        const Sym &c = env.v[cursor];
+        if (!c.is_range() || c.lo_open) return false;
+        if (shrinks(lin_scale(head, -1), lin_scale(c.lo, -1), false, &assumed) != Progress::linear) return false;
+    }
+    out.bound = size_bound(w.ev, named_value(w.ev, text, true).hi);
+    out.symbolic = true;
+    out.assumed = assumed;
+    out.var = name_of(w, w.tracked[static_cast<size_t>(cursor)]);
+    return true;
+}
+
+// Whether a comparison of an element with the constant c fails at a
+// string's terminator (0), the element on the left (element op c) or not.
+bool fails_at_terminator(const Stay &s, bool element_small, double c) {
+    if (s.equal) return c != 0;
+    if (s.unequal) return c == 0;
+    if (element_small) return s.inclusive ? c < 0 : c <= 0;  // element < c
+    return s.inclusive ? c >= 1 : c >= 0;                    // c < element
+}
+
+// The comparison of an element with a constant, as a walk.
+bool element_compare(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
+    Envs points = test_points(w, s, back);
+    if (points.empty()) return false;
+    Env probe = points[0];
+    Env probe2 = probe;
+    Sym small = eval(w, probe, s.small, 0);
+    Sym big = eval(w, probe2, s.big, 0);
+    bool element_small = small.kind == Sym::Kind::element;
+    const Sym &other = element_small ? big : small;
+    if ((!element_small && big.kind != Sym::Kind::element) || !other.is_exact() || !other.lo.is_constant()) {
+        return false;
+    }
+    return element_walk(w, s, element_small ? s.small : s.big, fails_at_terminator(s, element_small, other.lo.constant),
+                        back, out);
+}
+
 // The bound of small < big over all paths back to the head.
+bool chase_until(Walk &w, const Stay &s, const Envs &back, Candidate &out);
+
 bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
+    if (element_compare(w, s, back, out)) return true;
+    if (s.equal) return false;
+    if (s.unequal && chase_until(w, s, back, out)) return true;
     Env head = w.identity();
     Sym small0 = eval(w, head, s.small, 0);
     Sym big0 = eval(w, head, s.big, 0);
@@ -1206,6 +1336,30 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     return true;
 }
 
+// p != end with p moved along fields on every pass and end fixed: a walk
+// along a list until it meets a node of it (taken to be on the list).
+bool chase_until(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
+    for (const VarnelNode *moving : {s.small, s.big}) {
+        std::string key;
+        if (!path_key(moving, key)) continue;
+        int k = w.tracked_index(key);
+        const VarnelNode *fixed = moving == s.small ? s.big : s.small;
+        if (k < 0 || !invariant_expression(w, fixed) || back.empty()) continue;
+        bool chased = true;
+        for (const Env &env : back) {
+            const Sym &v = env.v[k];
+            chased = chased && v.kind == Sym::Kind::chase && v.base == k && v.steps > 0;
+        }
+        if (!chased) continue;
+        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, key), true).hi);
+        out.symbolic = true;
+        out.assumed = true;
+        out.var = name_of(w, key);
+        return true;
+    }
+    return false;
+}
+
 // The bound of two comparisons that hold together (i < n && j < m) when
 // neither distance shrinks on every path but their sum does: each pass
 // moves one of the variables.
@@ -1249,6 +1403,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     Env head = w.identity();
     const VarnelNode *e = s.value;
     std::string key;
+    if (element_walk(w, s, e, !s.assumes_stop, back, out)) return true;
     // (*d++ = *s++): the value assigned is the one tested.
     if (e->type == NODE_ASSIGNMENT && op_is(e, "=") && !path_key(e->binary.left, key)) e = e->binary.right;
     e = uncast(e);
@@ -1360,8 +1515,9 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
 bool input_call(const VarnelNode *node, int depth = 0) {
     if (node == nullptr || depth > 200) return false;
     if (node->type == NODE_CALL) {
-        constexpr std::string_view kReads[] = {"getchar", "fgets", "scanf",   "fscanf", "getc",
-                                               "fgetc",   "fread", "getline", "read",   "gets"};
+        // Each call takes the next part of the input (or of the arguments).
+        constexpr std::string_view kReads[] = {"getchar", "fgets",   "scanf", "fscanf", "getc",  "fgetc",
+                                               "fread",   "getline", "read",  "gets",   "va_arg"};
         if (node->call.name != nullptr && in_table(kReads, node->call.name)) return true;
     }
     bool found = false;
@@ -1409,7 +1565,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.symbolic = true;
         return shape;
     }
-    Walk w{ev, loop, {}, {}, {}, {}, {}, {}, false, false};
+    Walk w(ev, loop);
     collect_writes(w, loop);
     for (const std::string &label : w.gotos) {
         // A jump back into the loop makes a loop of its own.
@@ -1418,6 +1574,12 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
     std::vector<Stay> stays;
     exits_of(loop, stays);
     choose_tracked(w, stays);
+    for (const Stay &s : stays) {
+        if (s.test != nullptr && (w.exit_tests.empty() || w.exit_tests.back() != s.test)) {
+            w.exit_tests.push_back(s.test);
+            w.exit_paths.emplace_back();
+        }
+    }
     // One pass: the condition, the body, the step, back to the head.
     Envs around{w.identity()};
     Envs continues;
@@ -1437,7 +1599,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         if (w.gave_up) break;
         Candidate c;
         bool bounded = s.kind == Stay::Kind::compare ? compare_bound(w, s, around, c) : truthy_bound(w, s, around, c);
-        if (!bounded && s.kind == Stay::Kind::compare && s.unequal) {
+        if (!bounded && s.kind == Stay::Kind::compare && s.unequal && !s.equal) {
             Stay flipped = s;
             std::swap(flipped.small, flipped.big);
             bounded = compare_bound(w, flipped, around, c);
@@ -1451,7 +1613,10 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         for (size_t j = i + 1; j < stays.size() && !found; j++) {
             const Stay &a = stays[i];
             const Stay &b = stays[j];
-            if (a.kind != Stay::Kind::compare || b.kind != Stay::Kind::compare || a.unequal || b.unequal) continue;
+            if (a.kind != Stay::Kind::compare || b.kind != Stay::Kind::compare || a.unequal || b.unequal || a.equal ||
+                b.equal) {
+                continue;
+            }
             found = sum_bound(w, a, b, around, best);
         }
     }

@@ -238,7 +238,7 @@ VarnelNode *convert_unary(Conversion &cv, TSNode node, bool pointer, size_t dept
     TSNode argument = pointer ? TSNode{} : cv.tree.field(node, argument_);
     if (node_is_null(argument)) argument = cv.tree.first_named(node);
     if (!node_is_null(argument)) result->unary.operand = convert(cv, argument, depth + 1);
-    if (pointer) result->unary.op = cv.copy("*");
+    result->unary.op = cv.unary_operator(node, pointer);
     return result;
 }
 
@@ -258,6 +258,8 @@ char *function_name(const Conversion &cv, TSNode declarator) {
 VarnelNode *Conversion::convert_declaration(TSNode node, size_t depth) {
     return default_declaration(*this, node, depth);
 }
+
+char *Conversion::unary_operator(TSNode, bool pointer) { return pointer ? copy("*") : nullptr; }
 
 VarnelNode *Conversion::convert_labeled(TSNode node, size_t) {
     // The label stays in its block so that code after it counts as

@@ -217,6 +217,9 @@ class Conversion {
     virtual TypeSet return_values() const;
     // The name of a definition whose declarator field is declarator.
     virtual char *definition_name(TSNode declarator);
+    // The operator of a unary or pointer expression (pointer set); the
+    // default tree keeps "*" for a pointer expression and no other.
+    virtual char *unary_operator(TSNode node, bool pointer);
     // The body of definition, from the definition's declarator and body.
     virtual void convert_definition(VarnelNode *definition, TSNode declarator, TSNode body, size_t depth);
     // A loop or call was made (before its parts).
