@@ -39,7 +39,7 @@ def classes_of(varnel, paths, precise):
         for path, functions in file.items():
             for entry in functions["functions"]:
                 for name, record in entry.items():
-                    found.setdefault((path, name), record.get("complexity", "Unknown"))
+                    found.setdefault((path, name), (record.get("complexity", "Unknown"), record.get("confidence", 0)))
     return found
 
 
@@ -60,8 +60,13 @@ def main():
             for tarball in sorted({row[0] for row in rows}):
                 paths = sorted({os.path.join(work, row[1]) for row in rows if row[0] == tarball})
                 found.update(classes_of(args.varnel, paths, precise))
+            by_confidence = {}
             for _, path, function, cls, reason in rows:
-                got = found.get((os.path.join(work, path), function), "missing")
+                got, confidence = found.get((os.path.join(work, path), function), ("missing", 0))
+                if got != "missing":
+                    level = by_confidence.setdefault(confidence, [0, 0])
+                    level[0] += 1
+                    level[1] += got == cls
                 if got == cls:
                     right += 1
                 else:
@@ -73,6 +78,8 @@ def main():
                         alarms += 1
             print("%-8s %d of %d right (%.1f %%); false alarms (below O(n^2) rated O(n^2) or worse): %d of %d" % (
                 "precise" if precise else "default", right, len(rows), 100.0 * right / len(rows), alarms, below))
+            print("  by confidence: " + ", ".join("%.2f: %d of %d right" % (c, r, n)
+                                                for c, (n, r) in sorted(by_confidence.items(), reverse=True)))
             if args.misses:
                 print("\n".join(misses))
     return 0

@@ -187,6 +187,12 @@ void add_result_warning(ComplexityResult *result, const char *text) {
 
 void pick_bottleneck(ComplexityResult *result) {
     if (result->explanation_count == 0) return;
+    // Picked anew: the last pick goes.
+    std::free(result->bottleneck_lines);
+    std::free(result->bottleneck);
+    result->bottleneck_lines = nullptr;
+    result->bottleneck_line_count = 0;
+    result->bottleneck = nullptr;
     const ComplexityExplanation *best = &result->explanations[0];
     for (size_t i = 1; i < result->explanation_count; i++) {
         if (complexity_class_rank(result->explanations[i].complexity) > complexity_class_rank(best->complexity)) {

@@ -395,6 +395,14 @@ class Resolver {
         rewrite_unknown_note(n, result);
         if (result->complexity != COMPLEXITY_UNKNOWN) result->confidence = n.confidence;
         if (n.heaviest < 0) {
+            if (result->explanation_count == 0) {
+                // The only note went: no bottleneck is left.
+                std::free(result->bottleneck_lines);
+                std::free(result->bottleneck);
+                result->bottleneck_lines = nullptr;
+                result->bottleneck_line_count = 0;
+                result->bottleneck = nullptr;
+            }
             pick_bottleneck(result);
             return;
         }

@@ -1460,7 +1460,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         field = v.field;
     }
     if (chased) {
-        out.bound = size_bound(w.ev, named_value(w.ev, key.c_str(), true).hi, forked ? 0.0 : 1.0, forked ? 1 : 0);
+        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, key), true).hi, forked ? 0.0 : 1.0, forked ? 1 : 0);
         out.balanced = forked;
         out.symbolic = true;
         out.var = name_of(w, key);
