@@ -804,7 +804,9 @@ TEST(CommandLine, ASmallStackStopsThePreciseCostModelSafely) {
         RunOptions small;
         small.stack_limit = kib << 10;
         RunResult r = run_varnel({"analyze", deep, "--precise"}, small);
-        EXPECT_EQ(r.status, 1) << kib << r.err;
+        // A normal end, with or without issues: the loops cut off by the
+        // bound have no bound shown, which precise mode does not rate.
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << kib << r.err;
         EXPECT_NE(r.out.find("Nesting too deep"), std::string::npos) << kib;
     }
 }
@@ -825,6 +827,31 @@ TEST(CommandLine, PreciseModeInEveryFormat) {
     EXPECT_NE(read_file(page).find("<span class=\"func-name\">f</span>"), std::string::npos);
     // Without it the guarded function is not seen.
     EXPECT_NE(run_varnel({"analyze", path, "-f", "json"}).out.find("\"total_functions\": 0,"), std::string::npos);
+}
+
+// A loop with no bound shown: Unknown in precise mode, rated info, with a
+// note that names the loop and its variable in the compiler-style and
+// SARIF outputs (whose rules then list the finding); the default mode
+// rates the same function as it always has.
+TEST(CommandLine, PreciseModeRatesAnUnboundedLoopAsANote) {
+    TempDir dir;
+    std::string path = dir.file("collatz.c");
+    write_file(path,
+               "int f(long n) {\n  int s = 0;\n  while (n != 1) { n = n % 2 ? 3 * n + 1 : n / 2; s++; }\n"
+               "  return s;\n}\n");
+    RunResult quiet = run_varnel({"analyze", path, "--precise", "-f", "gcc"});
+    EXPECT_EQ(quiet.status, 0) << quiet.out;
+    EXPECT_EQ(quiet.out, "");
+    RunResult gcc = run_varnel({"analyze", path, "--precise", "-f", "gcc", "--min-severity", "info"});
+    EXPECT_NE(gcc.out.find("note: Loop at line 3: cannot show that 'n' moves towards an exit; its iterations are "
+                           "unknown [unbounded_loop]"),
+              std::string::npos)
+        << gcc.out;
+    EXPECT_EQ(gcc.out.find("error:"), std::string::npos) << gcc.out;
+    RunResult sarif = run_varnel({"analyze", path, "--precise", "-f", "sarif"});
+    EXPECT_NE(sarif.out.find("{\"id\": \"unbounded_loop\""), std::string::npos);
+    EXPECT_NE(sarif.out.find("\"ruleId\": \"unbounded_loop\",\n          \"ruleIndex\": "), std::string::npos);
+    EXPECT_EQ(run_varnel({"analyze", path, "-f", "sarif"}).out.find("unbounded_loop"), std::string::npos);
 }
 
 // The derived bound, its confidence, the recurrence and the derivation in

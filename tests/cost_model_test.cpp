@@ -272,7 +272,10 @@ TEST(CostModelWarnings, NameUnknownProgressAndDropContradictedHints) {
     ASSERT_EQ(result->warning_count, 1u);
     EXPECT_STREQ(result->warnings[0],
                  "Loop at line 1: cannot show that 'n' moves towards an exit; its iterations are unknown");
-    EXPECT_STREQ(complexity_warning_rule(result, 0), "estimate_warning");
+    EXPECT_STREQ(complexity_warning_rule(result, 0), "unbounded_loop");
+    // Unknown rests on no derived bound: it is rated info, and so is the
+    // finding that names the loop.
+    EXPECT_EQ(unknown->files[0]->functions[0]->severity, SEVERITY_INFO);
 
     OwnedReport memoised = analyse(
         "long memo[100];\nlong f(int n) { if (n < 2) return n; if (memo[n]) return memo[n]; "

@@ -38,8 +38,14 @@ VARNEL_API size_t varnel_rule_count(void);
 /* The rule at index (0 .. count - 1), in a fixed order; null outside. */
 VARNEL_API const RuleInfo *varnel_rule_at(size_t index);
 
-/* The rule with this id; null when there is none. */
+/* The rule with this id (precise mode's own rules included); null when
+ * there is none. */
 VARNEL_API const RuleInfo *varnel_rule_find(const char *id);
+
+/* The rules only precise mode reports, after those above: their number,
+ * and the rule at index (0 .. count - 1); null outside. */
+VARNEL_API size_t varnel_precise_rule_count(void);
+VARNEL_API const RuleInfo *varnel_precise_rule_at(size_t index);
 
 /* Rule ids of the findings that are not anti-patterns. */
 #define VARNEL_RULE_UNREACHABLE "unreachable"
@@ -47,6 +53,8 @@ VARNEL_API const RuleInfo *varnel_rule_find(const char *id);
 #define VARNEL_RULE_MEMOIZABLE "memoizable"
 #define VARNEL_RULE_ESTIMATE_WARNING "estimate_warning"
 #define VARNEL_RULE_DATA_STRUCTURE "data_structure"
+/* Precise mode only: a loop none of whose exits is shown to be reached. */
+#define VARNEL_RULE_UNBOUNDED_LOOP "unbounded_loop"
 /* Not a finding: a function whose class reaches the threshold, as the
  * compiler-style and SARIF outputs name it. */
 #define VARNEL_RULE_COMPLEXITY "complexity"

@@ -17,7 +17,9 @@ extern "C" {
  * threshold, or a critical anti-pattern, is critical; a class at or above
  * the warning threshold, a warning anti-pattern, or an estimate with
  * warnings is a warning; anything else is info. A null result is info;
- * patterns may be null; a null config means the default thresholds. */
+ * patterns may be null; a null config means the default thresholds. In
+ * precise mode only derived classes are rated: Unknown is info, and so are
+ * the findings of loops with no bound shown. */
 VARNEL_API Severity rate_function(const ComplexityResult *result, const PatternAnalysis *patterns,
                                   const Config *config);
 

@@ -31,10 +31,14 @@ typedef struct FormatOptions {
      * stands for the default, O(n^3). Give both thresholds of the Config
      * the report was rated with (format_options_thresholds does). */
     ComplexityClass critical_threshold;
+    /* The report was made in precise mode: a function whose class is
+     * Unknown is not rated by its class (format_options_thresholds sets it
+     * from the Config). */
+    bool precise;
 } FormatOptions;
 
-/* Sets the thresholds of options to those of config, or to the defaults
- * for a null config. */
+/* Sets the thresholds (and the mode) of options to those of config, or to
+ * the defaults for a null config. */
 VARNEL_API void format_options_thresholds(FormatOptions *options, const Config *config);
 
 /* Writes report to stream. 0, or -1 when the report could not be rendered

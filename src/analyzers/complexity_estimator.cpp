@@ -227,6 +227,7 @@ const char *complexity_warning_rule(const ComplexityResult *result, size_t index
     std::string_view text = result->warnings[index] != nullptr ? result->warnings[index] : "";
     if (ends_with(text, kNoBaseCase)) return VARNEL_RULE_NO_BASE_CASE;
     if (ends_with(text, kMemoizationHint) || ends_with(text, kMemoizationFallback)) return VARNEL_RULE_MEMOIZABLE;
+    if (ends_with(text, "its iterations are unknown")) return VARNEL_RULE_UNBOUNDED_LOOP;
     return VARNEL_RULE_ESTIMATE_WARNING;
 }
 

@@ -28,6 +28,13 @@ constexpr RuleInfo kOtherRules[] = {
      "The estimated class of the function reaches the configured threshold (O(n^3) and above are critical)."},
 };
 
+// The rules of precise mode's own findings.
+constexpr RuleInfo kPreciseRules[] = {
+    {VARNEL_RULE_UNBOUNDED_LOOP, RULE_ESTIMATE, SEVERITY_INFO, "Loop with no bound shown",
+     "Precise mode could not show that any exit of the loop is reached; the message names the loop and the "
+     "variable whose progress it could not show, and the function's class is Unknown."},
+};
+
 // Room for every rule the tables list.
 #define VARNEL_COUNT_RULE(id) +1
 constexpr size_t kRuleCount = 0 VARNEL_PATTERN_RULES(VARNEL_COUNT_RULE) + std::size(kOtherRules);
@@ -70,7 +77,16 @@ const RuleInfo *varnel_rule_find(const char *id) {
     for (size_t i = 0; i < list.count; i++) {
         if (std::strcmp(list.items[i].id, id) == 0) return &list.items[i];
     }
+    for (const RuleInfo &rule : kPreciseRules) {
+        if (std::strcmp(rule.id, id) == 0) return &rule;
+    }
     return nullptr;
+}
+
+size_t varnel_precise_rule_count(void) { return std::size(kPreciseRules); }
+
+const RuleInfo *varnel_precise_rule_at(size_t index) {
+    return index < std::size(kPreciseRules) ? &kPreciseRules[index] : nullptr;
 }
 
 }  // extern "C"

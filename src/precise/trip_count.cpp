@@ -360,40 +360,42 @@ void add_unique(std::vector<std::string> &list, std::string key) {
 }
 
 // Lists what the loop may change, its labels and its gotos.
-void collect_writes(Walk &w, const VarnelNode *node, int depth = 0) {
-    if (node == nullptr) return;
-    if (depth > 400) {
-        w.gave_up = true;
-        return;
-    }
+void collect_writes(Walk &w, const VarnelNode *root) {
+    // With a stack of its own: a write missed would be a bound unsound.
+    std::vector<const VarnelNode *> pending{root};
     std::string key;
-    switch (node->type) {
-        case NODE_ASSIGNMENT:
-            if (path_key(node->binary.left, key)) add_unique(w.assigned, key);
-            break;
-        case NODE_UNARY_OP:
-            if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) &&
-                path_key(node->unary.operand, key)) {
-                add_unique(w.assigned, key);
-            }
-            break;
-        case NODE_VARIABLE_DECL:
-            if (node->decl.name != nullptr) add_unique(w.assigned, node->decl.name);
-            break;
-        case NODE_CALL:
-            for (size_t i = 0; i < node->call.args.count; i++) {
-                if (path_key(node->call.args.items[i], key)) add_unique(w.passed, std::string(key_root(key)));
-            }
-            break;
-        case NODE_LABEL:
-            if (node->label.name != nullptr) add_unique(w.labels, node->label.name);
-            break;
-        case NODE_GOTO:
-            if (node->label.name != nullptr) add_unique(w.gotos, node->label.name);
-            break;
-        default: break;
+    while (!pending.empty()) {
+        const VarnelNode *node = pending.back();
+        pending.pop_back();
+        if (node == nullptr) continue;
+        switch (node->type) {
+            case NODE_ASSIGNMENT:
+                if (path_key(node->binary.left, key)) add_unique(w.assigned, key);
+                break;
+            case NODE_UNARY_OP:
+                if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) &&
+                    path_key(node->unary.operand, key)) {
+                    add_unique(w.assigned, key);
+                }
+                break;
+            case NODE_VARIABLE_DECL:
+                if (node->decl.name != nullptr) add_unique(w.assigned, node->decl.name);
+                break;
+            case NODE_CALL:
+                for (size_t i = 0; i < node->call.args.count; i++) {
+                    if (path_key(node->call.args.items[i], key)) add_unique(w.passed, std::string(key_root(key)));
+                }
+                break;
+            case NODE_LABEL:
+                if (node->label.name != nullptr) add_unique(w.labels, node->label.name);
+                break;
+            case NODE_GOTO:
+                if (node->label.name != nullptr) add_unique(w.gotos, node->label.name);
+                break;
+            default: break;
+        }
+        for_each_child(node, [&](const VarnelNode *child) { pending.push_back(child); });
     }
-    for_each_child(node, [&](const VarnelNode *child) { collect_writes(w, child, depth + 1); });
 }
 
 // The keys an expression reads.
@@ -754,6 +756,17 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
 // a variable that only grows (or only shrinks, or only moves along fields)
 // on every path keeps that direction; others are unknown after it.
 void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets &outer, int depth) {
+    if (depth > kDepth / 2 || out_of_stack(w.ev)) {
+        // Too deep to follow: whatever the inner loop may change is
+        // unknown after it, the rest as it was.
+        Walk inner(w.ev, loop);
+        collect_writes(inner, loop);
+        for (size_t k = 0; k < w.tracked.size(); k++) {
+            if (!inner.is_assigned(w.tracked[k]) && !inner.gave_up) continue;
+            for (Env &env : envs) env.v[k] = Sym::unknown();
+        }
+        return;
+    }
     if (loop->type == NODE_FOR) walk(w, loop->for_stmt.init, envs, outer, depth + 1);
     const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
     Envs around{w.identity()};

@@ -84,4 +84,5 @@ extern "C" void format_options_thresholds(FormatOptions *options, const Config *
     // Without a configuration: zero, which the writers read as the default.
     options->threshold = config != nullptr ? config->threshold : COMPLEXITY_O_1;
     options->critical_threshold = config != nullptr ? config->critical_threshold : COMPLEXITY_O_1;
+    options->precise = config != nullptr && config->precise;
 }

@@ -24,10 +24,14 @@ namespace {
 using varnel::escape_json;
 using varnel::severity_level;
 
-// The index of a rule in the driver's list.
+// The index of a rule in the driver's list: the rules, then (for a
+// precise run) precise mode's own.
 size_t rule_index(const char *id) {
     for (size_t i = 0; i < varnel_rule_count(); i++) {
         if (std::strcmp(varnel_rule_at(i)->id, id) == 0) return i;
+    }
+    for (size_t i = 0; i < varnel_precise_rule_count(); i++) {
+        if (std::strcmp(varnel_precise_rule_at(i)->id, id) == 0) return varnel_rule_count() + i;
     }
     return 0;
 }
@@ -66,10 +70,12 @@ void append_location(StringBuilder *sb, const FileReport *file, int start, int e
     sb_appendf(sb, "}, \"region\": {\"startLine\": %d, \"endLine\": %d}}}]", start, end);
 }
 
-void append_rules(StringBuilder *sb) {
+void append_rules(StringBuilder *sb, bool precise) {
     sb_append(sb, "          \"rules\": [\n");
-    for (size_t i = 0; i < varnel_rule_count(); i++) {
-        const RuleInfo *rule = varnel_rule_at(i);
+    size_t count = varnel_rule_count() + (precise ? varnel_precise_rule_count() : 0);
+    for (size_t i = 0; i < count; i++) {
+        const RuleInfo *rule =
+            i < varnel_rule_count() ? varnel_rule_at(i) : varnel_precise_rule_at(i - varnel_rule_count());
         sb_append(sb, "            {\"id\": ");
         escape_json(sb, rule->id);
         sb_append(sb, ", \"shortDescription\": {\"text\": ");
@@ -77,7 +83,7 @@ void append_rules(StringBuilder *sb) {
         sb_append(sb, "}, \"fullDescription\": {\"text\": ");
         escape_json(sb, rule->description);
         sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}}", severity_level(rule->severity));
-        sb_append(sb, i + 1 < varnel_rule_count() ? ",\n" : "\n");
+        sb_append(sb, i + 1 < count ? ",\n" : "\n");
     }
     sb_append(sb, "          ]\n");
 }
@@ -142,7 +148,7 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
 void free_builder(StringBuilder *sb) { sb_free(sb, nullptr); }
 
 // The log up to the opening of its list of results.
-void append_head(StringBuilder *sb, const AnalysisReport *report) {
+void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise) {
     const char *version = report->version != nullptr ? report->version : varnel_version();
     sb_append(sb, "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
     sb_append(sb, "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
@@ -150,7 +156,7 @@ void append_head(StringBuilder *sb, const AnalysisReport *report) {
     escape_json(sb, VARNEL_INFORMATION_URI);
     sb_append(sb, ",\n");
     sb_appendf(sb, "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
-    append_rules(sb);
+    append_rules(sb, precise);
     sb_append(sb, "        }\n      },\n      \"results\": [");
 }
 
@@ -180,7 +186,7 @@ class SarifStream final : public varnel::StreamedWriter {
     }
     bool finish(const AnalysisReport &run, const ReportTotals &, const varnel::Sections &sections,
                 std::FILE *out) override {
-        append_head(sb_.get(), &run);
+        append_head(sb_.get(), &run, thresholds_.precise);
         if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
         append_tail(sb_.get(), results_);
         return varnel::flush_builder(sb_.get(), out);
@@ -213,7 +219,7 @@ int sarif_write(const AnalysisReport *report, const FormatOptions *options, std:
     if (!sb) return -1;
     char cwd_buffer[4096];
     std::string_view cwd = getcwd(cwd_buffer, sizeof cwd_buffer) != nullptr ? cwd_buffer : "";
-    append_head(sb.get(), report);
+    append_head(sb.get(), report, thresholds.precise);
     Results results{sb.get(), cwd};
     for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
     append_tail(sb.get(), results);
