@@ -3,6 +3,7 @@
 #include "precise/program.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +36,7 @@ bool copy_summary(const FunctionSummary &from, FunctionSummary &to, Arena &arena
     to = from;
     to.name = copy_name(arena, from.name);
     auto *atoms = static_cast<Atom *>(arena.reserve(from.atom_count * sizeof(Atom) + 1));
-    size_t room = std::min(cost::kSizes, from.size_count + 2 * from.call_count);
+    size_t room = from.size_count;
     auto *sizes = static_cast<Form *>(arena.reserve(room * sizeof(Form) + 1));
     auto *params = static_cast<const char **>(arena.reserve(from.param_count * sizeof(const char *) + 1));
     auto *calls = static_cast<OuterCall *>(arena.reserve(from.call_count * sizeof(OuterCall) + 1));
@@ -79,25 +80,196 @@ bool copy_summary(const FunctionSummary &from, FunctionSummary &to, Arena &arena
 
 namespace {
 
+// ---- The packed store --------------------------------------------------------
+
+// A linear form without its constant (no size has one): its atoms and
+// coefficients; count 255 for an invalid form.
+struct PackedForm {
+    uint8_t count;
+    uint8_t atoms[cost::kParts];
+    float coefs[cost::kParts];
+};
+
+PackedForm pack(const Form &f) {
+    PackedForm p{};
+    if (!f.valid) {
+        p.count = 255;
+        return p;
+    }
+    p.count = f.count;
+    for (uint8_t i = 0; i < f.count; i++) {
+        p.atoms[i] = static_cast<uint8_t>(f.parts[i].atom);
+        p.coefs[i] = static_cast<float>(f.parts[i].coef);
+    }
+    return p;
+}
+
+Form unpack(const PackedForm &p) {
+    if (p.count == 255) return Form::invalid();
+    Form f;
+    f.count = p.count;
+    for (uint8_t i = 0; i < p.count; i++) f.parts[i] = Form::Part{p.atoms[i], p.coefs[i]};
+    return f;
+}
+
+// A term in less room: sizes are below 256, exponents need no double.
+struct PackedTerm {
+    struct Power {
+        float poly;
+        uint8_t size;
+        uint8_t log;
+    };
+    Power powers[Term::kRoom];
+    uint8_t count;
+    Growth growth;
+    uint8_t base;
+    uint8_t growth_size;
+};
+
+// A bound with room for its own terms only.
+struct PackedBound {
+    const PackedTerm *terms;
+    uint8_t count;
+    bool unknown;
+};
+
+Bound unpack(const PackedBound &p) {
+    Bound b;
+    b.unknown = p.unknown;
+    b.count = p.count;
+    for (uint8_t i = 0; i < p.count; i++) {
+        const PackedTerm &from = p.terms[i];
+        Term &to = b.terms[i];
+        to.count = from.count;
+        to.growth = from.growth;
+        to.base = from.base;
+        to.growth_size = from.growth_size;
+        for (uint8_t k = 0; k < from.count; k++) {
+            to.powers[k] = Power{from.powers[k].size, from.powers[k].poly, from.powers[k].log};
+        }
+    }
+    return b;
+}
+
+bool pack(const Bound &b, PackedBound &out, Slab &arena) {
+    auto *terms = b.count > 0 ? static_cast<PackedTerm *>(arena.reserve(b.count * sizeof(PackedTerm))) : nullptr;
+    if (b.count > 0 && terms == nullptr) return false;
+    for (uint8_t i = 0; i < b.count; i++) {
+        const Term &from = b.terms[i];
+        PackedTerm &to = terms[i];
+        to.count = from.count;
+        to.growth = from.growth;
+        to.base = from.base;
+        to.growth_size = static_cast<uint8_t>(from.growth_size);
+        for (uint8_t k = 0; k < from.count; k++) {
+            to.powers[k] = PackedTerm::Power{static_cast<float>(from.powers[k].poly),
+                                             static_cast<uint8_t>(from.powers[k].size), from.powers[k].log};
+        }
+    }
+    out = PackedBound{terms, b.count, b.unknown};
+    return true;
+}
+
+}  // namespace
+
+// A call into another file, packed: each argument's upper form, and its
+// lower form after them when some argument's differ, as bytes: a count
+// (255 for an invalid form), then an atom and a coefficient for each part.
+struct StoredCall {
+    const char *callee;
+    const uint8_t *args;
+    uint16_t args_size;
+    // The loops around the call; null when there are none.
+    const PackedBound *multiplier;
+    int line;
+    uint8_t argc;
+    bool ranges;
+};
+
+namespace {
+
+// Writes a form as bytes (count, then atom and coefficient per part); the
+// number written.
+size_t put_form(const Form &f, uint8_t *out) {
+    if (!f.valid) {
+        out[0] = 255;
+        return 1;
+    }
+    out[0] = f.count;
+    size_t at = 1;
+    for (uint8_t i = 0; i < f.count; i++) {
+        out[at++] = static_cast<uint8_t>(f.parts[i].atom);
+        auto coef = static_cast<float>(f.parts[i].coef);
+        std::memcpy(out + at, &coef, sizeof coef);
+        at += sizeof coef;
+    }
+    return at;
+}
+
+// The form at index among a call's argument forms.
+Form form_at(const StoredCall &call, size_t index) {
+    const uint8_t *at = call.args;
+    for (size_t i = 0; i < index; i++) at += *at == 255 ? 1 : 1 + *at * 5u;
+    if (at == nullptr || *at == 255) return Form::invalid();
+    Form f;
+    f.count = *at++;
+    for (uint8_t i = 0; i < f.count; i++) {
+        float coef = 0;
+        std::memcpy(&coef, at + 1, sizeof coef);
+        f.parts[i] = Form::Part{at[0], coef};
+        at += 5;
+    }
+    return f;
+}
+
+}  // namespace
+
+struct StoredFunction {
+    const char *name;
+    const char *path;
+    FunctionReport *report;
+    const Atom *atoms;
+    const PackedForm *sizes;
+    const char *const *params;
+    const StoredCall *calls;
+    PackedBound bound;
+    size_t call_count;
+    int line;
+    double confidence;
+    uint8_t atom_count;
+    uint8_t size_count;
+    uint8_t param_count;
+    bool costed;
+    bool callees_assumed;
+};
+
+namespace {
+
 // One function while the program is resolved.
 struct Node {
-    FunctionSummary *summary;
-    // The definition each call reaches (-1 for none), from calls_at.
+    const StoredFunction *fn;
+    // The definition each call reaches (-1 for none, -2 for a name defined
+    // more than once), from calls_at.
     size_t calls_at;
-    Bound total;
+    // Its sizes, with room for those its calls add, and its whole cost
+    // (set when it is resolved).
+    PackedForm *sizes;
+    size_t size_count;
+    size_t size_room;
+    PackedBound total;
     double confidence;
     // The call whose cost weighs most, -1 for none.
     int heaviest;
-    int order = -1;
-    int low = 0;
-    int component = -1;
-    bool on_stack = false;
-    bool done = false;
+    int order;
+    int low;
+    int component;
+    bool on_stack;
+    bool done;
 };
 
-// The size a linear form over fn's atoms measures, added to fn's sizes
-// when new; -1 for a constant, -2 without room.
-int add_size(FunctionSummary &fn, const Form &form) {
+// The size a linear form over the node's atoms measures, added to its
+// sizes when new; -1 for a constant, -2 without room.
+int add_size(Node &n, const Form &form) {
     if (!form.valid) return -2;
     Form f = form;
     f.constant = 0;
@@ -110,35 +282,40 @@ int add_size(FunctionSummary &fn, const Form &form) {
     if (f.count == 0 || largest < cost::kEpsilon || !positive) return -1;
     f = cost::scaled(f, 1.0 / largest);
     f.constant = 0;
-    for (size_t i = 0; i < fn.size_count; i++) {
-        if (cost::same_form(fn.sizes[i], f)) return static_cast<int>(i);
+    PackedForm packed = pack(f);
+    for (size_t i = 0; i < n.size_count; i++) {
+        if (cost::same_form(unpack(n.sizes[i]), unpack(packed))) return static_cast<int>(i);
     }
-    if (fn.size_count >= fn.size_room) return -2;
-    fn.sizes[fn.size_count] = f;
-    return static_cast<int>(fn.size_count++);
+    if (n.size_count >= n.size_room) return -2;
+    n.sizes[n.size_count] = packed;
+    return static_cast<int>(n.size_count++);
 }
 
 // The callee's bound with its sizes written in the caller's: a parameter
 // takes the argument's value; anything else of the callee's (its globals,
 // its locals) is no size of the caller's and counts as constant.
-Bound substitute(const FunctionSummary &callee, const Bound &bound, const OuterCall &call, FunctionSummary &caller) {
+Bound substitute(const Node &callee, const StoredCall &call, Node &caller) {
+    const StoredFunction &fn = *callee.fn;
     int mapped[cost::kSizes];
     for (size_t s = 0; s < callee.size_count && s < cost::kSizes; s++) {
-        const Form &size = callee.sizes[s];
+        const Form size = unpack(callee.sizes[s]);
         Form total = Form::of_constant(0);
         for (uint8_t i = 0; i < size.count && total.valid; i++) {
-            const Atom &atom = callee.atoms[size.parts[i].atom];
+            const Atom &atom = fn.atoms[size.parts[i].atom];
             double coef = size.parts[i].coef;
             int param = -1;
-            for (uint8_t p = 0; p < callee.param_count && param < 0; p++) {
-                if (text_equals(callee.params[p], atom.name)) param = p;
+            for (uint8_t p = 0; p < fn.param_count && param < 0; p++) {
+                if (text_equals(fn.params[p], atom.name)) param = p;
             }
             if (param < 0 || param >= call.argc) continue;
-            const Value &v = call.args[param];
-            total = cost::combine(total, coef > 0 ? v.hi : v.lo, coef);
+            // The lower form for a part counted against the size.
+            size_t index =
+                coef < 0 && call.ranges ? call.argc + static_cast<size_t>(param) : static_cast<size_t>(param);
+            total = cost::combine(total, form_at(call, index), coef);
         }
         mapped[s] = add_size(caller, total);
     }
+    const Bound bound = unpack(callee.total);
     Bound result;
     result.unknown = bound.unknown;
     for (uint8_t t = 0; t < bound.count; t++) {
@@ -171,13 +348,15 @@ Bound substitute(const FunctionSummary &callee, const Bound &bound, const OuterC
     return result;
 }
 
-// Prints a bound of fn.
-void print(const FunctionSummary &fn, const Bound &bound, char *out, size_t room) {
+// Prints a bound of the node's function.
+void print(const Node &n, const Bound &bound, char *out, size_t room) {
     cost::Function view{};
-    view.atom_count = std::min<uint8_t>(fn.atom_count, static_cast<uint8_t>(cost::kAtoms));
-    for (uint8_t i = 0; i < view.atom_count; i++) view.atoms[i] = fn.atoms[i];
-    view.sizes = fn.sizes;
-    view.size_count = fn.size_count;
+    view.atom_count = std::min<uint8_t>(n.fn->atom_count, static_cast<uint8_t>(cost::kAtoms));
+    for (uint8_t i = 0; i < view.atom_count; i++) view.atoms[i] = n.fn->atoms[i];
+    Form sizes[cost::kSizes];
+    for (size_t i = 0; i < n.size_count && i < cost::kSizes; i++) sizes[i] = unpack(n.sizes[i]);
+    view.sizes = sizes;
+    view.size_count = std::min(n.size_count, cost::kSizes);
     cost::NameTable names;
     cost::fill_names(view, names);
     bound_print(bound, names.view(), out, room);
@@ -186,7 +365,7 @@ void print(const FunctionSummary &fn, const Bound &bound, char *out, size_t room
 
 // The line of what costs most in a function's report (its definition's
 // line without one).
-int heaviest_line(const FunctionSummary &fn) {
+int heaviest_line(const StoredFunction &fn) {
     const ComplexityResult *result = fn.report != nullptr ? fn.report->complexity_result : nullptr;
     if (result == nullptr || result->explanation_count == 0) return fn.line;
     const ComplexityExplanation *best = &result->explanations[0];
@@ -206,19 +385,19 @@ const char *base_name(const char *path) {
 
 class Resolver {
   public:
-    Resolver(Node *nodes, size_t count, int *targets, const Config &config)
-        : nodes_(nodes), count_(count), targets_(targets), config_(config) {}
+    Resolver(Node *nodes, size_t count, const int *targets, const Config &config, Slab &work)
+        : nodes_(nodes), count_(count), targets_(targets), config_(config), work_(work) {}
 
     // Tarjan's algorithm without recursion; each component is resolved as
-    // it completes, callees first.
-    bool run(Arena &arena) {
+    // it completes, callees first. False when memory runs out.
+    bool run() {
         struct Frame {
             size_t node;
             size_t next;
         };
-        auto *stack = static_cast<size_t *>(arena.reserve(count_ * sizeof(size_t) + 1));
-        auto *frames = static_cast<Frame *>(arena.reserve(count_ * sizeof(Frame) + 1));
-        auto *members = static_cast<size_t *>(arena.reserve(count_ * sizeof(size_t) + 1));
+        auto *stack = static_cast<size_t *>(work_.reserve(count_ * sizeof(size_t) + 1));
+        auto *frames = static_cast<Frame *>(work_.reserve(count_ * sizeof(Frame) + 1));
+        auto *members = static_cast<size_t *>(work_.reserve(count_ * sizeof(size_t) + 1));
         if (stack == nullptr || frames == nullptr || members == nullptr) return false;
         size_t stack_size = 0;
         int counter = 0;
@@ -233,7 +412,7 @@ class Resolver {
             while (depth > 0) {
                 Frame &top = frames[depth - 1];
                 Node &n = nodes_[top.node];
-                if (top.next < n.summary->call_count) {
+                if (top.next < n.fn->call_count) {
                     int target = targets_[n.calls_at + top.next++];
                     if (target < 0) continue;
                     Node &next = nodes_[target];
@@ -257,7 +436,9 @@ class Resolver {
                         members[count++] = member;
                     } while (member != top.node);
                     component++;
-                    for (size_t i = 0; i < count; i++) resolve(nodes_[members[i]]);
+                    for (size_t i = 0; i < count; i++) {
+                        if (!resolve(nodes_[members[i]])) return false;
+                    }
                     for (size_t i = 0; i < count; i++) nodes_[members[i]].done = true;
                 }
                 size_t finished = top.node;
@@ -273,16 +454,23 @@ class Resolver {
 
   private:
     // A function's cost with the calls into other files added, and its
-    // report brought up to date.
-    void resolve(Node &n) {
-        FunctionSummary &fn = *n.summary;
+    // report brought up to date; false when memory runs out.
+    bool resolve(Node &n) {
+        const StoredFunction &fn = *n.fn;
+        size_t reached = 0;
+        for (size_t i = 0; i < fn.call_count; i++) reached += targets_[n.calls_at + i] >= 0 ? 1 : 0;
+        n.size_room = std::min(cost::kSizes, fn.size_count + 2 * reached);
+        n.sizes = static_cast<PackedForm *>(work_.reserve(n.size_room * sizeof(PackedForm) + 1));
+        if (n.sizes == nullptr) return false;
+        n.size_count = fn.size_count;
+        for (size_t i = 0; i < fn.size_count; i++) n.sizes[i] = fn.sizes[i];
         n.total = fn.bound;
         n.confidence = fn.confidence;
         n.heaviest = -1;
-        if (!fn.costed) return;
+        if (!fn.costed) return true;
+        Bound total = unpack(fn.bound);
         // Calls that all reach a definition are no longer an assumption.
-        bool all_found = true;
-        for (size_t i = 0; i < fn.call_count; i++) all_found = all_found && targets_[n.calls_at + i] >= 0;
+        bool all_found = reached == fn.call_count;
         if (fn.callees_assumed && all_found && n.confidence > 0.7 && n.confidence < 0.9) n.confidence += 0.1;
         int heaviest_rank = complexity_class_rank(COMPLEXITY_O_1);
         Bound heaviest_cost;
@@ -292,12 +480,12 @@ class Resolver {
             const Node &callee = nodes_[target];
             // Within a cycle of calls across files, or a callee the model
             // did not cost: taken as constant.
-            if (!callee.done || !callee.summary->costed) continue;
-            const OuterCall &call = fn.calls[i];
-            Bound cost = substitute(*callee.summary, callee.total, call, fn);
+            if (!callee.done || !callee.fn->costed) continue;
+            const StoredCall &call = fn.calls[i];
+            Bound cost = substitute(callee, call, n);
             if (cost.is_constant() && !cost.unknown) continue;
-            Bound part = bound_multiply(*call.multiplier, cost);
-            n.total = bound_add(n.total, part);
+            Bound part = call.multiplier != nullptr ? bound_multiply(unpack(*call.multiplier), cost) : cost;
+            total = bound_add(total, part);
             n.confidence = std::min(n.confidence, callee.confidence);
             int rank = complexity_class_rank(bound_class(part));
             if (rank > heaviest_rank || (cost.unknown && n.heaviest < 0)) {
@@ -306,7 +494,9 @@ class Resolver {
                 heaviest_cost = cost;
             }
         }
-        update_report(n, heaviest_cost);
+        if (n.heaviest >= 0 && !pack(total, n.total, work_)) return false;
+        update_report(n, heaviest_cost, total);
+        return true;
     }
 
     // "g -> h (h.c:120)": the calls that lead from a call to where its cost
@@ -315,21 +505,22 @@ class Resolver {
         const Node *at = &from;
         out[0] = '\0';
         for (int hops = 0; hops < 4; hops++) {
-            append_cut(out, room, at->summary->name);
+            append_cut(out, room, at->fn->name);
             if (at->heaviest < 0) break;
             const Node &next = nodes_[targets_[at->calls_at + static_cast<size_t>(at->heaviest)]];
             append_cut(out, room, " -> ");
             at = &next;
         }
         char where[128];
-        std::snprintf(where, sizeof where, " (%s:%d)", base_name(at->summary->path), heaviest_line(*at->summary));
+        std::snprintf(where, sizeof where, " (%s:%d)", base_name(at->fn->path), heaviest_line(*at->fn));
         append_cut(out, room, where);
     }
 
-    // The callees of fn's calls that reach no single definition (kind -1:
-    // none in the run, -2: several), each once, quoted, as far as room goes.
+    // The callees of the node's calls that reach no single definition
+    // (kind -1: none in the run, -2: several), each once, quoted, as far as
+    // room goes.
     size_t unresolved(const Node &n, int kind, char *names, size_t room, bool *more) const {
-        const FunctionSummary &fn = *n.summary;
+        const StoredFunction &fn = *n.fn;
         size_t listed = 0;
         *more = false;
         names[0] = '\0';
@@ -337,7 +528,7 @@ class Resolver {
             if (targets_[n.calls_at + i] != kind) continue;
             bool seen = false;
             for (size_t k = 0; k < i && !seen; k++) {
-                seen = targets_[n.calls_at + k] == kind && text_equals(fn.calls[k].callee, fn.calls[i].callee);
+                seen = targets_[n.calls_at + k] == kind && fn.calls[k].callee == fn.calls[i].callee;
             }
             if (seen) continue;
             if (listed == 4) {
@@ -388,8 +579,8 @@ class Resolver {
         }
     }
 
-    void update_report(Node &n, const Bound &heaviest_cost) {
-        FunctionSummary &fn = *n.summary;
+    void update_report(Node &n, const Bound &heaviest_cost, const Bound &total) {
+        const StoredFunction &fn = *n.fn;
         if (fn.report == nullptr || fn.report->complexity_result == nullptr) return;
         ComplexityResult *result = fn.report->complexity_result;
         rewrite_unknown_note(n, result);
@@ -406,29 +597,30 @@ class Resolver {
             pick_bottleneck(result);
             return;
         }
-        const OuterCall &call = fn.calls[n.heaviest];
+        const StoredCall &call = fn.calls[n.heaviest];
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
-        ComplexityClass c = bound_class(n.total);
+        Bound times = call.multiplier != nullptr ? unpack(*call.multiplier) : Bound::constant();
+        ComplexityClass c = bound_class(total);
         char cost_text[96];
-        char times[96];
+        char times_text[96];
         char path[256];
-        print(fn, heaviest_cost, cost_text, sizeof cost_text);
-        print(fn, *call.multiplier, times, sizeof times);
+        print(n, heaviest_cost, cost_text, sizeof cost_text);
+        print(n, times, times_text, sizeof times_text);
         path_of(callee, path, sizeof path);
         char text[512];
-        if (call.multiplier->is_constant()) {
+        if (times.is_constant()) {
             std::snprintf(text, sizeof text, "Call to '%s' costs O(%s) -> %s, via %s", call.callee, cost_text,
                           complexity_class_to_string(c), path);
         } else {
             std::snprintf(text, sizeof text, "Call to '%s' costs O(%s), %s times -> %s, via %s", call.callee, cost_text,
-                          times, complexity_class_to_string(c), path);
+                          times_text, complexity_class_to_string(c), path);
         }
-        complexity_result_add_explanation(result, "call", bound_class(bound_multiply(*call.multiplier, heaviest_cost)),
-                                          call.line, text, nullptr);
+        complexity_result_add_explanation(result, "call", bound_class(bound_multiply(times, heaviest_cost)), call.line,
+                                          text, nullptr);
         result->complexity = c;
         result->confidence = c == COMPLEXITY_UNKNOWN ? 0.5 : n.confidence;
         char bound_text[256];
-        print(fn, n.total, bound_text, sizeof bound_text);
+        print(n, total, bound_text, sizeof bound_text);
         char *copy = copy_text(bound_text);
         if (copy != nullptr) {
             std::free(result->bound);
@@ -440,13 +632,92 @@ class Resolver {
 
     Node *nodes_;
     size_t count_;
-    int *targets_;
+    const int *targets_;
     const Config &config_;
+    Slab &work_;
 };
+
+size_t name_hash(const char *name) {
+    size_t h = 1469598103934665603u;
+    for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211u;
+    return h;
+}
 
 }  // namespace
 
-ProgramStore::~ProgramStore() = default;
+Slab::~Slab() {
+    while (blocks_ != nullptr) {
+        Block *next = blocks_->next;
+        std::free(blocks_);
+        blocks_ = next;
+    }
+}
+
+void *Slab::reserve(size_t size) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    size = (size + kAlign - 1) & ~(kAlign - 1);
+    if (size > available_) {
+        constexpr size_t kHead = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
+        size_t wanted = size > kBlock / 4 ? size : kBlock;
+        auto *block = static_cast<Block *>(std::malloc(kHead + wanted));
+        if (block == nullptr) return nullptr;
+        block->next = blocks_;
+        blocks_ = block;
+        char *data = reinterpret_cast<char *>(block) + kHead;
+        // A large record gets its block; the current one goes on.
+        if (size > kBlock / 4) return data;
+        next_ = data;
+        available_ = wanted;
+    }
+    void *at = next_;
+    next_ += size;
+    available_ -= size;
+    return at;
+}
+
+void *Slab::allocate(size_t size) {
+    void *at = reserve(size);
+    if (at != nullptr) std::memset(at, 0, size);
+    return at;
+}
+
+char *Slab::copy(const char *text) {
+    size_t length = std::strlen(text);
+    auto *at = static_cast<char *>(reserve(length + 1));
+    if (at != nullptr) std::memcpy(at, text, length + 1);
+    return at;
+}
+
+ProgramStore::~ProgramStore() { std::free(names_); }
+
+const char *ProgramStore::intern(const char *name) {
+    if (name == nullptr) return nullptr;
+    if (2 * (name_count_ + 1) > name_slots_) {
+        // Twice the slots, every name placed anew.
+        size_t slots = name_slots_ == 0 ? 1024 : 2 * name_slots_;
+        auto *grown = static_cast<const char **>(std::calloc(slots, sizeof(const char *)));
+        if (grown == nullptr) return nullptr;
+        for (size_t i = 0; i < name_slots_; i++) {
+            if (names_[i] == nullptr) continue;
+            size_t at = name_hash(names_[i]) & (slots - 1);
+            while (grown[at] != nullptr) at = (at + 1) & (slots - 1);
+            grown[at] = names_[i];
+        }
+        std::free(names_);
+        names_ = grown;
+        name_slots_ = slots;
+    }
+    size_t at = name_hash(name) & (name_slots_ - 1);
+    while (names_[at] != nullptr) {
+        if (std::strcmp(names_[at], name) == 0) return names_[at];
+        at = (at + 1) & (name_slots_ - 1);
+    }
+    const char *copy = arena_.copy(name);
+    if (copy == nullptr) return nullptr;
+    names_[at] = copy;
+    name_count_++;
+    return copy;
+}
 
 bool ProgramStore::reserve(size_t files) {
     parts_ = static_cast<Part *>(arena_.allocate(files * sizeof(Part) + 1));
@@ -457,43 +728,124 @@ bool ProgramStore::reserve(size_t files) {
 bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t count) {
     std::lock_guard<std::mutex> guard(lock_);
     if (item >= part_count_ || count == 0) return item < part_count_;
-    auto *copies = static_cast<FunctionSummary *>(arena_.reserve(count * sizeof(FunctionSummary)));
-    if (copies == nullptr) return false;
+    auto *stored = static_cast<StoredFunction *>(arena_.allocate(count * sizeof(StoredFunction)));
+    if (stored == nullptr) return false;
     for (size_t i = 0; i < count; i++) {
-        if (!copy_summary(functions[i], copies[i], arena_)) return false;
+        const FunctionSummary &from = functions[i];
+        StoredFunction &to = stored[i];
+        to.name = intern(from.name);
+        to.path = from.path;
+        to.report = from.report;
+        to.line = from.line;
+        to.confidence = from.confidence;
+        to.costed = from.costed;
+        to.callees_assumed = from.callees_assumed;
+        to.atom_count = from.atom_count;
+        to.size_count = static_cast<uint8_t>(std::min(from.size_count, cost::kSizes));
+        to.param_count = from.param_count;
+        to.call_count = from.call_count;
+        // Nothing is taken for an empty list.
+        bool lost = false;
+        auto take = [&](size_t bytes) -> void * {
+            void *at = bytes > 0 ? arena_.reserve(bytes) : nullptr;
+            lost = lost || (bytes > 0 && at == nullptr);
+            return at;
+        };
+        auto *atoms = static_cast<Atom *>(take(from.atom_count * sizeof(Atom)));
+        auto *sizes = static_cast<PackedForm *>(take(to.size_count * sizeof(PackedForm)));
+        auto *params = static_cast<const char **>(take(from.param_count * sizeof(const char *)));
+        auto *calls = static_cast<StoredCall *>(take(from.call_count * sizeof(StoredCall)));
+        if (lost || to.name == nullptr || !pack(from.bound, to.bound, arena_)) return false;
+        for (uint8_t a = 0; a < from.atom_count; a++) atoms[a] = Atom{intern(from.atoms[a].name), from.atoms[a].kind};
+        for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(from.sizes[k]);
+        for (uint8_t k = 0; k < from.param_count; k++) params[k] = intern(from.params[k]);
+        const Bound *last_from = nullptr;
+        const PackedBound *last_to = nullptr;
+        size_t kept = 0;
+        for (size_t c = 0; c < from.call_count; c++) {
+            const OuterCall &call = from.calls[c];
+            StoredCall &d = calls[kept];
+            d.callee = intern(call.callee);
+            d.line = call.line;
+            d.argc = call.argc;
+            d.ranges = false;
+            for (uint8_t a = 0; a < call.argc; a++)
+                d.ranges = d.ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
+            uint8_t bytes[2 * cost::kArgs * (1 + cost::kParts * 5)];
+            size_t used = 0;
+            for (uint8_t a = 0; a < call.argc; a++) used += put_form(call.args[a].hi, bytes + used);
+            for (uint8_t a = 0; d.ranges && a < call.argc; a++) used += put_form(call.args[a].lo, bytes + used);
+            auto *args = used > 0 ? static_cast<uint8_t *>(arena_.reserve(used)) : nullptr;
+            if (d.callee == nullptr || (used > 0 && args == nullptr)) return false;
+            if (used > 0) std::memcpy(args, bytes, used);
+            d.args = args;
+            d.args_size = static_cast<uint16_t>(used);
+            // Calls in one loop share their iterations; none for no loop.
+            const PackedBound *multiplier = nullptr;
+            if (call.multiplier->is_constant() && !call.multiplier->unknown) {
+                multiplier = nullptr;
+            } else if (call.multiplier == last_from) {
+                multiplier = last_to;
+            } else {
+                auto *made = static_cast<PackedBound *>(arena_.reserve(sizeof(PackedBound)));
+                if (made == nullptr || !pack(*call.multiplier, *made, arena_)) return false;
+                last_from = call.multiplier;
+                last_to = made;
+                multiplier = made;
+            }
+            d.multiplier = multiplier;
+            // The same call again (the callee, its arguments, its loops)
+            // costs what it cost: it is kept once.
+            bool again = false;
+            for (size_t k = kept > 64 ? kept - 64 : 0; k < kept && !again; k++) {
+                const StoredCall &e = calls[k];
+                again = e.callee == d.callee && e.multiplier == d.multiplier && e.argc == d.argc &&
+                        e.ranges == d.ranges && e.args_size == d.args_size &&
+                        (d.args_size == 0 || std::memcmp(e.args, d.args, d.args_size) == 0);
+            }
+            if (!again) kept++;
+        }
+        to.call_count = kept;
+        to.atoms = atoms;
+        to.sizes = sizes;
+        to.params = params;
+        to.calls = calls;
     }
-    parts_[item] = Part{copies, count};
+    parts_[item] = Part{stored, count};
     return true;
 }
 
 void ProgramStore::resolve(const Config &config) {
     size_t total = 0;
-    for (size_t i = 0; i < part_count_; i++) total += parts_[i].count;
-    if (total == 0) return;
-    Arena work;
-    auto *nodes = static_cast<Node *>(work.reserve(total * sizeof(Node)));
-    auto *by_name = static_cast<size_t *>(work.reserve(total * sizeof(size_t)));
     size_t call_total = 0;
     for (size_t i = 0; i < part_count_; i++) {
+        total += parts_[i].count;
         for (size_t k = 0; k < parts_[i].count; k++) call_total += parts_[i].functions[k].call_count;
     }
+    if (total == 0) return;
+    Slab work;
+    auto *nodes = static_cast<Node *>(work.reserve(total * sizeof(Node)));
+    auto *by_name = static_cast<size_t *>(work.reserve(total * sizeof(size_t)));
     auto *targets = static_cast<int *>(work.reserve(call_total * sizeof(int) + 1));
     if (nodes == nullptr || by_name == nullptr || targets == nullptr) return;
     size_t at = 0;
     size_t calls_at = 0;
     for (size_t i = 0; i < part_count_; i++) {
         for (size_t k = 0; k < parts_[i].count; k++) {
-            FunctionSummary &fn = parts_[i].functions[k];
-            new (&nodes[at]) Node{};
-            nodes[at].summary = &fn;
-            nodes[at].calls_at = calls_at;
+            const StoredFunction &fn = parts_[i].functions[k];
+            Node &n = *new (&nodes[at]) Node{};
+            n.fn = &fn;
+            n.calls_at = calls_at;
+            n.order = -1;
+            n.component = -1;
             by_name[at] = at;
             calls_at += fn.call_count;
             at++;
         }
     }
+    // Names are kept once: the same name is the same pointer.
     std::sort(by_name, by_name + total, [nodes](size_t a, size_t b) {
-        int order = std::strcmp(nodes[a].summary->name, nodes[b].summary->name);
+        int order = std::strcmp(nodes[a].fn->name, nodes[b].fn->name);
         return order != 0 ? order < 0 : a < b;
     });
     // A call reaches the one definition of its name; a name defined more
@@ -503,24 +855,22 @@ void ProgramStore::resolve(const Config &config) {
         size_t high = total;
         while (low < high) {
             size_t mid = (low + high) / 2;
-            if (std::strcmp(nodes[by_name[mid]].summary->name, name) < 0) {
+            if (std::strcmp(nodes[by_name[mid]].fn->name, name) < 0) {
                 low = mid + 1;
             } else {
                 high = mid;
             }
         }
-        if (low == total || std::strcmp(nodes[by_name[low]].summary->name, name) != 0) return -1;
-        if (low + 1 < total && std::strcmp(nodes[by_name[low + 1]].summary->name, name) == 0) return -2;
+        if (low == total || nodes[by_name[low]].fn->name != name) return -1;
+        if (low + 1 < total && nodes[by_name[low + 1]].fn->name == name) return -2;
         return static_cast<int>(by_name[low]);
     };
     for (size_t n = 0; n < total; n++) {
-        const FunctionSummary &fn = *nodes[n].summary;
-        for (size_t c = 0; c < fn.call_count; c++) {
-            targets[nodes[n].calls_at + c] = fn.calls[c].callee != nullptr ? find(fn.calls[c].callee) : -1;
-        }
+        const StoredFunction &fn = *nodes[n].fn;
+        for (size_t c = 0; c < fn.call_count; c++) targets[nodes[n].calls_at + c] = find(fn.calls[c].callee);
     }
-    Resolver resolver(nodes, total, targets, config);
-    resolver.run(work);
+    Resolver resolver(nodes, total, targets, config, work);
+    resolver.run();
 }
 
 }  // namespace varnel

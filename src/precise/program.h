@@ -63,7 +63,35 @@ struct FunctionSummary {
 // (texts copied too); false when memory runs out.
 bool copy_summary(const FunctionSummary &from, FunctionSummary &to, Arena &arena);
 
-// The summaries of every file of a run, in the order of the run's files.
+struct StoredFunction;
+
+// Records that live as long as the run, in large blocks of their own
+// (apart from the many small blocks each file's analysis takes and gives
+// back).
+class Slab {
+  public:
+    Slab() = default;
+    Slab(const Slab &) = delete;
+    Slab &operator=(const Slab &) = delete;
+    ~Slab();
+    // size bytes aligned for any record, their contents undefined; null
+    // when memory runs out.
+    void *reserve(size_t size);
+    void *allocate(size_t size);
+    char *copy(const char *text);
+
+  private:
+    struct Block {
+        Block *next;
+    };
+    static constexpr size_t kBlock = 1u << 20;
+    Block *blocks_ = nullptr;
+    char *next_ = nullptr;
+    size_t available_ = 0;
+};
+
+// The summaries of every file of a run, in the order of the run's files,
+// packed: names kept once, forms and bounds in as little room as they need.
 class ProgramStore {
   public:
     ProgramStore() = default;
@@ -73,7 +101,7 @@ class ProgramStore {
 
     // Room for the files of the run; false when memory runs out.
     bool reserve(size_t files);
-    // Copies the summaries of file number item (safe from several
+    // Keeps the summaries of file number item (safe from several
     // threads); false when memory runs out.
     bool adopt(size_t item, const FunctionSummary *functions, size_t count);
 
@@ -84,13 +112,20 @@ class ProgramStore {
 
   private:
     struct Part {
-        FunctionSummary *functions;
+        StoredFunction *functions;
         size_t count;
     };
+    // The one copy of a name.
+    const char *intern(const char *name);
+
     std::mutex lock_;
-    Arena arena_;
+    Slab arena_;
     Part *parts_ = nullptr;
     size_t part_count_ = 0;
+    // The names, by hash (open addressing; a power of two slots).
+    const char **names_ = nullptr;
+    size_t name_slots_ = 0;
+    size_t name_count_ = 0;
 };
 
 }  // namespace varnel
