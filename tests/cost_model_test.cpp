@@ -76,6 +76,47 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "while n != 1 (Unknown) -> Unknown",
      COMPLEXITY_O_LOG_N},
+    // An end pointer made before the loop, and a limit written as a sum.
+    {"int f(char *b, int n) { char *e = b + n; int c = 0; while (b < e) { c += *b; b++; } return c; }",
+     COMPLEXITY_O_N, "n", "",
+     "while b < e (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(char *buf, int n) { int c = 0; for (char *p = buf; p < buf + n; p++) c += *p; return c; }",
+     COMPLEXITY_O_N, "n", "",
+     "for p < buf + n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // Two cursors, one moved on each path: the sum of their distances.
+    {"int f(const int *a, int n, const int *b, int m) { int i = 0, j = 0, k = 0; "
+     "while (i < n && j < m) { if (a[i] < b[j]) i++; else j++; k++; } return k; }",
+     COMPLEXITY_O_N, "n + m", "",
+     "while i < n && j < m (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // Characters read at a cursor, tested after they are read: to the end
+    // of the string.
+    {"int f(const char *s, const char *t) { unsigned char a, b; for (;;) { a = *s++; b = *t++; "
+     "if (a != b) return a - b; if (!a) break; } return 0; }",
+     COMPLEXITY_O_N, "|s|", "",
+     "(;;) (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(const char *s) { int n = 0; while (*s >= '0' && *s <= '9') { n = n * 10 + *s - '0'; s++; } return n; }",
+     COMPLEXITY_O_N, "|s|", "",
+     "while *s >= '0' && *s <= '9' (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // A list walked until it comes back to where it began.
+    {"struct n { struct n *next; };\nint f(struct n *e) { int c = 0; for (struct n *p = e->next; p != e; p = p->next) c++; "
+     "return c; }",
+     COMPLEXITY_O_N, "|p|", "",
+     "for p != e (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // A flag the body sets is no bound; neither is a loop that never ends.
+    {"int f(int *a, int n) { int swapped = 1; while (swapped) { swapped = 0; if (a[0] > a[1]) swapped = 1; } return 0; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "while swapped (Unknown) -> Unknown",
+     COMPLEXITY_O_N},
+    {"void f(void) { for (;;) g(); }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "(;;) (Unknown) -> Unknown",
+     COMPLEXITY_O_N},
 };
 // clang-format on
 
@@ -93,6 +134,18 @@ const CostCase kCalls[] = {
      COMPLEXITY_O_N_LOG_N, "n log n", "",
      "Call to 'qsort' costs O(n log n) -> O(n log n)",
      COMPLEXITY_O_1},
+    // One item's size in a loop over the items sums to the whole; a
+    // constant table is no size.
+    {"#include <string.h>\nsize_t f(int argc, char **argv) { size_t t = 0; for (int i = 0; i < argc; i++) "
+     "t += strlen(argv[i]); return t; }",
+     COMPLEXITY_O_N, "argc + |argv|", "",
+     "for i < argc (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"#include <string.h>\nstatic const char table[] = \"ABCDEFGH\";\nint f(const char *s, int n) { int c = 0; "
+     "for (int i = 0; i < n; i++) c += strchr(table, s[i]) != 0; return c; }",
+     COMPLEXITY_O_N, "n", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     {"int f(int *a, int n) { helper(a, n); return a[0]; }",
      COMPLEXITY_O_1, "1", "",
      "Calls to 'helper' (not defined in the analysed files) counted as O(1)",

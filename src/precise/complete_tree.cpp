@@ -269,6 +269,17 @@ void note_constants(CompleteConversion &cv, TSNode node, uint8_t type, size_t de
             TSNode name = cv.tree.field(child, declarator_);
             if (cv.tree.is(name, identifier)) add_constant(cv, name);
         }
+        // A constant table: an array (or pointer) given a string or a list
+        // of values; its size is fixed.
+        if (constant && cv.tree.is(child, init_declarator) &&
+            TypeSet::of({string_literal, concatenated_string, initializer_list})
+                .has(cv.tree.type(cv.tree.field(child, value_)))) {
+            TSNode name = cv.tree.field(child, declarator_);
+            while (TypeSet::of({array_declarator, pointer_declarator}).has(cv.tree.type(name))) {
+                name = cv.tree.field(name, declarator_);
+            }
+            if (cv.tree.is(name, identifier)) add_constant(cv, name);
+        }
         return false;
     });
 }

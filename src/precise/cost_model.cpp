@@ -125,6 +125,42 @@ Bound substitute(Evaluation &ev, const Function &callee, const VarnelNode *call)
     return result;
 }
 
+// The collection an argument is one item of, when the item is the one the
+// innermost loop's variable selects (argv[i], items[i].name); null for
+// others.
+const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
+    if (ev.frame == nullptr || ev.frame->var == nullptr) return nullptr;
+    for (const VarnelNode *n = arg; n != nullptr;) {
+        if (n->type == NODE_CAST) {
+            n = n->pair.second;
+        } else if (n->type == NODE_MEMBER_ACCESS) {
+            n = n->member.object;
+        } else if (n->type == NODE_SUBSCRIPT) {
+            if (is_identifier(n->subscript.index, ev.frame->var)) return root_name(n->subscript.array);
+            return nullptr;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// A call linear in the size of one item of a collection, made once for
+// each item by the innermost loop: over the loop it costs the size of the
+// whole collection, charged to the loop once. False when the call is not
+// such a call.
+bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const VarnelNode *call) {
+    if (lib.cost != c_library::CallCost::linear || lib.first < 0 ||
+        static_cast<size_t>(lib.first) >= call->call.args.count) {
+        return false;
+    }
+    const char *collection = item_of_loop(ev, call->call.args.items[lib.first]);
+    if (collection == nullptr) return false;
+    Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
+    ev.frame->amortised = bound_add(ev.frame->amortised, whole);
+    return true;
+}
+
 Bound library_cost(Evaluation &ev, const c_library::LibraryCall &lib, const VarnelNode *call) {
     auto arg = [&](int index) -> Bound {
         if (index < 0 || static_cast<size_t>(index) >= call->call.args.count) return Bound::constant();
@@ -268,6 +304,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
         cost = callee.done ? substitute(ev, callee, node) : Bound::constant();
     } else if (const c_library::LibraryCall *lib = c_library::find_call_cost(name)) {
         cost = library_cost(ev, *lib, node);
+        if (charged_to_loop(ev, *lib, node)) return;
     } else {
         note_unknown_callee(ev, name);
         record_outer_call(ev, node);

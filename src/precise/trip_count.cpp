@@ -1315,7 +1315,18 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         w.ev.constant_line = w.loop->start_line;
     }
     bool log = worst == Progress::logarithmic;
-    Form range = ratio && log ? big_value.hi : combine(big_value.hi, small_value.lo, -1);
+    // A pointer's value is what lies ahead of it: p < e leaves p's rest
+    // minus e's to go.
+    auto ahead = [&w](const Value &v) {
+        for (uint8_t i = 0; v.hi.valid && i < v.hi.count; i++) {
+            if (w.ev.fn->atoms[v.hi.parts[i].atom].kind == AtomKind::size) return true;
+        }
+        return false;
+    };
+    bool pointers = small_value.valid() && big_value.valid() && ahead(small_value) && ahead(big_value);
+    Form range = ratio && log ? big_value.hi
+                 : pointers   ? combine(small_value.hi, big_value.lo, -1)
+                              : combine(big_value.hi, small_value.lo, -1);
     if (harmonic && !log) {
         log = true;
         out.harmonic = true;
@@ -1342,7 +1353,7 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     if (moving < 0 || big0.lo.coef(static_cast<uint8_t>(moving)) != 0) moving = single(big0);
     if (moving >= 0) {
         out.var = name_of(w, w.tracked[static_cast<size_t>(moving)]);
-        if (small_value.valid() && big_value.valid() && moving == single(small0) && !root) {
+        if (small_value.valid() && big_value.valid() && moving == single(small0) && !root && !pointers) {
             out.var_value = Value{small_value.lo, big_value.hi};
         }
     }
