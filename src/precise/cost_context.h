@@ -208,6 +208,8 @@ struct Note {
 struct LoopFrame {
     const VarnelNode *node;
     const char *var;
+    // The collection whose items var visits, one a pass; null for others.
+    const char *items;
     Bound iterations;
     Bound amortised;
     double constant_count;

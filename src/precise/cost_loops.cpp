@@ -159,6 +159,7 @@ struct LoopMarks {
     frame->call_bound[0] = '\0';
     frame->node = loop;
     frame->var = shape.var;
+    frame->items = shape.items;
     frame->iterations = shape.iterations;
     frame->constant_count = shape.constant_count;
     frame->symbolic = shape.symbolic;

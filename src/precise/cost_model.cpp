@@ -126,8 +126,8 @@ Bound substitute(Evaluation &ev, const Function &callee, const VarnelNode *call)
 }
 
 // The collection an argument is one item of, when the item is the one the
-// innermost loop's variable selects (argv[i], items[i].name); null for
-// others.
+// innermost loop visits on this pass (argv[i], items[i].name, the node p
+// walks to, the argument just read); null for others.
 const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
     if (ev.frame == nullptr || ev.frame->var == nullptr) return nullptr;
     for (const VarnelNode *n = arg; n != nullptr;) {
@@ -138,6 +138,8 @@ const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
         } else if (n->type == NODE_SUBSCRIPT) {
             if (is_identifier(n->subscript.index, ev.frame->var)) return root_name(n->subscript.array);
             return nullptr;
+        } else if (is_identifier(n, ev.frame->var)) {
+            return ev.frame->items;
         } else {
             return nullptr;
         }

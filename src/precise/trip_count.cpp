@@ -102,7 +102,7 @@ bool lin_same(const Lin &a, const Lin &b) {
 // from a head value along fields, an element read at a cursor (*p, s[i]),
 // or nothing known.
 struct Sym {
-    enum class Kind : uint8_t { range, chase, element, unknown };
+    enum class Kind : uint8_t { range, chase, element, read, unknown };
     Kind kind = Kind::unknown;
     Lin lo;
     Lin hi;
@@ -164,6 +164,7 @@ bool same_sym(const Sym &a, const Sym &b) {
         case Sym::Kind::chase:
             return a.base == b.base && a.steps == b.steps && a.forked == b.forked && text_equals(a.field, b.field);
         case Sym::Kind::element: return lin_same(a.lo, b.lo) && text_equals(a.text, b.text);
+        case Sym::Kind::read: return true;
         case Sym::Kind::range:
             return a.lo_open == b.lo_open && a.hi_open == b.hi_open && (a.lo_open || lin_same(a.lo, b.lo)) &&
                    (a.hi_open || lin_same(a.hi, b.hi));
@@ -261,11 +262,18 @@ bool path_key(const VarnelNode *node, std::string &out, int depth = 0) {
         out += node->member.field;
         return true;
     }
+    // *p: what p points at, as a variable of its own ((*input)++).
+    if (node->type == NODE_UNARY_OP && text_equals(node->unary.op, "*")) {
+        if (!path_key(node->unary.operand, out, depth + 1)) return false;
+        out.insert(0, "*");
+        return true;
+    }
     return false;
 }
 
-// The variable a key starts from ("s" of "s->len").
+// The variable a key starts from ("s" of "s->len" and of "*s").
 std::string_view key_root(std::string_view key) {
+    while (!key.empty() && key[0] == '*') key.remove_prefix(1);
     size_t at = key.find("->");
     return at == std::string_view::npos ? key : key.substr(0, at);
 }
@@ -283,6 +291,13 @@ bool searches_forward(const char *name) {
     constexpr std::string_view kSearches[] = {"strchr",    "strrchr", "memchr", "memrchr",    "rawmemchr",
                                               "strchrnul", "strpbrk", "strstr", "strcasestr", "memmem"};
     return name != nullptr && in_table(kSearches, name);
+}
+
+// Library calls that take the next part of the input.
+bool reads_input(const char *name) {
+    constexpr std::string_view kReads[] = {"getchar", "fgets",   "scanf", "fscanf", "getc",  "fgetc",
+                                           "fread",   "getline", "read",  "gets",   "va_arg"};
+    return in_table(kReads, name);
 }
 
 // Library calls that return a count not below zero.
@@ -318,7 +333,7 @@ struct Walk {
             if (a == key) return true;
         }
         // A field of a pointer the loop moves, or hands to a call.
-        if (key.find("->") != std::string_view::npos) {
+        if (key_root(key).size() != key.size()) {
             std::string_view root = key_root(key);
             for (const std::string &a : assigned) {
                 if (a == root) return true;
@@ -402,9 +417,13 @@ void collect_writes(Walk &w, const VarnelNode *root) {
 void collect_reads(const VarnelNode *node, std::vector<std::string> &out, int depth = 0) {
     if (node == nullptr || depth > 200) return;
     std::string key;
-    if ((node->type == NODE_IDENTIFIER || node->type == NODE_MEMBER_ACCESS) && path_key(node, key)) {
+    bool named = node->type == NODE_IDENTIFIER || node->type == NODE_MEMBER_ACCESS || unary_is(node, "*");
+    if (named && path_key(node, key)) {
         add_unique(out, key);
-        if (node->type == NODE_MEMBER_ACCESS) add_unique(out, std::string(key_root(key)));
+        if (node->type != NODE_IDENTIFIER) {
+            add_unique(out, std::string(key_root(key)));
+            if (unary_is(node, "*")) collect_reads(node->unary.operand, out, depth + 1);
+        }
         return;
     }
     for_each_child(node, [&](const VarnelNode *child) { collect_reads(child, out, depth + 1); });
@@ -462,9 +481,7 @@ Sym invariant_value(Walk &w, const VarnelNode *e) {
 void forget_fields(Walk &w, Env &env, std::string_view root) {
     for (size_t k = 0; k < w.tracked.size(); k++) {
         std::string_view key = w.tracked[k];
-        if (key.size() > root.size() && key.substr(0, root.size()) == root && key.substr(root.size(), 2) == "->") {
-            env.v[k] = Sym::unknown();
-        }
+        if (key.size() > root.size() && key_root(key) == root) env.v[k] = Sym::unknown();
     }
 }
 
@@ -577,6 +594,13 @@ Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
 
 Sym eval_call(Walk &w, Env &env, const VarnelNode *e, int depth) {
     Sym first = Sym::unknown();
+    // Each call reads the next item of the input (or of the arguments).
+    if (e->call.name != nullptr && reads_input(e->call.name)) {
+        for (size_t i = 0; i < e->call.args.count; i++) eval(w, env, e->call.args.items[i], depth + 1);
+        Sym s;
+        s.kind = Sym::Kind::read;
+        return s;
+    }
     bool fixed = invariant_expression(w, e);
     if (fixed) return invariant_value(w, e);
     for (size_t i = 0; i < e->call.args.count; i++) {
@@ -633,6 +657,8 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
                 write(w, env, e->unary.operand, Sym::unknown());
                 return Sym::unknown();
             }
+            std::string key;
+            if (op == "*" && path_key(e, key) && w.tracked_index(key) >= 0) return read(w, env, e);
             Sym operand = eval(w, env, e->unary.operand, depth + 1);
             if (op == "-") return sym_scale(operand, -1);
             if (op == "+") return operand;
@@ -1140,6 +1166,7 @@ struct Candidate {
     bool harmonic = false;
     const char *var = nullptr;
     Value var_value = Value::invalid();
+    const char *items = nullptr;
 };
 
 // How a distance at the head, head, compares with the distance after one
@@ -1470,6 +1497,17 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         k = w.tracked_index(key);
     }
     if (k < 0) return false;
+    // Given the next item read on every pass (arg = va_arg(ap, char *)):
+    // as many passes as there are items.
+    bool reads = !back.empty();
+    for (const Env &env : back) reads = reads && env.v[k].kind == Sym::Kind::read;
+    if (reads) {
+        out.bound = size_bound(w.ev, named_value(w.ev, "input", true).hi);
+        out.symbolic = true;
+        out.var = name_of(w, key);
+        out.items = "input";
+        return true;
+    }
     // Moved along fields on every pass.
     bool chased = !back.empty();
     bool forked = false;
@@ -1488,6 +1526,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         out.balanced = forked;
         out.symbolic = true;
         out.var = name_of(w, key);
+        if (!forked) out.items = out.var;
         return true;
     }
     // A search from a pointer that moves past what it found:
@@ -1539,10 +1578,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
 bool input_call(const VarnelNode *node, int depth = 0) {
     if (node == nullptr || depth > 200) return false;
     if (node->type == NODE_CALL) {
-        // Each call takes the next part of the input (or of the arguments).
-        constexpr std::string_view kReads[] = {"getchar", "fgets",   "scanf", "fscanf", "getc",  "fgetc",
-                                               "fread",   "getline", "read",  "gets",   "va_arg"};
-        if (node->call.name != nullptr && in_table(kReads, node->call.name)) return true;
+        if (node->call.name != nullptr && reads_input(node->call.name)) return true;
     }
     bool found = false;
     for_each_child(node, [&](const VarnelNode *child) {
@@ -1653,6 +1689,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.harmonic = best.harmonic;
         shape.var = best.var;
         shape.var_value = best.var_value;
+        shape.items = best.items;
         return shape;
     }
     shape.unbounded = true;

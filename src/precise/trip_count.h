@@ -30,6 +30,9 @@ struct LoopShape {
     bool unbounded = false;
     // The range of var inside the body, when known.
     Value var_value = Value::invalid();
+    // Each pass visits a new item of this collection (a list var walks, the
+    // input var is read from): what the items' sizes add up to.
+    const char *items = nullptr;
 };
 
 // The iterations of a for, while or do-while loop.
