@@ -21,6 +21,8 @@ struct OuterCall;
 
 namespace varnel::cost {
 
+struct LoopWrites;
+
 constexpr size_t kAtoms = 16;
 constexpr size_t kSizes = 16;
 constexpr size_t kParts = 4;
@@ -252,6 +254,11 @@ struct Evaluation {
     Text warnings[4];
     size_t warning_count;
     NameTable names;
+    // What each loop of the function being evaluated may change, made
+    // when its first loop is counted (for writes_for), sorted by loop.
+    const Function *writes_for;
+    const LoopWrites *writes;
+    size_t write_count;
     // The iterations around the last call into another file, and the loop
     // they belong to: calls in one loop share them.
     const VarnelNode *multiplier_loop;

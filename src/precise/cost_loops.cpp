@@ -37,9 +37,11 @@ bool reset_in(const VarnelNode *node, const char *var, const VarnelNode *skip, i
     return found;
 }
 
-// A variable stepped by ++ or -- in node; null when there is none.
+// A variable stepped by ++ or -- in node, outside the loops in it; null
+// when there is none.
 const char *stepped_variable(const VarnelNode *node, int depth = 0) {
-    if (node == nullptr || depth > 400) return nullptr;
+    // A loop inside steps variables of its own.
+    if (node == nullptr || depth > 400 || (depth > 0 && varnel_node_is_loop(node->type))) return nullptr;
     if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand)) {
         return node->unary.operand->identifier.name;
     }

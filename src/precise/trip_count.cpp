@@ -8,7 +8,9 @@
 // The smallest such bound is the loop's; without one its count is unknown.
 #include "precise/trip_count.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -27,6 +29,9 @@ constexpr size_t kTerms = 4;
 constexpr size_t kEnvs = 8;
 constexpr size_t kSymbols = 250;
 constexpr int kDepth = 96;
+// Inner loops followed path by path below the loop being counted; deeper
+// ones change what they may write.
+constexpr int kInnerLoops = 3;
 
 // ---- Linear forms over the values at the loop's head ----------------------
 
@@ -321,6 +326,8 @@ struct Walk {
     std::vector<std::string> tracked;
     std::vector<std::string> invariants;
     bool gave_up = false;
+    // How many inner loops deep the walk is.
+    int loop_nesting = 0;
     // The exits inside the body ("if (c) break;"), and the paths that reach
     // each, as the walk meets them.
     std::vector<const VarnelNode *> exit_tests;
@@ -374,42 +381,129 @@ void add_unique(std::vector<std::string> &list, std::string key) {
     list.push_back(std::move(key));
 }
 
-// Lists what the loop may change, its labels and its gotos.
-void collect_writes(Walk &w, const VarnelNode *root) {
-    // With a stack of its own: a write missed would be a bound unsound.
-    std::vector<const VarnelNode *> pending{root};
+}  // namespace
+
+// What one loop may change (assigned, stepped, declared, its address
+// taken), the roots it hands to calls, its labels and its gotos.
+struct LoopWrites {
+    enum Kind : uint8_t { assigned, passed, label, jump };
+    const VarnelNode *loop;
+    const char *const *keys;
+    const uint8_t *kinds;
+    size_t count;
+};
+
+namespace {
+
+struct WriteSet {
+    std::vector<std::string> keys;
+    std::vector<uint8_t> kinds;
+
+    void add(std::string key, uint8_t kind) {
+        for (size_t i = 0; i < keys.size(); i++) {
+            if (kinds[i] == kind && keys[i] == key) return;
+        }
+        keys.push_back(std::move(key));
+        kinds.push_back(kind);
+    }
+};
+
+// One pass over a function's body: each loop's writes, its inner loops'
+// included, into table (from the file's arena); false when memory runs
+// out.
+bool gather_writes(const VarnelNode *node, WriteSet *current, std::vector<LoopWrites> &table, Arena &arena) {
+    if (node == nullptr) return true;
     std::string key;
-    while (!pending.empty()) {
-        const VarnelNode *node = pending.back();
-        pending.pop_back();
-        if (node == nullptr) continue;
+    if (current != nullptr) {
         switch (node->type) {
             case NODE_ASSIGNMENT:
-                if (path_key(node->binary.left, key)) add_unique(w.assigned, key);
+                if (path_key(node->binary.left, key)) current->add(key, LoopWrites::assigned);
                 break;
             case NODE_UNARY_OP:
                 if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) &&
                     path_key(node->unary.operand, key)) {
-                    add_unique(w.assigned, key);
+                    current->add(key, LoopWrites::assigned);
                 }
                 break;
             case NODE_VARIABLE_DECL:
-                if (node->decl.name != nullptr) add_unique(w.assigned, node->decl.name);
+                if (node->decl.name != nullptr) current->add(node->decl.name, LoopWrites::assigned);
                 break;
             case NODE_CALL:
                 for (size_t i = 0; i < node->call.args.count; i++) {
-                    if (path_key(node->call.args.items[i], key)) add_unique(w.passed, std::string(key_root(key)));
+                    if (path_key(node->call.args.items[i], key)) {
+                        current->add(std::string(key_root(key)), LoopWrites::passed);
+                    }
                 }
                 break;
             case NODE_LABEL:
-                if (node->label.name != nullptr) add_unique(w.labels, node->label.name);
+                if (node->label.name != nullptr) current->add(node->label.name, LoopWrites::label);
                 break;
             case NODE_GOTO:
-                if (node->label.name != nullptr) add_unique(w.gotos, node->label.name);
+                if (node->label.name != nullptr) current->add(node->label.name, LoopWrites::jump);
                 break;
             default: break;
         }
-        for_each_child(node, [&](const VarnelNode *child) { pending.push_back(child); });
+    }
+    if (!varnel_node_is_loop(node->type)) {
+        bool kept = true;
+        for_each_child(node,
+                       [&](const VarnelNode *child) { kept = kept && gather_writes(child, current, table, arena); });
+        return kept;
+    }
+    WriteSet own;
+    bool kept = true;
+    for_each_child(node, [&](const VarnelNode *child) { kept = kept && gather_writes(child, &own, table, arena); });
+    auto *keys = static_cast<const char **>(arena.reserve(own.keys.size() * sizeof(const char *) + 1));
+    auto *kinds = static_cast<uint8_t *>(arena.reserve(own.kinds.size() + 1));
+    if (!kept || keys == nullptr || kinds == nullptr) return false;
+    for (size_t i = 0; i < own.keys.size(); i++) {
+        keys[i] = arena.copy(own.keys[i].data(), own.keys[i].size());
+        kinds[i] = own.kinds[i];
+        if (keys[i] == nullptr) return false;
+        if (current != nullptr) current->add(own.keys[i], own.kinds[i]);
+    }
+    table.push_back(LoopWrites{node, keys, kinds, own.keys.size()});
+    return true;
+}
+
+// The writes of a loop of the function being evaluated, the table made
+// when first asked for; null when memory ran out.
+const LoopWrites *writes_of(Evaluation &ev, const VarnelNode *loop) {
+    if (ev.writes_for != ev.fn) {
+        ev.writes_for = ev.fn;
+        ev.writes = nullptr;
+        ev.write_count = 0;
+        std::vector<LoopWrites> table;
+        Arena &arena = ev.file->arena;
+        if (!gather_writes(ev.fn->definition->function.body, nullptr, table, arena)) return nullptr;
+        std::sort(table.begin(), table.end(),
+                  [](const LoopWrites &a, const LoopWrites &b) { return std::less<>()(a.loop, b.loop); });
+        auto *kept = static_cast<LoopWrites *>(arena.reserve(table.size() * sizeof(LoopWrites) + 1));
+        if (kept == nullptr) return nullptr;
+        std::copy(table.begin(), table.end(), kept);
+        ev.writes = kept;
+        ev.write_count = table.size();
+    }
+    const LoopWrites *end = ev.writes + ev.write_count;
+    const LoopWrites *at = std::lower_bound(
+        ev.writes, end, loop, [](const LoopWrites &w, const VarnelNode *node) { return std::less<>()(w.loop, node); });
+    return at != end && at->loop == loop ? at : nullptr;
+}
+
+// Lists what the loop may change, its labels and its gotos; a loop outside
+// the function's body (none is) or memory running out gives up.
+void collect_writes(Walk &w, const VarnelNode *loop) {
+    const LoopWrites *writes = writes_of(w.ev, loop);
+    if (writes == nullptr) {
+        w.gave_up = true;
+        return;
+    }
+    for (size_t i = 0; i < writes->count; i++) {
+        std::vector<std::string> *list = writes->kinds[i] == LoopWrites::assigned ? &w.assigned
+                                         : writes->kinds[i] == LoopWrites::passed ? &w.passed
+                                         : writes->kinds[i] == LoopWrites::label  ? &w.labels
+                                                                                  : &w.gotos;
+        list->emplace_back(writes->keys[i]);
     }
 }
 
@@ -782,7 +876,7 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
 // a variable that only grows (or only shrinks, or only moves along fields)
 // on every path keeps that direction; others are unknown after it.
 void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets &outer, int depth) {
-    if (depth > kDepth / 2 || out_of_stack(w.ev)) {
+    if (w.loop_nesting >= kInnerLoops || depth > kDepth / 2 || out_of_stack(w.ev)) {
         // Too deep to follow: whatever the inner loop may change is
         // unknown after it, the rest as it was.
         Walk inner(w.ev, loop);
@@ -798,6 +892,7 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
     Envs around{w.identity()};
     Envs breaks;
     Envs continues;
+    w.loop_nesting++;
     if (loop->type != NODE_DO_WHILE) eval_all(w, around, condition);
     Envs leaving = around;  // the condition fails at once
     walk(w, loop_body(loop), around, Targets{&breaks, &continues}, depth + 1);
@@ -806,6 +901,7 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
     if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
     merge(w, around, breaks);
     merge(w, around, leaving);
+    w.loop_nesting--;
     for (size_t k = 0; k < w.tracked.size(); k++) {
         Lin head = Lin::of_symbol(static_cast<uint8_t>(k));
         bool same = true;
