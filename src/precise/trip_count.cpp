@@ -31,7 +31,7 @@ constexpr size_t kSymbols = 250;
 constexpr int kDepth = 96;
 // Inner loops followed path by path below the loop being counted; deeper
 // ones change what they may write.
-constexpr int kInnerLoops = 3;
+constexpr int kInnerLoops = 2;
 
 // ---- Linear forms over the values at the loop's head ----------------------
 
@@ -876,6 +876,19 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
 // a variable that only grows (or only shrinks, or only moves along fields)
 // on every path keeps that direction; others are unknown after it.
 void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets &outer, int depth) {
+    // An inner loop that writes none of the variables followed leaves them
+    // as they were (a path it would end is kept: that only asks more of
+    // the bound).
+    const LoopWrites *writes = writes_of(w.ev, loop);
+    bool touches = writes == nullptr;
+    for (size_t i = 0; writes != nullptr && i < writes->count && !touches; i++) {
+        if (writes->kinds[i] == LoopWrites::label || writes->kinds[i] == LoopWrites::jump) touches = true;
+        for (size_t k = 0; k < w.tracked.size() && !touches; k++) {
+            std::string_view key = w.tracked[k];
+            touches = key == writes->keys[i] || key_root(key) == writes->keys[i];
+        }
+    }
+    if (!touches) return;
     if (w.loop_nesting >= kInnerLoops || depth > kDepth / 2 || out_of_stack(w.ev)) {
         // Too deep to follow: whatever the inner loop may change is
         // unknown after it, the rest as it was.
