@@ -308,9 +308,18 @@ Value value_scale(const Value &a, double scale);
 // The atom of a name and kind, added when new (the last one when full).
 uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full = nullptr);
 
-// The size a linear form measures (constants dropped, scaled so that the
-// largest coefficient is 1): its number, -1 for a constant, -2 when full.
+// The size a linear form measures: constants dropped, scaled so that the
+// largest coefficient is 1, into out. 0, -1 for a constant, -2 for an
+// invalid form.
+int normal_size(const Form &form, Form *out);
+
+// The size a linear form measures (as normal_size makes it): its number,
+// -1 for a constant, -2 when full.
 int intern_size(Function &fn, const Form &form);
+
+// The bound with each of its sizes s below count written as size mapped[s]
+// (-1: a constant, -2: unknown); sizes from count on are mapped to beyond.
+Bound rename_sizes(const Bound &bound, const int *mapped, size_t count, int beyond);
 
 // The name of a size into out: "n", "|s|", "(hi - lo)".
 void size_name(const Function &fn, uint16_t size, char *out, size_t room);

@@ -93,36 +93,7 @@ Bound substitute(Evaluation &ev, const Function &callee, const VarnelNode *call)
         }
         mapped[s] = intern_size(*ev.fn, total);
     }
-    Bound result;
-    result.unknown = callee.bound.unknown;
-    for (uint8_t t = 0; t < callee.bound.count; t++) {
-        const Term &term = callee.bound.terms[t];
-        Bound product = Bound::constant();
-        for (uint8_t p = 0; p < term.count; p++) {
-            const Power &power = term.powers[p];
-            int to = power.size < callee.size_count ? mapped[power.size] : -2;
-            if (to == -1) continue;
-            if (to < 0) {
-                product.unknown = true;
-                continue;
-            }
-            product = bound_multiply(product, Bound::of_size(static_cast<uint16_t>(to), power.poly, power.log));
-        }
-        if (term.growth != Growth::polynomial) {
-            int to = term.growth_size < callee.size_count ? mapped[term.growth_size] : -2;
-            if (to >= 0) {
-                Bound growth = Bound::constant();
-                growth.terms[0].growth = term.growth;
-                growth.terms[0].base = term.base;
-                growth.terms[0].growth_size = static_cast<uint16_t>(to);
-                product = bound_multiply(product, growth);
-            } else if (to == -2) {
-                product.unknown = true;
-            }
-        }
-        result = bound_add(result, product);
-    }
-    return result;
+    return rename_sizes(callee.bound, mapped, callee.size_count, -2);
 }
 
 // The collection an argument is one item of, when the item is the one the

@@ -81,9 +81,7 @@ uint16_t intern_atom(Function &fn, const char *name, AtomKind kind, bool *full) 
     return fn.atom_count++;
 }
 
-// The size a linear form measures: constants dropped, scaled so that the
-// largest coefficient is 1. -1 for a constant; -2 when the table is full.
-int intern_size(Function &fn, const Form &form) {
+int normal_size(const Form &form, Form *out) {
     if (!form.valid) return -2;
     Form f = form;
     f.constant = 0;
@@ -94,8 +92,15 @@ int intern_size(Function &fn, const Form &form) {
         if (f.parts[i].coef > 0) positive = true;
     }
     if (f.count == 0 || largest < kEpsilon || !positive) return -1;
-    f = scaled(f, 1.0 / largest);
-    f.constant = 0;
+    *out = scaled(f, 1.0 / largest);
+    out->constant = 0;
+    return 0;
+}
+
+int intern_size(Function &fn, const Form &form) {
+    Form f;
+    int made = normal_size(form, &f);
+    if (made < 0) return made;
     for (uint8_t i = 0; i < fn.size_count; i++) {
         if (same_form(fn.sizes[i], f)) return i;
     }
@@ -106,6 +111,39 @@ int intern_size(Function &fn, const Form &form) {
         return -2;
     }
     return static_cast<int>(fn.size_count - 1);
+}
+
+Bound rename_sizes(const Bound &bound, const int *mapped, size_t count, int beyond) {
+    Bound result;
+    result.unknown = bound.unknown;
+    for (uint8_t t = 0; t < bound.count; t++) {
+        const Term &term = bound.terms[t];
+        Bound product = Bound::constant();
+        for (uint8_t p = 0; p < term.count; p++) {
+            const Power &power = term.powers[p];
+            int to = power.size < count ? mapped[power.size] : beyond;
+            if (to == -1) continue;
+            if (to < 0) {
+                product.unknown = true;
+                continue;
+            }
+            product = bound_multiply(product, Bound::of_size(static_cast<uint16_t>(to), power.poly, power.log));
+        }
+        if (term.growth != Growth::polynomial) {
+            int to = term.growth_size < count ? mapped[term.growth_size] : beyond;
+            if (to >= 0) {
+                Bound growth = Bound::constant();
+                growth.terms[0].growth = term.growth;
+                growth.terms[0].base = term.base;
+                growth.terms[0].growth_size = static_cast<uint16_t>(to);
+                product = bound_multiply(product, growth);
+            } else if (to == -2) {
+                product.unknown = true;
+            }
+        }
+        result = bound_add(result, product);
+    }
+    return result;
 }
 
 // The name of a size, into out: "n", "|s|", "(hi - lo)".

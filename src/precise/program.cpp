@@ -270,18 +270,9 @@ struct Node {
 // The size a linear form over the node's atoms measures, added to its
 // sizes when new; -1 for a constant, -2 without room.
 int add_size(Node &n, const Form &form) {
-    if (!form.valid) return -2;
-    Form f = form;
-    f.constant = 0;
-    double largest = 0;
-    bool positive = false;
-    for (uint8_t i = 0; i < f.count; i++) {
-        largest = std::max(largest, f.parts[i].coef < 0 ? -f.parts[i].coef : f.parts[i].coef);
-        if (f.parts[i].coef > 0) positive = true;
-    }
-    if (f.count == 0 || largest < cost::kEpsilon || !positive) return -1;
-    f = cost::scaled(f, 1.0 / largest);
-    f.constant = 0;
+    Form f;
+    int made = cost::normal_size(form, &f);
+    if (made < 0) return made;
     PackedForm packed = pack(f);
     for (size_t i = 0; i < n.size_count; i++) {
         if (cost::same_form(unpack(n.sizes[i]), unpack(packed))) return static_cast<int>(i);
@@ -315,37 +306,7 @@ Bound substitute(const Node &callee, const StoredCall &call, Node &caller) {
         }
         mapped[s] = add_size(caller, total);
     }
-    const Bound bound = unpack(callee.total);
-    Bound result;
-    result.unknown = bound.unknown;
-    for (uint8_t t = 0; t < bound.count; t++) {
-        const Term &term = bound.terms[t];
-        Bound product = Bound::constant();
-        for (uint8_t p = 0; p < term.count; p++) {
-            const Power &power = term.powers[p];
-            int to = power.size < callee.size_count ? mapped[power.size] : -1;
-            if (to == -1) continue;
-            if (to < 0) {
-                product.unknown = true;
-                continue;
-            }
-            product = bound_multiply(product, Bound::of_size(static_cast<uint16_t>(to), power.poly, power.log));
-        }
-        if (term.growth != Growth::polynomial) {
-            int to = term.growth_size < callee.size_count ? mapped[term.growth_size] : -1;
-            if (to >= 0) {
-                Bound growth = Bound::constant();
-                growth.terms[0].growth = term.growth;
-                growth.terms[0].base = term.base;
-                growth.terms[0].growth_size = static_cast<uint16_t>(to);
-                product = bound_multiply(product, growth);
-            } else if (to == -2) {
-                product.unknown = true;
-            }
-        }
-        result = bound_add(result, product);
-    }
-    return result;
+    return cost::rename_sizes(unpack(callee.total), mapped, callee.size_count, -1);
 }
 
 // Prints a bound of the node's function.
