@@ -676,40 +676,65 @@ void components(File &file, Evaluation &ev) {
     }
 }
 
-// The function's summary for the whole program, from its records.
+// The function's summary for the whole program, from its records, written
+// into keep: the model's own memory ends with the file's costing. (Names
+// from the tree live as long as keep; atom names may be the model's.)
 void summarise(Function &fn, Arena &keep) {
     if (fn.summary == nullptr) return;
-    FunctionSummary made{};
-    FunctionSummary *summary = &made;
-    summary->name = fn.name;
-    summary->line = fn.definition->start_line;
-    summary->costed = fn.outcome->costed;
-    summary->callees_assumed = fn.callees_assumed;
-    summary->confidence = fn.outcome->costed ? fn.outcome->derived->confidence : 0;
-    summary->bound = fn.bound;
-    summary->atoms = fn.atoms;
-    summary->atom_count = fn.atom_count;
-    summary->sizes = fn.sizes;
-    summary->size_count = fn.size_count;
-    summary->calls = fn.outer_calls;
-    summary->call_count = fn.outer_count;
+    FunctionSummary &summary = *fn.summary;
+    summary = FunctionSummary{};
+    summary.name = fn.name;
+    summary.line = fn.definition->start_line;
+    summary.costed = fn.outcome->costed;
+    summary.callees_assumed = fn.callees_assumed;
+    summary.confidence = fn.outcome->costed ? fn.outcome->derived->confidence : 0;
+    summary.bound = fn.bound;
     const Signature *sig = fn.signature;
-    if (sig != nullptr && sig->count > 0) {
-        size_t count = std::min(sig->count, kArgs);
-        auto *params = static_cast<const char **>(fn.file->arena.reserve(count * sizeof(const char *)));
-        if (params == nullptr) {
-            fn.file->failed = true;
-            return;
+    size_t params = sig != nullptr ? std::min(sig->count, kArgs) : 0;
+    auto *atoms = static_cast<Atom *>(keep.reserve(fn.atom_count * sizeof(Atom) + 1));
+    auto *sizes = static_cast<Form *>(keep.reserve(fn.size_count * sizeof(Form) + 1));
+    auto *names = static_cast<const char **>(keep.reserve(params * sizeof(const char *) + 1));
+    auto *calls = static_cast<OuterCall *>(keep.reserve(fn.outer_count * sizeof(OuterCall) + 1));
+    bool kept = atoms != nullptr && sizes != nullptr && names != nullptr && calls != nullptr;
+    for (uint8_t i = 0; kept && i < fn.atom_count; i++) {
+        const char *name = fn.atoms[i].name;
+        atoms[i] = Atom{keep.copy(name, std::strlen(name)), fn.atoms[i].kind};
+        kept = atoms[i].name != nullptr;
+    }
+    for (size_t i = 0; kept && i < fn.size_count; i++) sizes[i] = fn.sizes[i];
+    for (size_t p = 0; kept && p < params; p++) names[p] = sig->params[p].name;
+    const Bound *last_from = nullptr;
+    const Bound *last_to = nullptr;
+    for (size_t i = 0; kept && i < fn.outer_count; i++) {
+        const OuterCall &c = fn.outer_calls[i];
+        OuterCall &d = calls[i];
+        d = c;
+        d.args = static_cast<Value *>(keep.reserve(c.argc * sizeof(Value) + 1));
+        kept = d.args != nullptr;
+        for (uint8_t a = 0; kept && a < c.argc; a++) d.args[a] = c.args[a];
+        // Calls in one loop share their iterations.
+        if (kept && c.multiplier != last_from) {
+            auto *multiplier = static_cast<Bound *>(keep.reserve(sizeof(Bound)));
+            kept = multiplier != nullptr;
+            if (kept) new (multiplier) Bound(*c.multiplier);
+            last_from = c.multiplier;
+            last_to = multiplier;
         }
-        for (size_t p = 0; p < count; p++) params[p] = sig->params[p].name;
-        summary->params = params;
-        summary->param_count = static_cast<uint8_t>(count);
+        d.multiplier = last_to;
     }
-    // Out of the model's memory, which ends with the file's costing.
-    if (!copy_summary(made, *fn.summary, keep)) {
-        *fn.summary = FunctionSummary{};
+    if (!kept) {
+        summary = FunctionSummary{};
         fn.file->failed = true;
+        return;
     }
+    summary.atoms = atoms;
+    summary.atom_count = fn.atom_count;
+    summary.sizes = sizes;
+    summary.size_count = fn.size_count;
+    summary.params = names;
+    summary.param_count = static_cast<uint8_t>(params);
+    summary.calls = calls;
+    summary.call_count = fn.outer_count;
 }
 
 }  // namespace

@@ -19,66 +19,10 @@ namespace varnel {
 
 using cost::Atom;
 using cost::Form;
-using cost::Value;
 
 namespace {
 
 constexpr std::string_view kUnknownCallees = "(not defined in this file) counted as O(1)";
-
-char *copy_name(Arena &arena, const char *name) {
-    if (name == nullptr) return nullptr;
-    return arena.copy(name, std::strlen(name));
-}
-
-}  // namespace
-
-bool copy_summary(const FunctionSummary &from, FunctionSummary &to, Arena &arena) {
-    to = from;
-    to.name = copy_name(arena, from.name);
-    auto *atoms = static_cast<Atom *>(arena.reserve(from.atom_count * sizeof(Atom) + 1));
-    size_t room = from.size_count;
-    auto *sizes = static_cast<Form *>(arena.reserve(room * sizeof(Form) + 1));
-    auto *params = static_cast<const char **>(arena.reserve(from.param_count * sizeof(const char *) + 1));
-    auto *calls = static_cast<OuterCall *>(arena.reserve(from.call_count * sizeof(OuterCall) + 1));
-    if (to.name == nullptr || atoms == nullptr || sizes == nullptr || params == nullptr || calls == nullptr) {
-        return false;
-    }
-    for (uint8_t i = 0; i < from.atom_count; i++) {
-        atoms[i] = Atom{copy_name(arena, from.atoms[i].name), from.atoms[i].kind};
-        if (atoms[i].name == nullptr) return false;
-    }
-    for (size_t i = 0; i < from.size_count && i < room; i++) sizes[i] = from.sizes[i];
-    for (uint8_t i = 0; i < from.param_count; i++) params[i] = copy_name(arena, from.params[i]);
-    const Bound *last_from = nullptr;
-    const Bound *last_to = nullptr;
-    for (size_t i = 0; i < from.call_count; i++) {
-        const OuterCall &c = from.calls[i];
-        OuterCall &d = calls[i];
-        d = c;
-        d.callee = copy_name(arena, c.callee);
-        d.args = static_cast<Value *>(arena.reserve(c.argc * sizeof(Value) + 1));
-        if (d.callee == nullptr || d.args == nullptr) return false;
-        for (uint8_t a = 0; a < c.argc; a++) d.args[a] = c.args[a];
-        // Calls in one loop share their iterations.
-        if (c.multiplier != last_from) {
-            auto *multiplier = static_cast<Bound *>(arena.reserve(sizeof(Bound)));
-            if (multiplier == nullptr) return false;
-            new (multiplier) Bound(*c.multiplier);
-            last_from = c.multiplier;
-            last_to = multiplier;
-        }
-        d.multiplier = last_to;
-    }
-    to.atoms = atoms;
-    to.sizes = sizes;
-    to.size_count = std::min(from.size_count, room);
-    to.size_room = room;
-    to.params = params;
-    to.calls = calls;
-    return true;
-}
-
-namespace {
 
 // ---- The packed store --------------------------------------------------------
 

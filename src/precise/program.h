@@ -48,20 +48,14 @@ struct FunctionSummary {
     Bound bound;
     cost::Atom *atoms;
     uint8_t atom_count;
-    // Its sizes; room is left for those the calls into other files add.
     cost::Form *sizes;
     size_t size_count;
-    size_t size_room;
     // Its parameters' names, in order (null for an unnamed one).
     const char **params;
     uint8_t param_count;
     OuterCall *calls;
     size_t call_count;
 };
-
-// A copy of a summary in arena, with room for the sizes its calls may add
-// (texts copied too); false when memory runs out.
-bool copy_summary(const FunctionSummary &from, FunctionSummary &to, Arena &arena);
 
 struct StoredFunction;
 
