@@ -269,6 +269,36 @@ TEST_P(CostModel, DerivesClassBoundAndExplanation) {
     EXPECT_NE(explanations.find(c.derivation), std::string::npos) << explanations;
 }
 
+// A loop's explanation shows its condition as it is written: postfix
+// steps, member access by '.', grouped operands, '?:', sizeof, NULL.
+TEST(CostModelText, ConditionsPrintAsWritten) {
+    struct {
+        const char *code;
+        const char *shown;
+    } const cases[] = {
+        {"void f(int n) { while (n--) g(); }", "while n-- (O(n))"},
+        {"void f(int n) { while (--n) g(); }", "while --n (O(n))"},
+        {"struct s { int n; }; void f(struct s v, int i) { while (i < v.n) i++; }", "while i < v.n"},
+        {"void f(int *a, int b, int n) { for (int i = 0; !(i >= n || a[i] == b); i++) g(); }",
+         "for !(i >= n || a[i] == b)"},
+        {"void f(int n, int k) { for (int i = 0; i < (k ? n : 4); i++) g(); }", "for i < (k ? n : 4)"},
+        {"int t[8]; void f(void) { for (unsigned i = 0; i < sizeof t / sizeof t[0]; i++) g(); }",
+         "for i < sizeof t / sizeof t[0]"},
+        {"struct node { struct node *next; }; void f(struct node *p) { while (p->next != NULL) p = p->next; }",
+         "while p->next != NULL"},
+        {"void f(char *p) { while (*p != 'x') p++; }", "while *p != 'x'"},
+    };
+    for (const auto &c : cases) {
+        OwnedReport report = analyse(c.code, true);
+        const ComplexityResult *result = last_result(report.get());
+        ASSERT_NE(result, nullptr) << c.code;
+        std::string explanations;
+        for (size_t i = 0; i < result->explanation_count; i++)
+            explanations += result->explanations[i].description + std::string("\n");
+        EXPECT_NE(explanations.find(c.shown), std::string::npos) << c.code << "\n" << explanations;
+    }
+}
+
 TEST_P(CostModel, LeavesTheDefaultModeAlone) {
     const CostCase &c = GetParam();
     OwnedReport report = analyse(c.code, false);

@@ -429,7 +429,7 @@ const Complete kCompleteBodies[] = {
     {"L: x(); goto L;", "(block (label L) (expr_stmt (call x)) (goto L))", "(block (label L))"},
     {"if (x) L: y();", "(block (if x (block (label L) (expr_stmt (call y))) _))", "(block (if x (label L) _))"},
     {"(int)strlen(s); c ? a() : b(); sizeof(f(x)); a, b; 'c';",
-     "(block (expr_stmt (cast _ (call strlen s))) (expr_stmt (ternary c (call a) (call b))) (expr_stmt (sizeof)) "
+     "(block (expr_stmt (cast _ (call strlen s))) (expr_stmt (ternary c (call a) (call b))) (expr_stmt (sizeof sizeof(f(x)))) "
      "(expr_stmt (comma a b)) (expr_stmt (char_literal 'c')))",
      "(block (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _) (expr_stmt _))"},
     // Literals keep their text; NULL is a name.

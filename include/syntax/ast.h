@@ -108,6 +108,7 @@ typedef struct VarnelBinaryData {
 typedef struct VarnelUnaryData {
     struct VarnelNode *operand;
     char *op;
+    bool postfix; /* ++ or -- written after the operand */
 } VarnelUnaryData;
 typedef struct VarnelCallData {
     char *name;
@@ -129,6 +130,7 @@ typedef struct VarnelSubscriptData {
 typedef struct VarnelMemberData {
     struct VarnelNode *object;
     char *field;
+    bool dot; /* object.field rather than object->field */
 } VarnelMemberData;
 typedef struct VarnelStructDeclData {
     char *name;

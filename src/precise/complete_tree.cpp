@@ -386,8 +386,11 @@ VarnelNode *walk_complete(CompleteConversion &cv, TSNode node, uint8_t type, siz
             convert_children_into(cv, node, depth, result->block.children);
             return result;
         case sizeof_expression:
-            // Its operand is not evaluated.
-            return make(cv, NODE_SIZEOF, node);
+            // Its operand is not evaluated; the text is kept for
+            // explanations.
+            if ((result = make(cv, NODE_SIZEOF, node)) == nullptr) return nullptr;
+            result->string_literal.value = cv.tree.text(node);
+            return result;
         case compound_literal_expression:
         case initializer_pair: return convert_field(cv, node, value_, depth);
         case char_literal:

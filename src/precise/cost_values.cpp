@@ -289,6 +289,7 @@ namespace {
 
 // How tightly an operator binds, for printing; 100 for what is not one.
 int precedence(const VarnelNode *node) {
+    if (node != nullptr && node->type == NODE_TERNARY) return 2;
     if (node == nullptr || (node->type != NODE_BINARY_OP && node->type != NODE_ASSIGNMENT)) return 100;
     if (node->type == NODE_ASSIGNMENT || node->binary.op == nullptr) return 1;
     std::string_view op = node->binary.op;
@@ -318,8 +319,16 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
         case NODE_CHAR_LITERAL:
             copy_cut(out, room, node->string_literal.value != nullptr ? node->string_literal.value : "'?'");
             return;
-        case NODE_STRING_LITERAL: copy_cut(out, room, "\"...\""); return;
-        case NODE_SIZEOF: copy_cut(out, room, "sizeof(...)"); return;
+        case NODE_STRING_LITERAL: {
+            const char *text = node->string_literal.value;
+            copy_cut(out, room, text != nullptr && std::strlen(text) <= 24 ? text : "\"...\"");
+            return;
+        }
+        case NODE_SIZEOF: {
+            const char *text = node->string_literal.value;
+            copy_cut(out, room, text != nullptr && std::strlen(text) <= 32 ? text : "sizeof(...)");
+            return;
+        }
         case NODE_BINARY_OP:
         case NODE_ASSIGNMENT: {
             print_expr(node->binary.left, a, sizeof a, depth + 1);
@@ -339,10 +348,17 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             concat_cut(out, room, {lo, a, lc, " ", node->binary.op != nullptr ? node->binary.op : "?", " ", ro, b, rc});
             return;
         }
-        case NODE_UNARY_OP:
+        case NODE_UNARY_OP: {
             print_expr(node->unary.operand, a, sizeof a, depth + 1);
-            concat_cut(out, room, {node->unary.op != nullptr ? node->unary.op : "", a});
+            const char *op = node->unary.op != nullptr ? node->unary.op : "";
+            bool grouped = precedence(node->unary.operand) < 100;
+            if (node->unary.postfix) {
+                concat_cut(out, room, {grouped ? "(" : "", a, grouped ? ")" : "", op});
+            } else {
+                concat_cut(out, room, {op, grouped ? "(" : "", a, grouped ? ")" : ""});
+            }
             return;
+        }
         case NODE_CALL: concat_cut(out, room, {node->call.name != nullptr ? node->call.name : "?", "(...)"}); return;
         case NODE_SUBSCRIPT:
             print_expr(node->subscript.array, a, sizeof a, depth + 1);
@@ -351,9 +367,18 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
             return;
         case NODE_MEMBER_ACCESS:
             print_expr(node->member.object, a, sizeof a, depth + 1);
-            concat_cut(out, room, {a, "->", node->member.field != nullptr ? node->member.field : "?"});
+            concat_cut(out, room,
+                       {a, node->member.dot ? "." : "->", node->member.field != nullptr ? node->member.field : "?"});
             return;
         case NODE_CAST: print_expr(node->pair.second, out, room, depth + 1); return;
+        case NODE_TERNARY: {
+            char c[96];
+            print_expr(node->ternary.first, a, sizeof a, depth + 1);
+            print_expr(node->ternary.second, b, sizeof b, depth + 1);
+            print_expr(node->ternary.third, c, sizeof c, depth + 1);
+            concat_cut(out, room, {a, " ? ", b, " : ", c});
+            return;
+        }
         default: copy_cut(out, room, "..."); return;
     }
 }

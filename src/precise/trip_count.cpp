@@ -744,8 +744,9 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
                     return Sym::unknown();
                 }
                 Sym old = read(w, env, e->unary.operand);
-                write(w, env, e->unary.operand, sym_add(old, Sym::exact(Lin::of_constant(1)), op == "++" ? 1 : -1));
-                return old;
+                Sym stepped = sym_add(old, Sym::exact(Lin::of_constant(1)), op == "++" ? 1 : -1);
+                write(w, env, e->unary.operand, stepped);
+                return e->unary.postfix ? old : stepped;
             }
             if (op == "&") {
                 write(w, env, e->unary.operand, Sym::unknown());

@@ -211,6 +211,7 @@ VarnelNode *convert_update(Conversion &cv, TSNode node, size_t depth) {
     }
     TSNode op = cv.tree.first_child(node, TypeSet::of({increment, decrement}));
     result->unary.op = cv.copy(cv.tree.is(op, decrement) ? "--" : "++");
+    result->unary.postfix = !node_is_null(op) && ts_node_start_byte(op) > ts_node_start_byte(node);
     return result;
 }
 
@@ -371,9 +372,10 @@ VarnelNode *convert(Conversion &cv, TSNode node, size_t depth) {
         }
         case field_expression: {
             if ((result = make(cv, NODE_MEMBER_ACCESS, node)) == nullptr) return nullptr;
-            auto [argument, name] = cv.tree.fields(node, argument_, field_);
+            auto [argument, name, op] = cv.tree.fields(node, argument_, field_, operator_);
             result->member.object = convert_child(cv, argument, depth);
             if (!node_is_null(name)) result->member.field = cv.tree.text(name);
+            result->member.dot = !node_is_null(op) && ts_node_end_byte(op) - ts_node_start_byte(op) == 1;
             return result;
         }
         default: return cv.convert_other(node, cv.tree.type(node), depth);

@@ -128,7 +128,7 @@ inline constexpr std::array<KindInfo, kKindCount> kKinds = [] {
              VARNEL_NODE_SLOT(right, binary.right)),
         kind(NODE_TERNARY, "ternary", VARNEL_NODE_SLOT(first, ternary.first), VARNEL_NODE_SLOT(second, ternary.second),
              VARNEL_NODE_SLOT(third, ternary.third)),
-        kind(NODE_SIZEOF, "sizeof"),
+        kind(NODE_SIZEOF, "sizeof", VARNEL_TEXT_SLOT(text, string_literal.value)),
         kind(NODE_CAST, "cast", VARNEL_NODE_SLOT(first, pair.first), VARNEL_NODE_SLOT(second, pair.second)),
         kind(NODE_COMMA, "comma", children),
         kind(NODE_ARRAY_DECL, "array_decl"),
