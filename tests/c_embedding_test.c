@@ -24,6 +24,7 @@
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
+#include "report/report_pack.h"
 #include "report/report_stream.h"
 #include "report/sarif_reporter.h"
 #include "report/terminal_reporter.h"

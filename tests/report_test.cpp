@@ -18,6 +18,7 @@
 #include "report/html_reporter.h"
 #include "report/json_reporter.h"
 #include "report/report.h"
+#include "report/report_pack.h"
 #include "report/report_stream.h"
 #include "report/streamed.h"
 #include "analyzers/pattern_rule.h"
@@ -682,6 +683,53 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
                   captured([&](std::FILE *out) { return format->write(empty.get(), &options, out) == 0; }))
             << name;
     }
+}
+
+// A file report packed and unpacked shows, in every format, what the
+// original shows; bytes cut short or of another kind give no report.
+TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
+    std::string fixture;
+    std::vector<VarnelInput> inputs = mixed_inputs(fixture);
+    std::vector<std::string> labelled;
+    for (const char *name : {"algorithms.c", "mixed.c", "textbook.c"}) {
+        labelled.push_back(read_file(std::string(VARNEL_TEST_DATA) + "/../labelled/" + name));
+    }
+    for (const std::string &text : labelled) inputs.push_back({"labelled.c", text.c_str()});
+    const FormatOptions options{true, true, true, SEVERITY_INFO, COMPLEXITY_O_N, COMPLEXITY_O_1, false};
+    for (bool precise : {false, true}) {
+        varnel::Owned<Config, config_free> config(config_create_default());
+        config->precise = precise;
+        varnel::Owned<AnalysisReport, analysis_report_free> original(
+            varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
+        ASSERT_NE(original, nullptr);
+        testing_support::fix_report_clock(original.get());
+        ASSERT_EQ(function_report_add_field(original->files[0]->functions[0], "k", "Label", "text"), 0);
+        varnel::Owned<AnalysisReport, analysis_report_free> copy(analysis_report_create());
+        testing_support::fix_report_clock(copy.get());
+        for (size_t i = 0; i < original->file_count; i++) {
+            uint8_t *bytes = nullptr;
+            size_t size = 0;
+            ASSERT_EQ(file_report_pack(original->files[i], &bytes, &size), 0);
+            std::unique_ptr<uint8_t, varnel::FreeMalloc> owned(bytes);
+            FileReport *unpacked = file_report_unpack(bytes, size);
+            ASSERT_NE(unpacked, nullptr) << original->files[i]->path;
+            ASSERT_EQ(analysis_report_add_file(copy.get(), unpacked), 0);
+            // Every shorter prefix, and other bytes, are refused.
+            for (size_t cut = 0; cut < size; cut += 1 + cut / 8) EXPECT_EQ(file_report_unpack(bytes, cut), nullptr);
+            bytes[0] ^= 1;
+            EXPECT_EQ(file_report_unpack(bytes, size), nullptr);
+        }
+        for (size_t f = 0; f < report_format_count(); f++) {
+            const ReportFormat *format = report_format_at(f);
+            EXPECT_EQ(captured([&](std::FILE *out) { return format->write(copy.get(), &options, out) == 0; }),
+                      captured([&](std::FILE *out) { return format->write(original.get(), &options, out) == 0; }))
+                << format->name << (precise ? " precise" : "");
+        }
+    }
+    uint8_t *bytes = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(file_report_pack(nullptr, &bytes, &size), -1);
+    EXPECT_EQ(file_report_unpack(nullptr, 0), nullptr);
 }
 
 // The files reach the sink in report order; a sink that says no ends the

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/analyze_file.h"
+#include "core/held_reports.h"
 #include "core/workers.h"
 #include "input/source_loader.h"
 #include "precise/program.h"
@@ -81,15 +82,14 @@ struct Run {
     // Precise mode: the summaries of every file, and the file reports held
     // back from the sink until the whole program is resolved.
     std::unique_ptr<varnel::ProgramStore> program;
-    FileReport **held = nullptr;
-    size_t held_count = 0;
+    varnel::HeldReports held;
+    // The items taken so far.
+    size_t taken = 0;
 
     Run(AnalysisReport *r, const Config *c, int bound) : report(r), config(c), nesting_bound(bound) {}
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
     ~Run() {
-        for (size_t i = 0; i < held_count; i++) file_report_free(held[i]);
-        std::free(held);
         for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
         std::free(listings);
         std::free(items);
@@ -118,9 +118,9 @@ struct Run {
             return;
         }
         bool fatal = outcome.file->fatal;
+        size_t item = taken++;
         if (sink != nullptr && program != nullptr) {
-            if (!varnel::append_one(held, held_count, outcome.file)) {
-                file_report_free(outcome.file);
+            if (!held.add(item, outcome.file)) {
                 lost = true;
                 ended = true;
                 return;
@@ -136,16 +136,24 @@ struct Run {
         if (fatal) ended = true;
     }
 
-    // The held file reports to the sink, in order.
-    void release_held() {
-        size_t i = 0;
-        for (; i < held_count && !ended; i++) {
-            FileReport *file = held[i];
-            held[i] = nullptr;
-            if (sink(sink_context, file) == 0) ended = true;
+    // Brings the reports up to date with the whole program, and hands the
+    // held ones to the sink in order.
+    void finish_program() {
+        if (!program->resolve(*config)) {
+            lost = true;
+            return;
         }
-        for (; i < held_count; i++) file_report_free(held[i]);
-        held_count = 0;
+        if (sink == nullptr) {
+            for (size_t i = 0; i < report->file_count; i++) program->apply(i, report->files[i]);
+            return;
+        }
+        bool read = held.release(this, [](void *context, size_t item, FileReport *file) {
+            auto &run = *static_cast<Run *>(context);
+            run.program->apply(item, file);
+            if (run.sink(run.sink_context, file) == 0) run.ended = true;
+            return !run.ended;
+        });
+        if (!read) lost = true;
     }
 };
 
@@ -309,8 +317,8 @@ AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, Varn
     if (!run.lost) analyze_queue(run);
     if (run.lost) return nullptr;
     if (run.program != nullptr) {
-        run.program->resolve(*config);
-        if (run.sink != nullptr) run.release_held();
+        run.finish_program();
+        if (run.lost) return nullptr;
     }
     double elapsed = (processor_seconds() - started) * 1000.0;
     report->duration_ms = elapsed > 0 ? elapsed : 0.0;

@@ -117,6 +117,13 @@ class PreciseFileAnalysis final : public varnel::FileAnalysis {
             lost += write_report(functions_[i], file, &kept);
             if (summaries_ != nullptr) {
                 summaries_[i].report = kept;
+                summaries_[i].report_index = -1;
+                for (size_t k = file->function_count; kept != nullptr && k-- > 0;) {
+                    if (file->functions[k] == kept) {
+                        summaries_[i].report_index = static_cast<int>(k);
+                        break;
+                    }
+                }
                 summaries_[i].path = file->path;
             }
         }

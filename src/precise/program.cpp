@@ -171,7 +171,10 @@ Form form_at(const StoredCall &call, size_t index) {
 struct StoredFunction {
     const char *name;
     const char *path;
-    FunctionReport *report;
+    // Its report's place among its file's functions (-1 for none), and the
+    // line of what costs most in it.
+    int report_index;
+    int hot_line;
     const Atom *atoms;
     const PackedForm *sizes;
     const char *const *params;
@@ -187,10 +190,8 @@ struct StoredFunction {
     bool callees_assumed;
 };
 
-namespace {
-
 // One function while the program is resolved.
-struct Node {
+struct ProgramNode {
     const StoredFunction *fn;
     // The definition each call reaches (-1 for none, -2 for a name defined
     // more than once), from calls_at.
@@ -202,14 +203,21 @@ struct Node {
     size_t size_room;
     PackedBound total;
     double confidence;
-    // The call whose cost weighs most, -1 for none.
+    // The call whose cost weighs most (-1 for none), and its cost.
     int heaviest;
+    PackedBound heaviest_cost;
     int order;
     int low;
     int component;
     bool on_stack;
     bool done;
+    // Whether its report is to be brought up to date.
+    bool update;
 };
+
+namespace {
+
+using Node = ProgramNode;
 
 // The size a linear form over the node's atoms measures, added to its
 // sizes when new; -1 for a constant, -2 without room.
@@ -269,17 +277,23 @@ void print(const Node &n, const Bound &bound, char *out, size_t room) {
 }
 
 // The line of what costs most in a function's report (its definition's
-// line without one).
-int heaviest_line(const StoredFunction &fn) {
-    const ComplexityResult *result = fn.report != nullptr ? fn.report->complexity_result : nullptr;
-    if (result == nullptr || result->explanation_count == 0) return fn.line;
-    const ComplexityExplanation *best = &result->explanations[0];
-    for (size_t i = 1; i < result->explanation_count; i++) {
-        if (complexity_class_rank(result->explanations[i].complexity) > complexity_class_rank(best->complexity)) {
-            best = &result->explanations[i];
+// line without one). The note on callees outside the file does not count:
+// it weighs nothing, and the whole program rewrites it.
+int heaviest_line(const FunctionReport *report, int line) {
+    const ComplexityResult *result = report != nullptr ? report->complexity_result : nullptr;
+    if (result == nullptr) return line;
+    const ComplexityExplanation *best = nullptr;
+    const ComplexityExplanation *note = nullptr;
+    for (size_t i = 0; i < result->explanation_count; i++) {
+        const ComplexityExplanation &e = result->explanations[i];
+        if (e.description != nullptr && std::strstr(e.description, kUnknownCallees.data()) != nullptr) {
+            if (note == nullptr) note = &e;
+            continue;
         }
+        if (best == nullptr || complexity_class_rank(e.complexity) > complexity_class_rank(best->complexity)) best = &e;
     }
-    return best->line;
+    if (best == nullptr) best = note;
+    return best != nullptr ? best->line : line;
 }
 
 const char *base_name(const char *path) {
@@ -399,8 +413,9 @@ class Resolver {
                 heaviest_cost = cost;
             }
         }
-        if (n.heaviest >= 0 && !pack(total, n.total, work_)) return false;
-        update_report(n, heaviest_cost, total);
+        if (n.heaviest >= 0 && (!pack(total, n.total, work_) || !pack(heaviest_cost, n.heaviest_cost, work_)))
+            return false;
+        n.update = true;
         return true;
     }
 
@@ -417,7 +432,7 @@ class Resolver {
             at = &next;
         }
         char where[128];
-        std::snprintf(where, sizeof where, " (%s:%d)", base_name(at->fn->path), heaviest_line(*at->fn));
+        std::snprintf(where, sizeof where, " (%s:%d)", base_name(at->fn->path), at->fn->hot_line);
         append_cut(out, room, where);
     }
 
@@ -451,7 +466,7 @@ class Resolver {
 
     // Rewrites the note of the callees the file did not define: those the
     // run does not define either, and those it defines more than once.
-    void rewrite_unknown_note(Node &n, ComplexityResult *result) const {
+    void rewrite_unknown_note(const Node &n, ComplexityResult *result) const {
         for (size_t e = 0; e < result->explanation_count; e++) {
             ComplexityExplanation &x = result->explanations[e];
             if (x.description == nullptr || std::strstr(x.description, kUnknownCallees.data()) == nullptr) continue;
@@ -484,10 +499,11 @@ class Resolver {
         }
     }
 
-    void update_report(Node &n, const Bound &heaviest_cost, const Bound &total) {
-        const StoredFunction &fn = *n.fn;
-        if (fn.report == nullptr || fn.report->complexity_result == nullptr) return;
-        ComplexityResult *result = fn.report->complexity_result;
+  public:
+    // Brings the function's report up to date with what resolve found.
+    void update_report(const Node &n, FunctionReport *report) const {
+        if (!n.update || report == nullptr || report->complexity_result == nullptr) return;
+        ComplexityResult *result = report->complexity_result;
         rewrite_unknown_note(n, result);
         if (result->complexity != COMPLEXITY_UNKNOWN) result->confidence = n.confidence;
         if (n.heaviest < 0) {
@@ -502,8 +518,10 @@ class Resolver {
             pick_bottleneck(result);
             return;
         }
-        const StoredCall &call = fn.calls[n.heaviest];
+        const StoredCall &call = n.fn->calls[n.heaviest];
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
+        Bound heaviest_cost = unpack(n.heaviest_cost);
+        Bound total = unpack(n.total);
         Bound times = call.multiplier != nullptr ? unpack(*call.multiplier) : Bound::constant();
         ComplexityClass c = bound_class(total);
         char cost_text[96];
@@ -532,9 +550,10 @@ class Resolver {
             result->bound = copy;
         }
         pick_bottleneck(result);
-        fn.report->severity = determine_severity(fn.report, &config_);
+        report->severity = determine_severity(report, &config_);
     }
 
+  private:
     Node *nodes_;
     size_t count_;
     const int *targets_;
@@ -634,13 +653,16 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
     std::lock_guard<std::mutex> guard(lock_);
     if (item >= part_count_ || count == 0) return item < part_count_;
     auto *stored = static_cast<StoredFunction *>(arena_.allocate(count * sizeof(StoredFunction)));
-    if (stored == nullptr) return false;
+    // The file's path, once for its functions.
+    const char *path = functions[0].path != nullptr ? arena_.copy(functions[0].path) : nullptr;
+    if (stored == nullptr || (functions[0].path != nullptr && path == nullptr)) return false;
     for (size_t i = 0; i < count; i++) {
         const FunctionSummary &from = functions[i];
         StoredFunction &to = stored[i];
         to.name = intern(from.name);
-        to.path = from.path;
-        to.report = from.report;
+        to.path = path;
+        to.report_index = from.report_index;
+        to.hot_line = heaviest_line(from.report, from.line);
         to.line = from.line;
         to.confidence = from.confidence;
         to.costed = from.costed;
@@ -716,23 +738,27 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         to.params = params;
         to.calls = calls;
     }
-    parts_[item] = Part{stored, count};
+    parts_[item] = Part{stored, count, 0};
     return true;
 }
 
-void ProgramStore::resolve(const Config &config) {
+bool ProgramStore::resolve(const Config &config) {
+    config_ = &config;
     size_t total = 0;
     size_t call_total = 0;
     for (size_t i = 0; i < part_count_; i++) {
+        parts_[i].first_node = total;
         total += parts_[i].count;
         for (size_t k = 0; k < parts_[i].count; k++) call_total += parts_[i].functions[k].call_count;
     }
-    if (total == 0) return;
-    Slab work;
-    auto *nodes = static_cast<Node *>(work.reserve(total * sizeof(Node)));
-    auto *by_name = static_cast<size_t *>(work.reserve(total * sizeof(size_t)));
-    auto *targets = static_cast<int *>(work.reserve(call_total * sizeof(int) + 1));
-    if (nodes == nullptr || by_name == nullptr || targets == nullptr) return;
+    if (total == 0) return true;
+    auto *nodes = static_cast<Node *>(work_.reserve(total * sizeof(Node)));
+    auto *by_name = static_cast<size_t *>(std::malloc(total * sizeof(size_t)));
+    auto *targets = static_cast<int *>(work_.reserve(call_total * sizeof(int) + 1));
+    if (nodes == nullptr || by_name == nullptr || targets == nullptr) {
+        std::free(by_name);
+        return false;
+    }
     size_t at = 0;
     size_t calls_at = 0;
     for (size_t i = 0; i < part_count_; i++) {
@@ -774,8 +800,24 @@ void ProgramStore::resolve(const Config &config) {
         const StoredFunction &fn = *nodes[n].fn;
         for (size_t c = 0; c < fn.call_count; c++) targets[nodes[n].calls_at + c] = find(fn.calls[c].callee);
     }
-    Resolver resolver(nodes, total, targets, config, work);
-    resolver.run();
+    std::free(by_name);
+    nodes_ = nodes;
+    node_count_ = total;
+    targets_ = targets;
+    Resolver resolver(nodes, total, targets, config, work_);
+    return resolver.run();
+}
+
+void ProgramStore::apply(size_t item, FileReport *file) {
+    if (nodes_ == nullptr || config_ == nullptr || item >= part_count_ || file == nullptr) return;
+    const Part &part = parts_[item];
+    Resolver resolver(nodes_, node_count_, targets_, *config_, work_);
+    for (size_t k = 0; k < part.count; k++) {
+        const Node &n = nodes_[part.first_node + k];
+        int index = n.fn->report_index;
+        if (index < 0 || static_cast<size_t>(index) >= file->function_count) continue;
+        resolver.update_report(n, file->functions[index]);
+    }
 }
 
 }  // namespace varnel

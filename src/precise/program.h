@@ -36,8 +36,10 @@ struct FunctionSummary {
     const char *name;
     const char *path;
     int line;
-    // Its report in the run's report (null when none was kept).
-    FunctionReport *report;
+    // Its report in its file's report (null when none was kept), and where
+    // that stands among the file's functions.
+    const FunctionReport *report;
+    int report_index;
     // Whether the cost model derived its cost (else its estimate stands).
     bool costed;
     double confidence;
@@ -58,6 +60,7 @@ struct FunctionSummary {
 };
 
 struct StoredFunction;
+struct ProgramNode;
 
 // Records that live as long as the run, in large blocks of their own
 // (apart from the many small blocks each file's analysis takes and gives
@@ -99,15 +102,19 @@ class ProgramStore {
     // threads); false when memory runs out.
     bool adopt(size_t item, const FunctionSummary *functions, size_t count);
 
-    // Every call into another file takes its callee's cost; the reports of
-    // the functions whose cost changes are brought up to date and rated
-    // anew with config.
-    void resolve(const Config &config);
+    // Every call into another file takes its callee's cost, each function
+    // rated anew with config; false when memory runs out.
+    bool resolve(const Config &config);
+    // Brings the reports of file number item up to date with what resolve
+    // found (file is that item's report, as its analysis left it).
+    void apply(size_t item, FileReport *file);
 
   private:
     struct Part {
         StoredFunction *functions;
         size_t count;
+        // The node of its first function in the resolved program.
+        size_t first_node;
     };
     // The one copy of a name.
     const char *intern(const char *name);
@@ -120,6 +127,12 @@ class ProgramStore {
     const char **names_ = nullptr;
     size_t name_slots_ = 0;
     size_t name_count_ = 0;
+    // What resolve found, kept until the reports are brought up to date.
+    Slab work_;
+    ProgramNode *nodes_ = nullptr;
+    size_t node_count_ = 0;
+    int *targets_ = nullptr;
+    const Config *config_ = nullptr;
 };
 
 }  // namespace varnel

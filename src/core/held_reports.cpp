@@ -1,0 +1,95 @@
+// Held file reports: packed bytes, one record after another in a
+// temporary file (the item, the size, the bytes), or in memory.
+#include "core/held_reports.h"
+
+#include <cstdlib>
+
+#include "report/report_pack.h"
+#include "util/growth.h"
+
+namespace varnel {
+
+HeldReports::~HeldReports() {
+    if (spill_ != nullptr) std::fclose(spill_);
+    for (size_t i = 0; i < kept_count_; i++) std::free(kept_[i].bytes);
+    std::free(kept_);
+}
+
+bool HeldReports::keep_in_memory(size_t item, uint8_t *bytes, size_t size) {
+    if (append_one(kept_, kept_count_, Packed{item, bytes, size})) return true;
+    std::free(bytes);
+    return false;
+}
+
+bool HeldReports::add(size_t item, FileReport *file) {
+    uint8_t *bytes = nullptr;
+    size_t size = 0;
+    int packed = file_report_pack(file, &bytes, &size);
+    file_report_free(file);
+    if (packed != 0) return false;
+    if (!spill_tried_) {
+        spill_tried_ = true;
+        // Made by the C library in its folder for such files, with a name
+        // of its own, and removed when closed.
+        spill_ = std::tmpfile();
+    }
+    if (spill_ != nullptr && kept_count_ == 0) {
+        bool written = std::fwrite(&item, sizeof item, 1, spill_) == 1 &&
+                       std::fwrite(&size, sizeof size, 1, spill_) == 1 &&
+                       std::fwrite(bytes, 1, size, spill_) == size;
+        if (written) {
+            std::free(bytes);
+            spilled_++;
+            return true;
+        }
+        // A full disk: this one and the rest stay in memory.
+    }
+    return keep_in_memory(item, bytes, size);
+}
+
+bool HeldReports::release(void *context, bool (*take)(void *, size_t, FileReport *)) {
+    bool whole = true;
+    if (spilled_ > 0) {
+        if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) return false;
+        uint8_t *buffer = nullptr;
+        size_t room = 0;
+        for (size_t i = 0; i < spilled_; i++) {
+            size_t item = 0;
+            size_t size = 0;
+            if (std::fread(&item, sizeof item, 1, spill_) != 1 || std::fread(&size, sizeof size, 1, spill_) != 1) {
+                whole = false;
+                break;
+            }
+            if (size > room) {
+                void *grown = std::realloc(buffer, size);
+                if (grown == nullptr) {
+                    whole = false;
+                    break;
+                }
+                buffer = static_cast<uint8_t *>(grown);
+                room = size;
+            }
+            FileReport *file = std::fread(buffer, 1, size, spill_) == size ? file_report_unpack(buffer, size) : nullptr;
+            if (file == nullptr) {
+                whole = false;
+                break;
+            }
+            if (!take(context, item, file)) {
+                std::free(buffer);
+                return true;
+            }
+        }
+        std::free(buffer);
+        if (!whole) return false;
+    }
+    for (size_t i = 0; i < kept_count_; i++) {
+        FileReport *file = file_report_unpack(kept_[i].bytes, kept_[i].size);
+        std::free(kept_[i].bytes);
+        kept_[i].bytes = nullptr;
+        if (file == nullptr) return false;
+        if (!take(context, kept_[i].item, file)) return true;
+    }
+    return true;
+}
+
+}  // namespace varnel
