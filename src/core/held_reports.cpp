@@ -35,8 +35,7 @@ bool HeldReports::add(size_t item, FileReport *file) {
     }
     if (spill_ != nullptr && kept_count_ == 0) {
         bool written = std::fwrite(&item, sizeof item, 1, spill_) == 1 &&
-                       std::fwrite(&size, sizeof size, 1, spill_) == 1 &&
-                       std::fwrite(bytes, 1, size, spill_) == size;
+                       std::fwrite(&size, sizeof size, 1, spill_) == 1 && std::fwrite(bytes, 1, size, spill_) == size;
         if (written) {
             std::free(bytes);
             spilled_++;

@@ -56,61 +56,63 @@ Form unpack(const PackedForm &p) {
     return f;
 }
 
-// A term in less room: sizes are below 256, exponents need no double.
-struct PackedTerm {
-    struct Power {
-        float poly;
-        uint8_t size;
-        uint8_t log;
-    };
-    Power powers[Term::kRoom];
-    uint8_t count;
-    Growth growth;
-    uint8_t base;
-    uint8_t growth_size;
-};
-
-// A bound with room for its own terms only.
+// A bound in less room: sizes are below 256, exponents need no double.
+// Each term is four bytes (its power count, growth, base and growth size)
+// and six for each power (the exponent as a float, the size, the log
+// exponent), one after another.
 struct PackedBound {
-    const PackedTerm *terms;
+    const uint8_t *terms;
     uint8_t count;
     bool unknown;
 };
+
+constexpr size_t kTermHead = 4;
+constexpr size_t kPowerBytes = 6;
 
 Bound unpack(const PackedBound &p) {
     Bound b;
     b.unknown = p.unknown;
     b.count = p.count;
+    const uint8_t *at = p.terms;
     for (uint8_t i = 0; i < p.count; i++) {
-        const PackedTerm &from = p.terms[i];
         Term &to = b.terms[i];
-        to.count = from.count;
-        to.growth = from.growth;
-        to.base = from.base;
-        to.growth_size = from.growth_size;
-        for (uint8_t k = 0; k < from.count; k++) {
-            to.powers[k] = Power{from.powers[k].size, from.powers[k].poly, from.powers[k].log};
+        to.count = at[0];
+        to.growth = static_cast<Growth>(at[1]);
+        to.base = at[2];
+        to.growth_size = at[3];
+        at += kTermHead;
+        for (uint8_t k = 0; k < to.count; k++) {
+            float poly = 0;
+            std::memcpy(&poly, at, sizeof poly);
+            to.powers[k] = Power{at[4], poly, at[5]};
+            at += kPowerBytes;
         }
     }
     return b;
 }
 
 bool pack(const Bound &b, PackedBound &out, Slab &arena) {
-    auto *terms = b.count > 0 ? static_cast<PackedTerm *>(arena.reserve(b.count * sizeof(PackedTerm))) : nullptr;
-    if (b.count > 0 && terms == nullptr) return false;
+    size_t size = 0;
+    for (uint8_t i = 0; i < b.count; i++) size += kTermHead + kPowerBytes * b.terms[i].count;
+    auto *bytes = size > 0 ? static_cast<uint8_t *>(arena.reserve(size, 1)) : nullptr;
+    if (size > 0 && bytes == nullptr) return false;
+    uint8_t *at = bytes;
     for (uint8_t i = 0; i < b.count; i++) {
         const Term &from = b.terms[i];
-        PackedTerm &to = terms[i];
-        to.count = from.count;
-        to.growth = from.growth;
-        to.base = from.base;
-        to.growth_size = static_cast<uint8_t>(from.growth_size);
+        at[0] = from.count;
+        at[1] = static_cast<uint8_t>(from.growth);
+        at[2] = from.base;
+        at[3] = static_cast<uint8_t>(from.growth_size);
+        at += kTermHead;
         for (uint8_t k = 0; k < from.count; k++) {
-            to.powers[k] = PackedTerm::Power{static_cast<float>(from.powers[k].poly),
-                                             static_cast<uint8_t>(from.powers[k].size), from.powers[k].log};
+            auto poly = static_cast<float>(from.powers[k].poly);
+            std::memcpy(at, &poly, sizeof poly);
+            at[4] = static_cast<uint8_t>(from.powers[k].size);
+            at[5] = from.powers[k].log;
+            at += kPowerBytes;
         }
     }
-    out = PackedBound{terms, b.count, b.unknown};
+    out = PackedBound{bytes, b.count, b.unknown};
     return true;
 }
 
@@ -122,10 +124,10 @@ bool pack(const Bound &b, PackedBound &out, Slab &arena) {
 struct StoredCall {
     const char *callee;
     const uint8_t *args;
-    uint16_t args_size;
     // The loops around the call; null when there are none.
     const PackedBound *multiplier;
     int line;
+    uint16_t args_size;
     uint8_t argc;
     bool ranges;
 };
@@ -171,18 +173,18 @@ Form form_at(const StoredCall &call, size_t index) {
 struct StoredFunction {
     const char *name;
     const char *path;
-    // Its report's place among its file's functions (-1 for none), and the
-    // line of what costs most in it.
-    int report_index;
-    int hot_line;
     const Atom *atoms;
     const PackedForm *sizes;
     const char *const *params;
     const StoredCall *calls;
     PackedBound bound;
-    size_t call_count;
-    int line;
     double confidence;
+    // Its report's place among its file's functions (-1 for none), and the
+    // line of what costs most in it.
+    int report_index;
+    int hot_line;
+    int line;
+    uint32_t call_count;
     uint8_t atom_count;
     uint8_t size_count;
     uint8_t param_count;
@@ -193,22 +195,24 @@ struct StoredFunction {
 // One function while the program is resolved.
 struct ProgramNode {
     const StoredFunction *fn;
+    // Its sizes (its summary's until a call adds one; then its own, with
+    // room for those its calls add), and its whole cost (set when it is
+    // resolved).
+    const PackedForm *sizes;
+    PackedForm *own_sizes;
+    PackedBound total;
+    // The cost of its heaviest call (null when no call weighs).
+    const PackedBound *heaviest_cost;
+    double confidence;
     // The definition each call reaches (-1 for none, -2 for a name defined
     // more than once), from calls_at.
-    size_t calls_at;
-    // Its sizes, with room for those its calls add, and its whole cost
-    // (set when it is resolved).
-    PackedForm *sizes;
-    size_t size_count;
-    size_t size_room;
-    PackedBound total;
-    double confidence;
-    // The call whose cost weighs most (-1 for none), and its cost.
+    uint32_t calls_at;
+    // The call whose cost weighs most, -1 for none.
     int heaviest;
-    PackedBound heaviest_cost;
     int order;
     int low;
-    int component;
+    uint8_t size_count;
+    uint8_t size_room;
     bool on_stack;
     bool done;
     // Whether its report is to be brought up to date.
@@ -221,7 +225,7 @@ using Node = ProgramNode;
 
 // The size a linear form over the node's atoms measures, added to its
 // sizes when new; -1 for a constant, -2 without room.
-int add_size(Node &n, const Form &form) {
+int add_size(Node &n, const Form &form, Slab &work) {
     Form f;
     int made = cost::normal_size(form, &f);
     if (made < 0) return made;
@@ -230,14 +234,20 @@ int add_size(Node &n, const Form &form) {
         if (cost::same_form(unpack(n.sizes[i]), unpack(packed))) return static_cast<int>(i);
     }
     if (n.size_count >= n.size_room) return -2;
-    n.sizes[n.size_count] = packed;
+    if (n.own_sizes == nullptr) {
+        n.own_sizes = static_cast<PackedForm *>(work.reserve(n.size_room * sizeof(PackedForm), alignof(PackedForm)));
+        if (n.own_sizes == nullptr) return -2;
+        for (size_t i = 0; i < n.size_count; i++) n.own_sizes[i] = n.sizes[i];
+        n.sizes = n.own_sizes;
+    }
+    n.own_sizes[n.size_count] = packed;
     return static_cast<int>(n.size_count++);
 }
 
 // The callee's bound with its sizes written in the caller's: a parameter
 // takes the argument's value; anything else of the callee's (its globals,
 // its locals) is no size of the caller's and counts as constant.
-Bound substitute(const Node &callee, const StoredCall &call, Node &caller) {
+Bound substitute(const Node &callee, const StoredCall &call, Node &caller, Slab &work) {
     const StoredFunction &fn = *callee.fn;
     int mapped[cost::kSizes];
     for (size_t s = 0; s < callee.size_count && s < cost::kSizes; s++) {
@@ -256,7 +266,7 @@ Bound substitute(const Node &callee, const StoredCall &call, Node &caller) {
                 coef < 0 && call.ranges ? call.argc + static_cast<size_t>(param) : static_cast<size_t>(param);
             total = cost::combine(total, form_at(call, index), coef);
         }
-        mapped[s] = add_size(caller, total);
+        mapped[s] = add_size(caller, total, work);
     }
     return cost::rename_sizes(unpack(callee.total), mapped, callee.size_count, -1);
 }
@@ -269,7 +279,7 @@ void print(const Node &n, const Bound &bound, char *out, size_t room) {
     Form sizes[cost::kSizes];
     for (size_t i = 0; i < n.size_count && i < cost::kSizes; i++) sizes[i] = unpack(n.sizes[i]);
     view.sizes = sizes;
-    view.size_count = std::min(n.size_count, cost::kSizes);
+    view.size_count = std::min<size_t>(n.size_count, cost::kSizes);
     cost::NameTable names;
     cost::fill_names(view, names);
     bound_print(bound, names.view(), out, room);
@@ -311,22 +321,22 @@ class Resolver {
     // it completes, callees first. False when memory runs out.
     bool run() {
         struct Frame {
-            size_t node;
-            size_t next;
+            uint32_t node;
+            uint32_t next;
         };
-        auto *stack = static_cast<size_t *>(work_.reserve(count_ * sizeof(size_t) + 1));
-        auto *frames = static_cast<Frame *>(work_.reserve(count_ * sizeof(Frame) + 1));
-        auto *members = static_cast<size_t *>(work_.reserve(count_ * sizeof(size_t) + 1));
+        if (count_ > UINT32_MAX) return false;
+        auto *stack = static_cast<uint32_t *>(work_.reserve(count_ * sizeof(uint32_t) + 1, alignof(uint32_t)));
+        auto *frames = static_cast<Frame *>(work_.reserve(count_ * sizeof(Frame) + 1, alignof(Frame)));
+        auto *members = static_cast<uint32_t *>(work_.reserve(count_ * sizeof(uint32_t) + 1, alignof(uint32_t)));
         if (stack == nullptr || frames == nullptr || members == nullptr) return false;
         size_t stack_size = 0;
         int counter = 0;
-        int component = 0;
         for (size_t start = 0; start < count_; start++) {
             if (nodes_[start].order >= 0) continue;
             size_t depth = 0;
-            frames[depth++] = Frame{start, 0};
+            frames[depth++] = Frame{static_cast<uint32_t>(start), 0};
             nodes_[start].order = nodes_[start].low = counter++;
-            stack[stack_size++] = start;
+            stack[stack_size++] = static_cast<uint32_t>(start);
             nodes_[start].on_stack = true;
             while (depth > 0) {
                 Frame &top = frames[depth - 1];
@@ -337,9 +347,9 @@ class Resolver {
                     Node &next = nodes_[target];
                     if (next.order < 0) {
                         next.order = next.low = counter++;
-                        stack[stack_size++] = static_cast<size_t>(target);
+                        stack[stack_size++] = static_cast<uint32_t>(target);
                         next.on_stack = true;
-                        frames[depth++] = Frame{static_cast<size_t>(target), 0};
+                        frames[depth++] = Frame{static_cast<uint32_t>(target), 0};
                     } else if (next.on_stack && next.order < n.low) {
                         n.low = next.order;
                     }
@@ -347,14 +357,12 @@ class Resolver {
                 }
                 if (n.low == n.order) {
                     size_t count = 0;
-                    size_t member = 0;
+                    uint32_t member = 0;
                     do {
                         member = stack[--stack_size];
                         nodes_[member].on_stack = false;
-                        nodes_[member].component = component;
                         members[count++] = member;
                     } while (member != top.node);
-                    component++;
                     for (size_t i = 0; i < count; i++) {
                         if (!resolve(nodes_[members[i]])) return false;
                     }
@@ -378,11 +386,10 @@ class Resolver {
         const StoredFunction &fn = *n.fn;
         size_t reached = 0;
         for (size_t i = 0; i < fn.call_count; i++) reached += targets_[n.calls_at + i] >= 0 ? 1 : 0;
-        n.size_room = std::min(cost::kSizes, fn.size_count + 2 * reached);
-        n.sizes = static_cast<PackedForm *>(work_.reserve(n.size_room * sizeof(PackedForm) + 1));
-        if (n.sizes == nullptr) return false;
+        // The summary's own sizes, until a call adds one.
+        n.size_room = static_cast<uint8_t>(std::min<size_t>(cost::kSizes, fn.size_count + 2 * reached));
+        n.sizes = fn.sizes;
         n.size_count = fn.size_count;
-        for (size_t i = 0; i < fn.size_count; i++) n.sizes[i] = fn.sizes[i];
         n.total = fn.bound;
         n.confidence = fn.confidence;
         n.heaviest = -1;
@@ -401,7 +408,7 @@ class Resolver {
             // did not cost: taken as constant.
             if (!callee.done || !callee.fn->costed) continue;
             const StoredCall &call = fn.calls[i];
-            Bound cost = substitute(callee, call, n);
+            Bound cost = substitute(callee, call, n, work_);
             if (cost.is_constant() && !cost.unknown) continue;
             Bound part = call.multiplier != nullptr ? bound_multiply(unpack(*call.multiplier), cost) : cost;
             total = bound_add(total, part);
@@ -413,8 +420,11 @@ class Resolver {
                 heaviest_cost = cost;
             }
         }
-        if (n.heaviest >= 0 && (!pack(total, n.total, work_) || !pack(heaviest_cost, n.heaviest_cost, work_)))
-            return false;
+        if (n.heaviest >= 0) {
+            auto *cost = static_cast<PackedBound *>(work_.reserve(sizeof(PackedBound), alignof(PackedBound)));
+            if (cost == nullptr || !pack(total, n.total, work_) || !pack(heaviest_cost, *cost, work_)) return false;
+            n.heaviest_cost = cost;
+        }
         n.update = true;
         return true;
     }
@@ -520,7 +530,7 @@ class Resolver {
         }
         const StoredCall &call = n.fn->calls[n.heaviest];
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
-        Bound heaviest_cost = unpack(n.heaviest_cost);
+        Bound heaviest_cost = unpack(*n.heaviest_cost);
         Bound total = unpack(n.total);
         Bound times = call.multiplier != nullptr ? unpack(*call.multiplier) : Bound::constant();
         ComplexityClass c = bound_class(total);
@@ -561,6 +571,42 @@ class Resolver {
     Slab &work_;
 };
 
+constexpr uint8_t kDropped = 255;
+
+// Marks the atoms form names.
+void mark_atoms(const Form &form, uint8_t atom_count, bool *used) {
+    for (uint8_t i = 0; form.valid && i < form.count; i++) {
+        if (form.parts[i].atom < atom_count) used[form.parts[i].atom] = true;
+    }
+}
+
+// The atoms of a summary that its sizes and its calls' arguments name:
+// their count, and each atom's new number (kDropped for one not kept).
+uint8_t used_atoms(const FunctionSummary &fn, uint8_t *renumbered) {
+    bool used[cost::kAtoms] = {};
+    uint8_t count = std::min<uint8_t>(fn.atom_count, static_cast<uint8_t>(cost::kAtoms));
+    for (size_t k = 0; k < fn.size_count && k < cost::kSizes; k++) mark_atoms(fn.sizes[k], count, used);
+    for (size_t c = 0; c < fn.call_count; c++) {
+        for (uint8_t a = 0; a < fn.calls[c].argc; a++) {
+            mark_atoms(fn.calls[c].args[a].lo, count, used);
+            mark_atoms(fn.calls[c].args[a].hi, count, used);
+        }
+    }
+    uint8_t kept = 0;
+    for (uint8_t a = 0; a < cost::kAtoms; a++) renumbered[a] = a < count && used[a] ? kept++ : kDropped;
+    return kept;
+}
+
+// form with its atoms numbered anew.
+Form renumber(const Form &form, const uint8_t *renumbered) {
+    Form f = form;
+    for (uint8_t i = 0; f.valid && i < f.count; i++) {
+        if (f.parts[i].atom >= cost::kAtoms || renumbered[f.parts[i].atom] == kDropped) return Form::invalid();
+        f.parts[i].atom = renumbered[f.parts[i].atom];
+    }
+    return f;
+}
+
 size_t name_hash(const char *name) {
     size_t h = 1469598103934665603u;
     for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211u;
@@ -577,10 +623,16 @@ Slab::~Slab() {
     }
 }
 
-void *Slab::reserve(size_t size) {
+void *Slab::reserve(size_t size, size_t align) {
     constexpr size_t kAlign = alignof(std::max_align_t);
-    size = (size + kAlign - 1) & ~(kAlign - 1);
-    if (size > available_) {
+    // Blocks start aligned for any record; each record is placed at its
+    // own alignment.
+    size_t skip = static_cast<size_t>(-reinterpret_cast<uintptr_t>(next_)) & (align - 1);
+    if (next_ != nullptr && skip <= available_) {
+        next_ += skip;
+        available_ -= skip;
+    }
+    if (size > available_ || next_ == nullptr) {
         constexpr size_t kHead = (sizeof(Block) + kAlign - 1) & ~(kAlign - 1);
         size_t wanted = size > kBlock / 4 ? size : kBlock;
         auto *block = static_cast<Block *>(std::malloc(kHead + wanted));
@@ -607,7 +659,7 @@ void *Slab::allocate(size_t size) {
 
 char *Slab::copy(const char *text) {
     size_t length = std::strlen(text);
-    auto *at = static_cast<char *>(reserve(length + 1));
+    auto *at = static_cast<char *>(reserve(length + 1, 1));
     if (at != nullptr) std::memcpy(at, text, length + 1);
     return at;
 }
@@ -667,24 +719,28 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         to.confidence = from.confidence;
         to.costed = from.costed;
         to.callees_assumed = from.callees_assumed;
-        to.atom_count = from.atom_count;
         to.size_count = static_cast<uint8_t>(std::min(from.size_count, cost::kSizes));
         to.param_count = from.param_count;
-        to.call_count = from.call_count;
         // Nothing is taken for an empty list.
         bool lost = false;
-        auto take = [&](size_t bytes) -> void * {
-            void *at = bytes > 0 ? arena_.reserve(bytes) : nullptr;
+        auto take = [&](size_t bytes, size_t align) -> void * {
+            void *at = bytes > 0 ? arena_.reserve(bytes, align) : nullptr;
             lost = lost || (bytes > 0 && at == nullptr);
             return at;
         };
-        auto *atoms = static_cast<Atom *>(take(from.atom_count * sizeof(Atom)));
-        auto *sizes = static_cast<PackedForm *>(take(to.size_count * sizeof(PackedForm)));
-        auto *params = static_cast<const char **>(take(from.param_count * sizeof(const char *)));
-        auto *calls = static_cast<StoredCall *>(take(from.call_count * sizeof(StoredCall)));
+        // Only the atoms that its sizes and its calls' arguments name are
+        // kept, numbered anew in their order.
+        uint8_t renumbered[cost::kAtoms];
+        to.atom_count = used_atoms(from, renumbered);
+        auto *atoms = static_cast<Atom *>(take(to.atom_count * sizeof(Atom), alignof(Atom)));
+        auto *sizes = static_cast<PackedForm *>(take(to.size_count * sizeof(PackedForm), alignof(PackedForm)));
+        auto *params = static_cast<const char **>(take(from.param_count * sizeof(const char *), alignof(const char *)));
+        auto *calls = static_cast<StoredCall *>(take(from.call_count * sizeof(StoredCall), alignof(StoredCall)));
         if (lost || to.name == nullptr || !pack(from.bound, to.bound, arena_)) return false;
-        for (uint8_t a = 0; a < from.atom_count; a++) atoms[a] = Atom{intern(from.atoms[a].name), from.atoms[a].kind};
-        for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(from.sizes[k]);
+        for (uint8_t a = 0; a < from.atom_count && a < cost::kAtoms; a++) {
+            if (renumbered[a] != kDropped) atoms[renumbered[a]] = Atom{intern(from.atoms[a].name), from.atoms[a].kind};
+        }
+        for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(renumber(from.sizes[k], renumbered));
         for (uint8_t k = 0; k < from.param_count; k++) params[k] = intern(from.params[k]);
         const Bound *last_from = nullptr;
         const PackedBound *last_to = nullptr;
@@ -700,9 +756,11 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
                 d.ranges = d.ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
             uint8_t bytes[2 * cost::kArgs * (1 + cost::kParts * 5)];
             size_t used = 0;
-            for (uint8_t a = 0; a < call.argc; a++) used += put_form(call.args[a].hi, bytes + used);
-            for (uint8_t a = 0; d.ranges && a < call.argc; a++) used += put_form(call.args[a].lo, bytes + used);
-            auto *args = used > 0 ? static_cast<uint8_t *>(arena_.reserve(used)) : nullptr;
+            for (uint8_t a = 0; a < call.argc; a++)
+                used += put_form(renumber(call.args[a].hi, renumbered), bytes + used);
+            for (uint8_t a = 0; d.ranges && a < call.argc; a++)
+                used += put_form(renumber(call.args[a].lo, renumbered), bytes + used);
+            auto *args = used > 0 ? static_cast<uint8_t *>(arena_.reserve(used, 1)) : nullptr;
             if (d.callee == nullptr || (used > 0 && args == nullptr)) return false;
             if (used > 0) std::memcpy(args, bytes, used);
             d.args = args;
@@ -714,7 +772,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             } else if (call.multiplier == last_from) {
                 multiplier = last_to;
             } else {
-                auto *made = static_cast<PackedBound *>(arena_.reserve(sizeof(PackedBound)));
+                auto *made = static_cast<PackedBound *>(arena_.reserve(sizeof(PackedBound), alignof(PackedBound)));
                 if (made == nullptr || !pack(*call.multiplier, *made, arena_)) return false;
                 last_from = call.multiplier;
                 last_to = made;
@@ -732,7 +790,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             }
             if (!again) kept++;
         }
-        to.call_count = kept;
+        to.call_count = static_cast<uint32_t>(kept);
         to.atoms = atoms;
         to.sizes = sizes;
         to.params = params;
@@ -752,6 +810,13 @@ bool ProgramStore::resolve(const Config &config) {
         for (size_t k = 0; k < parts_[i].count; k++) call_total += parts_[i].functions[k].call_count;
     }
     if (total == 0) return true;
+    // Calls are numbered in 32 bits.
+    if (call_total > UINT32_MAX) return false;
+    // No name is added from here on: the table that keeps each once goes.
+    std::free(names_);
+    names_ = nullptr;
+    name_slots_ = 0;
+    name_count_ = 0;
     auto *nodes = static_cast<Node *>(work_.reserve(total * sizeof(Node)));
     auto *by_name = static_cast<size_t *>(std::malloc(total * sizeof(size_t)));
     auto *targets = static_cast<int *>(work_.reserve(call_total * sizeof(int) + 1));
@@ -766,9 +831,8 @@ bool ProgramStore::resolve(const Config &config) {
             const StoredFunction &fn = parts_[i].functions[k];
             Node &n = *new (&nodes[at]) Node{};
             n.fn = &fn;
-            n.calls_at = calls_at;
+            n.calls_at = static_cast<uint32_t>(calls_at);
             n.order = -1;
-            n.component = -1;
             by_name[at] = at;
             calls_at += fn.call_count;
             at++;

@@ -71,9 +71,9 @@ class Slab {
     Slab(const Slab &) = delete;
     Slab &operator=(const Slab &) = delete;
     ~Slab();
-    // size bytes aligned for any record, their contents undefined; null
-    // when memory runs out.
-    void *reserve(size_t size);
+    // size bytes at the alignment asked for (a power of two, at most that
+    // of any record), their contents undefined; null when memory runs out.
+    void *reserve(size_t size, size_t align = alignof(std::max_align_t));
     void *allocate(size_t size);
     char *copy(const char *text);
 

@@ -252,9 +252,8 @@ class LoopIndex {
         if (entries_ == nullptr) return false;
         for (size_t i = 0; i < count; i++) entries_[i] = Entry{loops[i], i};
         count_ = count;
-        std::sort(entries_, entries_ + count_, [](const Entry &x, const Entry &y) {
-            return std::less<const LoopDetail *>()(x.loop, y.loop);
-        });
+        std::sort(entries_, entries_ + count_,
+                  [](const Entry &x, const Entry &y) { return std::less<const LoopDetail *>()(x.loop, y.loop); });
         return true;
     }
     // The index of loop; the count when it is not in the list.
