@@ -118,21 +118,21 @@ bool pack(const Bound &b, PackedBound &out, Slab &arena) {
 
 }  // namespace
 
-// A call into another file, packed: each argument's upper form, and its
-// lower form after them when some argument's differ, as bytes: a count
-// (255 for an invalid form), then an atom and a coefficient for each part.
+// A call into another file: its callee, and the rest as bytes. First a
+// byte with the argument count (and 128 when the arguments' lower forms
+// follow their upper ones), then, as variable-length numbers, the loops
+// around the call (0 for none, else 1 + their place among the function's
+// multipliers) and its line; then each argument's upper form, and its lower
+// form after them when some argument's differ: a count (255 for an
+// invalid form), then an atom and a coefficient for each part.
 struct StoredCall {
     const char *callee;
-    const uint8_t *args;
-    // The loops around the call; null when there are none.
-    const PackedBound *multiplier;
-    int line;
-    uint16_t args_size;
-    uint8_t argc;
-    bool ranges;
+    const uint8_t *bytes;
 };
 
 namespace {
+
+constexpr uint8_t kLowerForms = 128;
 
 // Writes a form as bytes (count, then atom and coefficient per part); the
 // number written.
@@ -152,11 +152,44 @@ size_t put_form(const Form &f, uint8_t *out) {
     return at;
 }
 
+size_t put_number(uint64_t value, uint8_t *out) {
+    size_t n = 0;
+    do {
+        uint8_t low = value & 0x7f;
+        value >>= 7;
+        out[n++] = static_cast<uint8_t>(low | (value != 0 ? 0x80 : 0));
+    } while (value != 0);
+    return n;
+}
+
+uint64_t get_number(const uint8_t *&at) {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        uint8_t byte = *at++;
+        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    return value;
+}
+
+size_t form_size(const uint8_t *at) { return *at == 255 ? 1 : 1 + *at * 5u; }
+
+// A call read from its bytes.
+struct CallView {
+    const char *callee;
+    int line;
+    uint8_t argc;
+    bool ranges;
+    // Its loops' iterations; null when there are none.
+    const PackedBound *multiplier;
+    const uint8_t *args;
+};
+
 // The form at index among a call's argument forms.
-Form form_at(const StoredCall &call, size_t index) {
+Form form_at(const CallView &call, size_t index) {
     const uint8_t *at = call.args;
-    for (size_t i = 0; i < index; i++) at += *at == 255 ? 1 : 1 + *at * 5u;
-    if (at == nullptr || *at == 255) return Form::invalid();
+    for (size_t i = 0; i < index; i++) at += form_size(at);
+    if (*at == 255) return Form::invalid();
     Form f;
     f.count = *at++;
     for (uint8_t i = 0; i < f.count; i++) {
@@ -168,29 +201,72 @@ Form form_at(const StoredCall &call, size_t index) {
     return f;
 }
 
+// The number of bytes of a call.
+size_t call_size(const uint8_t *bytes) {
+    const uint8_t *at = bytes;
+    uint8_t head = *at++;
+    get_number(at);
+    get_number(at);
+    size_t forms = (head & ~kLowerForms) * ((head & kLowerForms) != 0 ? 2u : 1u);
+    for (size_t i = 0; i < forms; i++) at += form_size(at);
+    return static_cast<size_t>(at - bytes);
+}
+
+// An atom of a summary, and the parameter it is (kNoParameter for none).
+struct StoredAtom {
+    const char *name;
+    cost::AtomKind kind;
+    uint8_t param;
+};
+
+constexpr uint8_t kNoParameter = 255;
+
 }  // namespace
 
 struct StoredFunction {
     const char *name;
     const char *path;
-    const Atom *atoms;
+    const StoredAtom *atoms;
     const PackedForm *sizes;
-    const char *const *params;
     const StoredCall *calls;
-    PackedBound bound;
+    // The iterations of the loops its calls stand in.
+    const PackedBound *multipliers;
+    // Its bound (the terms of a PackedBound, kept here without the
+    // record's padding).
+    const uint8_t *bound_terms;
     double confidence;
     // Its report's place among its file's functions (-1 for none), and the
     // line of what costs most in it.
     int report_index;
     int hot_line;
-    int line;
     uint32_t call_count;
+    uint8_t bound_count;
+    bool bound_unknown;
     uint8_t atom_count;
     uint8_t size_count;
-    uint8_t param_count;
     bool costed;
     bool callees_assumed;
+
+    PackedBound bound() const { return PackedBound{bound_terms, bound_count, bound_unknown}; }
 };
+
+namespace {
+
+CallView view_of(const StoredFunction &fn, const StoredCall &call) {
+    CallView v{};
+    v.callee = call.callee;
+    const uint8_t *at = call.bytes;
+    uint8_t head = *at++;
+    v.argc = head & ~kLowerForms;
+    v.ranges = (head & kLowerForms) != 0;
+    uint64_t multiplier = get_number(at);
+    v.multiplier = multiplier > 0 ? &fn.multipliers[multiplier - 1] : nullptr;
+    v.line = static_cast<int>(static_cast<uint32_t>(get_number(at)));
+    v.args = at;
+    return v;
+}
+
+}  // namespace
 
 // One function while the program is resolved.
 struct ProgramNode {
@@ -199,7 +275,6 @@ struct ProgramNode {
     // room for those its calls add), and its whole cost (set when it is
     // resolved).
     const PackedForm *sizes;
-    PackedForm *own_sizes;
     PackedBound total;
     // The cost of its heaviest call (null when no call weighs).
     const PackedBound *heaviest_cost;
@@ -215,7 +290,9 @@ struct ProgramNode {
     uint8_t size_room;
     bool on_stack;
     bool done;
-    // Whether its report is to be brought up to date.
+    // Whether its sizes are its own (in the resolver's memory), and
+    // whether its report is to be brought up to date.
+    bool own_sizes;
     bool update;
 };
 
@@ -234,32 +311,31 @@ int add_size(Node &n, const Form &form, Slab &work) {
         if (cost::same_form(unpack(n.sizes[i]), unpack(packed))) return static_cast<int>(i);
     }
     if (n.size_count >= n.size_room) return -2;
-    if (n.own_sizes == nullptr) {
-        n.own_sizes = static_cast<PackedForm *>(work.reserve(n.size_room * sizeof(PackedForm), alignof(PackedForm)));
-        if (n.own_sizes == nullptr) return -2;
-        for (size_t i = 0; i < n.size_count; i++) n.own_sizes[i] = n.sizes[i];
-        n.sizes = n.own_sizes;
+    if (!n.own_sizes) {
+        auto *own = static_cast<PackedForm *>(work.reserve(n.size_room * sizeof(PackedForm), alignof(PackedForm)));
+        if (own == nullptr) return -2;
+        for (size_t i = 0; i < n.size_count; i++) own[i] = n.sizes[i];
+        n.sizes = own;
+        n.own_sizes = true;
     }
-    n.own_sizes[n.size_count] = packed;
+    // Memory of the resolver's own, made above.
+    const_cast<PackedForm *>(n.sizes)[n.size_count] = packed;
     return static_cast<int>(n.size_count++);
 }
 
 // The callee's bound with its sizes written in the caller's: a parameter
 // takes the argument's value; anything else of the callee's (its globals,
 // its locals) is no size of the caller's and counts as constant.
-Bound substitute(const Node &callee, const StoredCall &call, Node &caller, Slab &work) {
+Bound substitute(const Node &callee, const CallView &call, Node &caller, Slab &work) {
     const StoredFunction &fn = *callee.fn;
     int mapped[cost::kSizes];
     for (size_t s = 0; s < callee.size_count && s < cost::kSizes; s++) {
         const Form size = unpack(callee.sizes[s]);
         Form total = Form::of_constant(0);
         for (uint8_t i = 0; i < size.count && total.valid; i++) {
-            const Atom &atom = fn.atoms[size.parts[i].atom];
+            const StoredAtom &atom = fn.atoms[size.parts[i].atom];
             double coef = size.parts[i].coef;
-            int param = -1;
-            for (uint8_t p = 0; p < fn.param_count && param < 0; p++) {
-                if (text_equals(fn.params[p], atom.name)) param = p;
-            }
+            int param = atom.param != kNoParameter ? atom.param : -1;
             if (param < 0 || param >= call.argc) continue;
             // The lower form for a part counted against the size.
             size_t index =
@@ -275,7 +351,7 @@ Bound substitute(const Node &callee, const StoredCall &call, Node &caller, Slab 
 void print(const Node &n, const Bound &bound, char *out, size_t room) {
     cost::Function view{};
     view.atom_count = std::min<uint8_t>(n.fn->atom_count, static_cast<uint8_t>(cost::kAtoms));
-    for (uint8_t i = 0; i < view.atom_count; i++) view.atoms[i] = n.fn->atoms[i];
+    for (uint8_t i = 0; i < view.atom_count; i++) view.atoms[i] = Atom{n.fn->atoms[i].name, n.fn->atoms[i].kind};
     Form sizes[cost::kSizes];
     for (size_t i = 0; i < n.size_count && i < cost::kSizes; i++) sizes[i] = unpack(n.sizes[i]);
     view.sizes = sizes;
@@ -390,11 +466,11 @@ class Resolver {
         n.size_room = static_cast<uint8_t>(std::min<size_t>(cost::kSizes, fn.size_count + 2 * reached));
         n.sizes = fn.sizes;
         n.size_count = fn.size_count;
-        n.total = fn.bound;
+        n.total = fn.bound();
         n.confidence = fn.confidence;
         n.heaviest = -1;
         if (!fn.costed) return true;
-        Bound total = unpack(fn.bound);
+        Bound total = unpack(fn.bound());
         // Calls that all reach a definition are no longer an assumption.
         bool all_found = reached == fn.call_count;
         if (fn.callees_assumed && all_found && n.confidence > 0.7 && n.confidence < 0.9) n.confidence += 0.1;
@@ -407,7 +483,7 @@ class Resolver {
             // Within a cycle of calls across files, or a callee the model
             // did not cost: taken as constant.
             if (!callee.done || !callee.fn->costed) continue;
-            const StoredCall &call = fn.calls[i];
+            const CallView call = view_of(fn, fn.calls[i]);
             Bound cost = substitute(callee, call, n, work_);
             if (cost.is_constant() && !cost.unknown) continue;
             Bound part = call.multiplier != nullptr ? bound_multiply(unpack(*call.multiplier), cost) : cost;
@@ -528,7 +604,7 @@ class Resolver {
             pick_bottleneck(result);
             return;
         }
-        const StoredCall &call = n.fn->calls[n.heaviest];
+        const CallView call = view_of(*n.fn, n.fn->calls[n.heaviest]);
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
         Bound heaviest_cost = unpack(*n.heaviest_cost);
         Bound total = unpack(n.total);
@@ -715,12 +791,10 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         to.path = path;
         to.report_index = from.report_index;
         to.hot_line = heaviest_line(from.report, from.line);
-        to.line = from.line;
         to.confidence = from.confidence;
         to.costed = from.costed;
         to.callees_assumed = from.callees_assumed;
         to.size_count = static_cast<uint8_t>(std::min(from.size_count, cost::kSizes));
-        to.param_count = from.param_count;
         // Nothing is taken for an empty list.
         bool lost = false;
         auto take = [&](size_t bytes, size_t align) -> void * {
@@ -728,72 +802,88 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             lost = lost || (bytes > 0 && at == nullptr);
             return at;
         };
+        // Calls in one loop share their iterations: each run of them has
+        // one multiplier.
+        size_t multiplier_count = 0;
+        const Bound *last = nullptr;
+        for (size_t c = 0; c < from.call_count; c++) {
+            const Bound *m = from.calls[c].multiplier;
+            if ((m->is_constant() && !m->unknown) || m == last) continue;
+            last = m;
+            multiplier_count++;
+        }
         // Only the atoms that its sizes and its calls' arguments name are
         // kept, numbered anew in their order.
         uint8_t renumbered[cost::kAtoms];
         to.atom_count = used_atoms(from, renumbered);
-        auto *atoms = static_cast<Atom *>(take(to.atom_count * sizeof(Atom), alignof(Atom)));
+        auto *atoms = static_cast<StoredAtom *>(take(to.atom_count * sizeof(StoredAtom), alignof(StoredAtom)));
         auto *sizes = static_cast<PackedForm *>(take(to.size_count * sizeof(PackedForm), alignof(PackedForm)));
-        auto *params = static_cast<const char **>(take(from.param_count * sizeof(const char *), alignof(const char *)));
         auto *calls = static_cast<StoredCall *>(take(from.call_count * sizeof(StoredCall), alignof(StoredCall)));
-        if (lost || to.name == nullptr || !pack(from.bound, to.bound, arena_)) return false;
+        auto *multipliers =
+            static_cast<PackedBound *>(take(multiplier_count * sizeof(PackedBound), alignof(PackedBound)));
+        PackedBound bound{};
+        if (lost || to.name == nullptr || !pack(from.bound, bound, arena_)) return false;
+        to.bound_terms = bound.terms;
+        to.bound_count = bound.count;
+        to.bound_unknown = bound.unknown;
         for (uint8_t a = 0; a < from.atom_count && a < cost::kAtoms; a++) {
-            if (renumbered[a] != kDropped) atoms[renumbered[a]] = Atom{intern(from.atoms[a].name), from.atoms[a].kind};
+            if (renumbered[a] == kDropped) continue;
+            uint8_t param = kNoParameter;
+            for (uint8_t k = 0; k < from.param_count && param == kNoParameter; k++) {
+                if (text_equals(from.params[k], from.atoms[a].name)) param = k;
+            }
+            atoms[renumbered[a]] = StoredAtom{intern(from.atoms[a].name), from.atoms[a].kind, param};
+            if (atoms[renumbered[a]].name == nullptr) return false;
         }
         for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(renumber(from.sizes[k], renumbered));
-        for (uint8_t k = 0; k < from.param_count; k++) params[k] = intern(from.params[k]);
-        const Bound *last_from = nullptr;
-        const PackedBound *last_to = nullptr;
+        to.multipliers = multipliers;
+        last = nullptr;
+        size_t multiplier = 0;
         size_t kept = 0;
         for (size_t c = 0; c < from.call_count; c++) {
             const OuterCall &call = from.calls[c];
-            StoredCall &d = calls[kept];
-            d.callee = intern(call.callee);
-            d.line = call.line;
-            d.argc = call.argc;
-            d.ranges = false;
+            const Bound *m = call.multiplier;
+            if (!(m->is_constant() && !m->unknown) && m != last) {
+                if (!pack(*m, multipliers[multiplier++], arena_)) return false;
+                last = m;
+            }
+            bool looped = !(m->is_constant() && !m->unknown);
+            bool ranges = false;
             for (uint8_t a = 0; a < call.argc; a++)
-                d.ranges = d.ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
-            uint8_t bytes[2 * cost::kArgs * (1 + cost::kParts * 5)];
+                ranges = ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
+            uint8_t bytes[1 + 10 + 10 + 2 * cost::kArgs * (1 + cost::kParts * 5)];
             size_t used = 0;
+            bytes[used++] = static_cast<uint8_t>((call.argc & ~kLowerForms) | (ranges ? kLowerForms : 0));
+            used += put_number(looped ? multiplier : 0, bytes + used);
+            size_t line_at = used;
+            used += put_number(static_cast<uint32_t>(call.line), bytes + used);
+            size_t forms_at = used;
             for (uint8_t a = 0; a < call.argc; a++)
                 used += put_form(renumber(call.args[a].hi, renumbered), bytes + used);
-            for (uint8_t a = 0; d.ranges && a < call.argc; a++)
+            for (uint8_t a = 0; ranges && a < call.argc; a++)
                 used += put_form(renumber(call.args[a].lo, renumbered), bytes + used);
-            auto *args = used > 0 ? static_cast<uint8_t *>(arena_.reserve(used, 1)) : nullptr;
-            if (d.callee == nullptr || (used > 0 && args == nullptr)) return false;
-            if (used > 0) std::memcpy(args, bytes, used);
-            d.args = args;
-            d.args_size = static_cast<uint16_t>(used);
-            // Calls in one loop share their iterations; none for no loop.
-            const PackedBound *multiplier = nullptr;
-            if (call.multiplier->is_constant() && !call.multiplier->unknown) {
-                multiplier = nullptr;
-            } else if (call.multiplier == last_from) {
-                multiplier = last_to;
-            } else {
-                auto *made = static_cast<PackedBound *>(arena_.reserve(sizeof(PackedBound), alignof(PackedBound)));
-                if (made == nullptr || !pack(*call.multiplier, *made, arena_)) return false;
-                last_from = call.multiplier;
-                last_to = made;
-                multiplier = made;
-            }
-            d.multiplier = multiplier;
-            // The same call again (the callee, its arguments, its loops)
-            // costs what it cost: it is kept once.
+            const char *callee = intern(call.callee);
+            if (callee == nullptr) return false;
+            // The same call again (the callee, its arguments, its loops; at
+            // another line) costs what it cost: it is kept once.
             bool again = false;
             for (size_t k = kept > 64 ? kept - 64 : 0; k < kept && !again; k++) {
                 const StoredCall &e = calls[k];
-                again = e.callee == d.callee && e.multiplier == d.multiplier && e.argc == d.argc &&
-                        e.ranges == d.ranges && e.args_size == d.args_size &&
-                        (d.args_size == 0 || std::memcmp(e.args, d.args, d.args_size) == 0);
+                if (e.callee != callee || std::memcmp(e.bytes, bytes, line_at) != 0) continue;
+                const uint8_t *forms = e.bytes + line_at;
+                get_number(forms);
+                size_t size = call_size(e.bytes) - static_cast<size_t>(forms - e.bytes);
+                again = size == used - forms_at && std::memcmp(forms, bytes + forms_at, size) == 0;
             }
-            if (!again) kept++;
+            if (again) continue;
+            auto *stored_bytes = static_cast<uint8_t *>(arena_.reserve(used, 1));
+            if (stored_bytes == nullptr) return false;
+            std::memcpy(stored_bytes, bytes, used);
+            calls[kept++] = StoredCall{callee, stored_bytes};
         }
         to.call_count = static_cast<uint32_t>(kept);
         to.atoms = atoms;
         to.sizes = sizes;
-        to.params = params;
         to.calls = calls;
     }
     parts_[item] = Part{stored, count, 0};
