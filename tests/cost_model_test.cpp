@@ -117,6 +117,30 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "(;;) (Unknown) -> Unknown",
      COMPLEXITY_O_N},
+    // Loops made of a label and jumps back to it: a test at the top, a
+    // test at the end, exits of any kind, one inside another.
+    {"int f(int n) { int i = 0; top: if (i < n) { i++; goto top; } return i; }",
+     COMPLEXITY_O_N, "n", "",
+     "while i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_1},
+    {"int f(int n) { int k = 0; again: k++; if (k < n) goto again; return k; }",
+     COMPLEXITY_O_N, "n", "",
+     "do-while k < n (O(n)) -> O(n)",
+     COMPLEXITY_O_1},
+    {"int f(int *a, int n) { int i = 0; next: if (i >= n) return 0; if (a[i] == 3) return 1; i++; goto next; }",
+     COMPLEXITY_O_N, "n", "",
+     "(;;) (O(n)) -> O(n)",
+     COMPLEXITY_O_1},
+    {"int f(int n, int m) { int i = 0; outer: { int j = 0; inner: if (j < m) { j++; goto inner; } } i++; "
+     "if (i < n) goto outer; return i; }",
+     COMPLEXITY_O_N_SQUARED, "n*m", "",
+     "do-while i < n (O(n)) x while j < m (O(n)) -> O(n^2)",
+     COMPLEXITY_O_1},
+    // Waiting for a value that nothing moves.
+    {"int f(volatile int *p) { int x; retry: x = *p; if (x == 5) goto retry; return x; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "do-while x == 5 (Unknown) -> Unknown",
+     COMPLEXITY_O_1},
 };
 // clang-format on
 

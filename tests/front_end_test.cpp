@@ -426,7 +426,26 @@ const Complete kCompleteBodies[] = {
      "(block (switch x (block (case 1 (block (expr_stmt (call a)) (break) (expr_stmt (call b)))) (case 2 (block)) "
      "(case _ (block (expr_stmt (call c)))))))",
      "(block)"},
-    {"L: x(); goto L;", "(block (label L) (expr_stmt (call x)) (goto L))", "(block (label L))"},
+    // A label and the jumps back to it make a loop: a test at the end, a
+    // test at the top, any other shape (each jump back a continue; falling
+    // through leaves it). Left alone: a jump back from an inner loop, and a
+    // break that belongs to the loop around.
+    {"L: x(); goto L;", "(block (label L) (for _ _ _ (block (expr_stmt (call x)) (continue))))", "(block (label L))"},
+    {"L: x(); if (c) goto L; y();", "(block (label L) (do_while c (block (expr_stmt (call x)))) (expr_stmt (call y)))",
+     "(block (label L) (if c _ _) (expr_stmt (call y)))"},
+    {"L: if (c) { x(); goto L; }", "(block (label L) (while c (block (expr_stmt (call x)))))",
+     "(block (label L))"},
+    {"L: if (a) return; if (b) goto L; x(); goto L;",
+     "(block (label L) (for _ _ _ (block (if a (return _) _) (if b (continue) _) (expr_stmt (call x)) (continue))))",
+     "(block (label L) (if b _ _) (expr_stmt (call x)))"},
+    {"L: if (a) return; if (b) goto L; x();",
+     "(block (label L) (do_while b (block (if a (return _) _))) (expr_stmt (call x)))",
+     "(block (label L) (if b _ _) (expr_stmt (call x)))"},
+    {"L: while (a) if (b) goto L;", "(block (label L) (while a (if b (goto L) _)))",
+     "(block (label L))"},
+    {"while (a) { L: if (b) break; if (c) goto L; }",
+     "(block (while a (block (label L) (if b (break) _) (if c (goto L) _))))",
+     "(block (while a (block (label L) (if c _ _))))"},
     {"if (x) L: y();", "(block (if x (block (label L) (expr_stmt (call y))) _))", "(block (if x (label L) _))"},
     {"(int)strlen(s); c ? a() : b(); sizeof(f(x)); a, b; 'c';",
      "(block (expr_stmt (cast _ (call strlen s))) (expr_stmt (ternary c (call a) (call b))) (expr_stmt (sizeof sizeof(f(x)))) "
@@ -587,7 +606,16 @@ TEST(FrontEnd, ListsTheCallsAndLoopsOfEachDefinitionInWalkOrder) {
             const VarnelNode *definition = root->block.children.items[i];
             if (definition->type != NODE_FUNCTION_DEF) continue;
             varnel::SiteList sites{};
-            ASSERT_TRUE(declarations.sites_of(declarations.signature_of(definition), &sites)) << input;
+            const varnel::Signature *signature = declarations.signature_of(definition);
+            ASSERT_NE(signature, nullptr) << input;
+            // A loop made of jumps was added after the sites were listed:
+            // the analyses walk that body instead.
+            if (signature->walk_only) {
+                EXPECT_NE(input.find("goto"), std::string::npos) << input;
+                EXPECT_FALSE(declarations.sites_of(signature, &sites)) << input;
+                continue;
+            }
+            ASSERT_TRUE(declarations.sites_of(signature, &sites)) << input;
             std::string listed;
             for (size_t k = 0; k < sites.count; k++) listed += (listed.empty() ? "" : " ") + site_text(sites.items[k]);
             std::string walked;

@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "precise/complete_tree.h"
+#include "precise/goto_loops.h"
 #include "syntax/conversion.h"
 #include "util/growth.h"
 
@@ -66,13 +67,17 @@ class CompleteConversion final : public Conversion {
     void convert_definition(VarnelNode *definition, TSNode declarator, TSNode body, size_t depth) override {
         if (declarations == nullptr) {
             Conversion::convert_definition(definition, declarator, body, depth);
+            make_goto_loops(*this, definition->function.body);
             return;
         }
         size_t signature = add_signature(*this, declarator, definition, depth);
         Conversion::convert_definition(definition, declarator, body, depth);
+        bool rewritten = make_goto_loops(*this, definition->function.body);
         if (signature != SIZE_MAX) {
             Signature &s = declarations->functions[signature];
             s.site_count = declarations->site_count - s.first_site;
+            // The sites were listed before the loops made of jumps were.
+            s.walk_only = rewritten;
         }
     }
     void note_site(const VarnelNode *node) override {
@@ -179,7 +184,7 @@ size_t add_signature(CompleteConversion &cv, TSNode declarator, const VarnelNode
         if (node_is_null(inner)) inner = cv.tree.first_named(declarator);
         declarator = inner;
     }
-    Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0};
+    Signature signature{converted, nullptr, 0, cv.declarations->site_count, 0, false};
     Arena &arena = *cv.tree.arena();
     TSNode parameters = node_is_null(declarator) ? TSNode{} : cv.tree.field(declarator, parameters_);
     if (!node_is_null(parameters)) {
@@ -437,7 +442,7 @@ const Signature *Declarations::signature_of(const VarnelNode *definition) const 
 }
 
 bool Declarations::sites_of(const Signature *signature, SiteList *out) const {
-    if (signature == nullptr || sites_lost) return false;
+    if (signature == nullptr || sites_lost || signature->walk_only) return false;
     *out = SiteList{sites + signature->first_site, signature->site_count};
     return true;
 }

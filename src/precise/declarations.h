@@ -29,6 +29,9 @@ struct Signature {
     size_t count;
     size_t first_site;
     size_t site_count;
+    // Its body changed after its sites were listed: they are not to be
+    // read (the analyses walk the body instead).
+    bool walk_only;
 };
 
 // A call or a loop of a function body, and the loops of the body around
