@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -139,6 +143,11 @@ struct Run {
     // Brings the reports up to date with the whole program, and hands the
     // held ones to the sink in order.
     void finish_program() {
+#if defined(__GLIBC__)
+        // The files' working memory goes back to the system before the
+        // whole program takes its own.
+        malloc_trim(0);
+#endif
         if (!program->resolve(*config)) {
             lost = true;
             return;
