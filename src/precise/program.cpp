@@ -118,18 +118,6 @@ bool pack(const Bound &b, PackedBound &out, Slab &arena) {
 
 }  // namespace
 
-// A call into another file: its callee, and the rest as bytes. First a
-// byte with the argument count (and 128 when the arguments' lower forms
-// follow their upper ones), then, as variable-length numbers, the loops
-// around the call (0 for none, else 1 + their place among the function's
-// multipliers) and its line; then each argument's upper form, and its lower
-// form after them when some argument's differ: a count (255 for an
-// invalid form), then an atom and a coefficient for each part.
-struct StoredCall {
-    const char *callee;
-    const uint8_t *bytes;
-};
-
 namespace {
 
 constexpr uint8_t kLowerForms = 128;
@@ -223,12 +211,20 @@ constexpr uint8_t kNoParameter = 255;
 
 }  // namespace
 
+// A function's atoms and calls, as bytes one after another. An atom is
+// its name (the address of the one copy), its kind and its parameter. A
+// call into another file is its callee (the address of the name's copy),
+// then a byte with the argument count (and 128 when the arguments' lower
+// forms follow their upper ones), then, as variable-length numbers, the
+// loops around the call (0 for none, else 1 + their place among the
+// function's multipliers) and its line; then each argument's upper form,
+// and its lower form after them when some argument's differ: a count (255
+// for an invalid form), then an atom and a coefficient for each part.
 struct StoredFunction {
     const char *name;
     const char *path;
-    const StoredAtom *atoms;
+    const uint8_t *record;
     const PackedForm *sizes;
-    const StoredCall *calls;
     // The iterations of the loops its calls stand in.
     const PackedBound *multipliers;
     // Its bound (the terms of a PackedBound, kept here without the
@@ -252,17 +248,53 @@ struct StoredFunction {
 
 namespace {
 
-CallView view_of(const StoredFunction &fn, const StoredCall &call) {
+constexpr size_t kAtomBytes = sizeof(const char *) + 2;
+
+StoredAtom atom_at(const StoredFunction &fn, size_t index) {
+    const uint8_t *at = fn.record + index * kAtomBytes;
+    StoredAtom atom{};
+    std::memcpy(&atom.name, at, sizeof atom.name);
+    atom.kind = static_cast<cost::AtomKind>(at[sizeof atom.name]);
+    atom.param = at[sizeof atom.name + 1];
+    return atom;
+}
+
+// The calls of a function, one after another.
+class CallCursor {
+  public:
+    explicit CallCursor(const StoredFunction &fn) : fn_(fn), at_(fn.record + fn.atom_count * kAtomBytes) {}
+
+    // The next call; false after the last.
+    bool next(CallView &v) {
+        if (index_ == fn_.call_count) return false;
+        index_++;
+        v = CallView{};
+        std::memcpy(&v.callee, at_, sizeof v.callee);
+        const uint8_t *bytes = at_ + sizeof v.callee;
+        const uint8_t *at = bytes;
+        uint8_t head = *at++;
+        v.argc = head & ~kLowerForms;
+        v.ranges = (head & kLowerForms) != 0;
+        uint64_t multiplier = get_number(at);
+        v.multiplier = multiplier > 0 ? &fn_.multipliers[multiplier - 1] : nullptr;
+        v.line = static_cast<int>(static_cast<uint32_t>(get_number(at)));
+        v.args = at;
+        at_ = bytes + call_size(bytes);
+        return true;
+    }
+
+  private:
+    const StoredFunction &fn_;
+    const uint8_t *at_;
+    size_t index_ = 0;
+};
+
+// The call at index of a function.
+CallView call_at(const StoredFunction &fn, size_t index) {
+    CallCursor cursor(fn);
     CallView v{};
-    v.callee = call.callee;
-    const uint8_t *at = call.bytes;
-    uint8_t head = *at++;
-    v.argc = head & ~kLowerForms;
-    v.ranges = (head & kLowerForms) != 0;
-    uint64_t multiplier = get_number(at);
-    v.multiplier = multiplier > 0 ? &fn.multipliers[multiplier - 1] : nullptr;
-    v.line = static_cast<int>(static_cast<uint32_t>(get_number(at)));
-    v.args = at;
+    for (size_t i = 0; i <= index && cursor.next(v); i++) {
+    }
     return v;
 }
 
@@ -333,7 +365,7 @@ Bound substitute(const Node &callee, const CallView &call, Node &caller, Slab &w
         const Form size = unpack(callee.sizes[s]);
         Form total = Form::of_constant(0);
         for (uint8_t i = 0; i < size.count && total.valid; i++) {
-            const StoredAtom &atom = fn.atoms[size.parts[i].atom];
+            const StoredAtom atom = atom_at(fn, size.parts[i].atom);
             double coef = size.parts[i].coef;
             int param = atom.param != kNoParameter ? atom.param : -1;
             if (param < 0 || param >= call.argc) continue;
@@ -351,7 +383,10 @@ Bound substitute(const Node &callee, const CallView &call, Node &caller, Slab &w
 void print(const Node &n, const Bound &bound, char *out, size_t room) {
     cost::Function view{};
     view.atom_count = std::min<uint8_t>(n.fn->atom_count, static_cast<uint8_t>(cost::kAtoms));
-    for (uint8_t i = 0; i < view.atom_count; i++) view.atoms[i] = Atom{n.fn->atoms[i].name, n.fn->atoms[i].kind};
+    for (uint8_t i = 0; i < view.atom_count; i++) {
+        StoredAtom atom = atom_at(*n.fn, i);
+        view.atoms[i] = Atom{atom.name, atom.kind};
+    }
     Form sizes[cost::kSizes];
     for (size_t i = 0; i < n.size_count && i < cost::kSizes; i++) sizes[i] = unpack(n.sizes[i]);
     view.sizes = sizes;
@@ -476,14 +511,15 @@ class Resolver {
         if (fn.callees_assumed && all_found && n.confidence > 0.7 && n.confidence < 0.9) n.confidence += 0.1;
         int heaviest_rank = complexity_class_rank(COMPLEXITY_O_1);
         Bound heaviest_cost;
-        for (size_t i = 0; i < fn.call_count; i++) {
+        CallCursor calls(fn);
+        CallView call{};
+        for (size_t i = 0; calls.next(call); i++) {
             int target = targets_[n.calls_at + i];
             if (target < 0) continue;
             const Node &callee = nodes_[target];
             // Within a cycle of calls across files, or a callee the model
             // did not cost: taken as constant.
             if (!callee.done || !callee.fn->costed) continue;
-            const CallView call = view_of(fn, fn.calls[i]);
             Bound cost = substitute(callee, call, n, work_);
             if (cost.is_constant() && !cost.unknown) continue;
             Bound part = call.multiplier != nullptr ? bound_multiply(unpack(*call.multiplier), cost) : cost;
@@ -526,16 +562,17 @@ class Resolver {
     // (kind -1: none in the run, -2: several), each once, quoted, as far as
     // room goes.
     size_t unresolved(const Node &n, int kind, char *names, size_t room, bool *more) const {
-        const StoredFunction &fn = *n.fn;
         size_t listed = 0;
+        const char *shown[4];
         *more = false;
         names[0] = '\0';
-        for (size_t i = 0; i < fn.call_count; i++) {
+        CallCursor calls(*n.fn);
+        CallView call{};
+        for (size_t i = 0; calls.next(call); i++) {
             if (targets_[n.calls_at + i] != kind) continue;
+            // Names are kept once: the same name is the same address.
             bool seen = false;
-            for (size_t k = 0; k < i && !seen; k++) {
-                seen = targets_[n.calls_at + k] == kind && fn.calls[k].callee == fn.calls[i].callee;
-            }
+            for (size_t k = 0; k < listed && !seen; k++) seen = shown[k] == call.callee;
             if (seen) continue;
             if (listed == 4) {
                 *more = true;
@@ -543,9 +580,9 @@ class Resolver {
             }
             if (listed > 0) append_cut(names, room, ", ");
             append_cut(names, room, "'");
-            append_cut(names, room, fn.calls[i].callee);
+            append_cut(names, room, call.callee);
             append_cut(names, room, "'");
-            listed++;
+            shown[listed++] = call.callee;
         }
         return listed;
     }
@@ -604,7 +641,7 @@ class Resolver {
             pick_bottleneck(result);
             return;
         }
-        const CallView call = view_of(*n.fn, n.fn->calls[n.heaviest]);
+        const CallView call = call_at(*n.fn, static_cast<size_t>(n.heaviest));
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
         Bound heaviest_cost = unpack(*n.heaviest_cost);
         Bound total = unpack(n.total);
@@ -648,6 +685,31 @@ class Resolver {
 };
 
 constexpr uint8_t kDropped = 255;
+
+// Bytes that grow as they are written.
+struct RecordBuffer {
+    uint8_t *bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+
+    RecordBuffer() = default;
+    RecordBuffer(const RecordBuffer &) = delete;
+    RecordBuffer &operator=(const RecordBuffer &) = delete;
+    ~RecordBuffer() { std::free(bytes); }
+
+    void clear() { size = 0; }
+    // Room for more bytes after size; false when memory runs out.
+    bool room(size_t more) {
+        if (size + more <= capacity) return true;
+        size_t next = capacity == 0 ? 256 : capacity;
+        while (next < size + more) next *= 2;
+        void *grown = std::realloc(bytes, next);
+        if (grown == nullptr) return false;
+        bytes = static_cast<uint8_t *>(grown);
+        capacity = next;
+        return true;
+    }
+};
 
 // Marks the atoms form names.
 void mark_atoms(const Form &form, uint8_t atom_count, bool *used) {
@@ -784,6 +846,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
     // The file's path, once for its functions.
     const char *path = functions[0].path != nullptr ? arena_.copy(functions[0].path) : nullptr;
     if (stored == nullptr || (functions[0].path != nullptr && path == nullptr)) return false;
+    RecordBuffer record;
     for (size_t i = 0; i < count; i++) {
         const FunctionSummary &from = functions[i];
         StoredFunction &to = stored[i];
@@ -816,9 +879,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         // kept, numbered anew in their order.
         uint8_t renumbered[cost::kAtoms];
         to.atom_count = used_atoms(from, renumbered);
-        auto *atoms = static_cast<StoredAtom *>(take(to.atom_count * sizeof(StoredAtom), alignof(StoredAtom)));
         auto *sizes = static_cast<PackedForm *>(take(to.size_count * sizeof(PackedForm), alignof(PackedForm)));
-        auto *calls = static_cast<StoredCall *>(take(from.call_count * sizeof(StoredCall), alignof(StoredCall)));
         auto *multipliers =
             static_cast<PackedBound *>(take(multiplier_count * sizeof(PackedBound), alignof(PackedBound)));
         PackedBound bound{};
@@ -826,17 +887,29 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         to.bound_terms = bound.terms;
         to.bound_count = bound.count;
         to.bound_unknown = bound.unknown;
+        for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(renumber(from.sizes[k], renumbered));
+        to.sizes = sizes;
+        to.multipliers = multipliers;
+        // The record, made whole here and then kept.
+        record.clear();
+        if (!record.room(to.atom_count * kAtomBytes)) return false;
         for (uint8_t a = 0; a < from.atom_count && a < cost::kAtoms; a++) {
             if (renumbered[a] == kDropped) continue;
             uint8_t param = kNoParameter;
             for (uint8_t k = 0; k < from.param_count && param == kNoParameter; k++) {
                 if (text_equals(from.params[k], from.atoms[a].name)) param = k;
             }
-            atoms[renumbered[a]] = StoredAtom{intern(from.atoms[a].name), from.atoms[a].kind, param};
-            if (atoms[renumbered[a]].name == nullptr) return false;
+            const char *name = intern(from.atoms[a].name);
+            if (name == nullptr) return false;
+            uint8_t *at = record.bytes + renumbered[a] * kAtomBytes;
+            std::memcpy(at, &name, sizeof name);
+            at[sizeof name] = static_cast<uint8_t>(from.atoms[a].kind);
+            at[sizeof name + 1] = param;
         }
-        for (uint8_t k = 0; k < to.size_count; k++) sizes[k] = pack(renumber(from.sizes[k], renumbered));
-        to.multipliers = multipliers;
+        record.size = to.atom_count * kAtomBytes;
+        // Where the last calls kept begin, for finding the same call again.
+        constexpr size_t kLooked = 64;
+        size_t starts[kLooked];
         last = nullptr;
         size_t multiplier = 0;
         size_t kept = 0;
@@ -851,8 +924,11 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             bool ranges = false;
             for (uint8_t a = 0; a < call.argc; a++)
                 ranges = ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
-            uint8_t bytes[1 + 10 + 10 + 2 * cost::kArgs * (1 + cost::kParts * 5)];
-            size_t used = 0;
+            const char *callee = intern(call.callee);
+            if (callee == nullptr) return false;
+            uint8_t bytes[sizeof callee + 1 + 10 + 10 + 2 * cost::kArgs * (1 + cost::kParts * 5)];
+            std::memcpy(bytes, &callee, sizeof callee);
+            size_t used = sizeof callee;
             bytes[used++] = static_cast<uint8_t>((call.argc & ~kLowerForms) | (ranges ? kLowerForms : 0));
             used += put_number(looped ? multiplier : 0, bytes + used);
             size_t line_at = used;
@@ -862,29 +938,29 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
                 used += put_form(renumber(call.args[a].hi, renumbered), bytes + used);
             for (uint8_t a = 0; ranges && a < call.argc; a++)
                 used += put_form(renumber(call.args[a].lo, renumbered), bytes + used);
-            const char *callee = intern(call.callee);
-            if (callee == nullptr) return false;
             // The same call again (the callee, its arguments, its loops; at
             // another line) costs what it cost: it is kept once.
             bool again = false;
-            for (size_t k = kept > 64 ? kept - 64 : 0; k < kept && !again; k++) {
-                const StoredCall &e = calls[k];
-                if (e.callee != callee || std::memcmp(e.bytes, bytes, line_at) != 0) continue;
-                const uint8_t *forms = e.bytes + line_at;
+            for (size_t k = kept > kLooked ? kept - kLooked : 0; k < kept && !again; k++) {
+                const uint8_t *e = record.bytes + starts[k % kLooked];
+                if (std::memcmp(e, bytes, line_at) != 0) continue;
+                const uint8_t *forms = e + line_at;
                 get_number(forms);
-                size_t size = call_size(e.bytes) - static_cast<size_t>(forms - e.bytes);
+                size_t size = call_size(e + sizeof callee) + sizeof callee - static_cast<size_t>(forms - e);
                 again = size == used - forms_at && std::memcmp(forms, bytes + forms_at, size) == 0;
             }
             if (again) continue;
-            auto *stored_bytes = static_cast<uint8_t *>(arena_.reserve(used, 1));
-            if (stored_bytes == nullptr) return false;
-            std::memcpy(stored_bytes, bytes, used);
-            calls[kept++] = StoredCall{callee, stored_bytes};
+            if (!record.room(used)) return false;
+            starts[kept % kLooked] = record.size;
+            std::memcpy(record.bytes + record.size, bytes, used);
+            record.size += used;
+            kept++;
         }
         to.call_count = static_cast<uint32_t>(kept);
-        to.atoms = atoms;
-        to.sizes = sizes;
-        to.calls = calls;
+        auto *kept_record = static_cast<uint8_t *>(take(record.size, 1));
+        if (lost) return false;
+        if (record.size > 0) std::memcpy(kept_record, record.bytes, record.size);
+        to.record = kept_record;
     }
     parts_[item] = Part{stored, count, 0};
     return true;
@@ -951,8 +1027,9 @@ bool ProgramStore::resolve(const Config &config) {
         return static_cast<int>(by_name[low]);
     };
     for (size_t n = 0; n < total; n++) {
-        const StoredFunction &fn = *nodes[n].fn;
-        for (size_t c = 0; c < fn.call_count; c++) targets[nodes[n].calls_at + c] = find(fn.calls[c].callee);
+        CallCursor calls(*nodes[n].fn);
+        CallView call{};
+        for (size_t c = 0; calls.next(call); c++) targets[nodes[n].calls_at + c] = find(call.callee);
     }
     std::free(by_name);
     nodes_ = nodes;
