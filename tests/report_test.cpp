@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/api.h"
+#include "core/held_reports.h"
 #include "model/config.h"
 #include "report/findings.h"
 #include "report/formats.h"
@@ -730,6 +731,81 @@ TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
     size_t size = 0;
     EXPECT_EQ(file_report_pack(nullptr, &bytes, &size), -1);
     EXPECT_EQ(file_report_unpack(nullptr, 0), nullptr);
+}
+
+// Held reports come back in the order they were added, as they were: the
+// first ones kept as they are, those past the limit packed (in the
+// temporary file); a taker that says no ends the release.
+TEST(HeldReports, GiveBackEveryReportInOrder) {
+    std::string fixture;
+    std::vector<VarnelInput> inputs = mixed_inputs(fixture);
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->precise = true;
+    varnel::Owned<AnalysisReport, analysis_report_free> original(
+        varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
+    ASSERT_NE(original, nullptr);
+    // A report of many functions fills the room for plain ones at once.
+    auto many = [](const char *path) {
+        FileReport *file = file_report_create(path, 3);
+        for (int i = 0; i < 12000; i++) {
+            FunctionReport *f = function_report_create("f", i + 1, i + 1);
+            EXPECT_EQ(file_report_add_function(file, f), 0);
+        }
+        return file;
+    };
+    const FormatOptions options{true, true, true, SEVERITY_INFO, COMPLEXITY_O_N, COMPLEXITY_O_1, false};
+    auto text = [&](const FileReport *file) {
+        varnel::Owned<AnalysisReport, analysis_report_free> one(analysis_report_create());
+        testing_support::fix_report_clock(one.get());
+        FileReport *copy = nullptr;
+        uint8_t *bytes = nullptr;
+        size_t size = 0;
+        EXPECT_EQ(file_report_pack(file, &bytes, &size), 0);
+        copy = file_report_unpack(bytes, size);
+        std::free(bytes);
+        EXPECT_EQ(analysis_report_add_file(one.get(), copy), 0);
+        return captured(
+            [&](std::FILE *out) { return report_format_find("json")->write(one.get(), &options, out) == 0; });
+    };
+    std::vector<std::string> expected;
+    for (size_t stop : {SIZE_MAX, size_t{3}}) {
+        varnel::HeldReports held;
+        expected.clear();
+        std::vector<FileReport *> added = {many("first.c"), many("second.c")};
+        for (size_t i = 0; i < original->file_count; i++) added.push_back(original->files[i]);
+        for (size_t i = 0; i < added.size(); i++) {
+            expected.push_back(text(added[i]));
+            // The run's own reports stay with it: a copy is held.
+            FileReport *file = added[i];
+            if (i >= 2) {
+                uint8_t *bytes = nullptr;
+                size_t size = 0;
+                ASSERT_EQ(file_report_pack(added[i], &bytes, &size), 0);
+                file = file_report_unpack(bytes, size);
+                std::free(bytes);
+            }
+            ASSERT_TRUE(held.add(100 + i, file));
+        }
+        struct Taken {
+            std::vector<size_t> items;
+            std::vector<std::string> texts;
+            size_t stop;
+            decltype(text) *show;
+        } taken{{}, {}, stop, &text};
+        EXPECT_TRUE(held.release(&taken, [](void *context, size_t item, FileReport *file) {
+            auto &t = *static_cast<Taken *>(context);
+            t.items.push_back(item);
+            t.texts.push_back((*t.show)(file));
+            file_report_free(file);
+            return t.items.size() < t.stop;
+        }));
+        size_t count = std::min(stop, added.size());
+        ASSERT_EQ(taken.items.size(), count);
+        for (size_t i = 0; i < count; i++) {
+            EXPECT_EQ(taken.items[i], 100 + i);
+            EXPECT_EQ(taken.texts[i], expected[i]) << i;
+        }
+    }
 }
 
 // The files reach the sink in report order; a sink that says no ends the

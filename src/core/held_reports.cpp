@@ -10,6 +10,8 @@
 namespace varnel {
 
 HeldReports::~HeldReports() {
+    for (size_t i = 0; i < plain_count_; i++) file_report_free(plain_[i].file);
+    std::free(plain_);
     if (spill_ != nullptr) std::fclose(spill_);
     for (size_t i = 0; i < kept_count_; i++) std::free(kept_[i].bytes);
     std::free(kept_);
@@ -22,6 +24,19 @@ bool HeldReports::keep_in_memory(size_t item, uint8_t *bytes, size_t size) {
 }
 
 bool HeldReports::add(size_t item, FileReport *file) {
+    // A run of a few files keeps them as they are; a larger one packs all
+    // that come after.
+    if (!packing_ && plain_functions_ + file->function_count <= kPlainFunctions) {
+        if (append_one(plain_, plain_count_, Plain{item, file})) {
+            plain_functions_ += file->function_count;
+            return true;
+        }
+    }
+    packing_ = true;
+    return keep_packed(item, file);
+}
+
+bool HeldReports::keep_packed(size_t item, FileReport *file) {
     uint8_t *bytes = nullptr;
     size_t size = 0;
     int packed = file_report_pack(file, &bytes, &size);
@@ -47,6 +62,11 @@ bool HeldReports::add(size_t item, FileReport *file) {
 }
 
 bool HeldReports::release(void *context, bool (*take)(void *, size_t, FileReport *)) {
+    for (size_t i = 0; i < plain_count_; i++) {
+        FileReport *file = plain_[i].file;
+        plain_[i].file = nullptr;
+        if (!take(context, plain_[i].item, file)) return true;
+    }
     bool whole = true;
     if (spilled_ > 0) {
         if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) return false;

@@ -1,5 +1,6 @@
 // File reports held back until a run has seen every file (the whole
-// program of precise mode), packed: in a temporary file that is gone once
+// program of precise mode): the first ones as they are, up to a number of
+// functions; the rest packed, in a temporary file that is gone once
 // closed, or in memory when no such file can be made or written.
 #ifndef VARNEL_CORE_HELD_REPORTS_H
 #define VARNEL_CORE_HELD_REPORTS_H
@@ -34,8 +35,20 @@ class HeldReports {
         uint8_t *bytes;
         size_t size;
     };
-    bool keep_in_memory(size_t item, uint8_t *bytes, size_t size);
+    struct Plain {
+        size_t item;
+        FileReport *file;
+    };
+    // The functions of the reports kept as they are.
+    static constexpr size_t kPlainFunctions = 20000;
 
+    bool keep_in_memory(size_t item, uint8_t *bytes, size_t size);
+    bool keep_packed(size_t item, FileReport *file);
+
+    Plain *plain_ = nullptr;
+    size_t plain_count_ = 0;
+    size_t plain_functions_ = 0;
+    bool packing_ = false;
     std::FILE *spill_ = nullptr;
     bool spill_tried_ = false;
     // The reports written whole to the temporary file.

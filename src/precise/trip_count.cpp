@@ -332,6 +332,8 @@ struct Walk {
     // each, as the walk meets them.
     std::vector<const VarnelNode *> exit_tests;
     std::vector<Envs> exit_paths;
+    // The values at the head, for a test made there.
+    Envs head_points;
     // A division by a value of unknown size was taken to halve at least.
     bool divisor_assumed = false;
 
@@ -1318,12 +1320,13 @@ const char *name_of(Walk &w, const std::string &key) {
 
 // The values of an expression where the exit tests it: at the head, or
 // after the body on each path (a do-while's condition).
-Envs test_points(Walk &w, const Stay &s, const Envs &back) {
+const Envs &test_points(Walk &w, const Stay &s, const Envs &back) {
     if (s.at_end) return back;
     for (size_t i = 0; i < w.exit_tests.size() && s.test != nullptr; i++) {
         if (w.exit_tests[i] == s.test) return w.exit_paths[i];
     }
-    return Envs{w.identity()};
+    if (w.head_points.empty()) w.head_points.push_back(w.identity());
+    return w.head_points;
 }
 
 // The bound of a walk that goes on while the element read at a cursor
@@ -1334,7 +1337,8 @@ bool element_walk(Walk &w, const Stay &s, const VarnelNode *value, bool fails_at
                   Candidate &out) {
     int cursor = -1;
     const char *text = nullptr;
-    for (Env env : test_points(w, s, back)) {
+    for (const Env &point : test_points(w, s, back)) {
+        Env env = point;
         Sym v = eval(w, env, value, 0);
         if (v.kind != Sym::Kind::element || v.lo.count != 1 || v.lo.parts[0].coef != 1 ||
             v.lo.parts[0].symbol >= w.tracked.size()) {
@@ -1371,7 +1375,7 @@ bool fails_at_terminator(const Stay &s, bool element_small, double c) {
 
 // The comparison of an element with a constant, as a walk.
 bool element_compare(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
-    Envs points = test_points(w, s, back);
+    const Envs &points = test_points(w, s, back);
     if (points.empty()) return false;
     Env probe = points[0];
     Env probe2 = probe;
