@@ -105,7 +105,7 @@ const CostCase kLoops[] = {
     // A list walked until it comes back to where it began.
     {"struct n { struct n *next; };\nint f(struct n *e) { int c = 0; for (struct n *p = e->next; p != e; p = p->next) c++; "
      "return c; }",
-     COMPLEXITY_O_N, "|p|", "",
+     COMPLEXITY_O_N, "|e|", "",
      "for p != e (O(n)) -> O(n)",
      COMPLEXITY_O_N},
     // A flag the body sets is no bound; neither is a loop that never ends.
@@ -146,6 +146,19 @@ const CostCase kLoops[] = {
 
 // clang-format off
 const CostCase kCalls[] = {
+    // A callee's cursors are named by what they were set from; a callee's
+    // own variable is nothing the caller can name.
+    {"static char *find(const char *cs, const char *ct) { for (const char *a = cs; *a; ++a) "
+     "for (const char *b = ct; *b; ++b) if (*a == *b) return (char *)a; return 0; }\n"
+     "char *f(const char *s, const char *t) { return find(s, t); }",
+     COMPLEXITY_O_N_SQUARED, "|s|*|t|", "",
+     "Call to 'find' costs O(|s|*|t|) -> O(n^2)",
+     COMPLEXITY_O_1},
+    {"static int scan(int *a) { int len = a[0]; int s = 0; for (int i = 0; i < len; i++) s += a[i]; return s; }\n"
+     "int g(int *a, int n) { int t = 0; for (int k = 0; k < n; k++) t += scan(a); return t; }",
+     COMPLEXITY_O_N, "n", "",
+     "Cost of 'scan' in its own variable 'len' taken as a constant",
+     COMPLEXITY_O_N},
     {"#include <string.h>\nint f(const char *s) { int c = 0; for (int i = 0; i < strlen(s); i++) c += s[i] == ' '; return c; }",
      COMPLEXITY_O_N_SQUARED, "|s|^2", "",
      "loop at line 2 calls strlen (O(|s|)) |s| times -> O(n^2)",

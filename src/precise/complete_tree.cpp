@@ -268,6 +268,16 @@ void note_constants(CompleteConversion &cv, TSNode node, uint8_t type, size_t de
     if (type != declaration) return;
     bool constant = false;
     cv.tree.for_each_named(node, depth, [&](TSNode child) {
+        // Every variable it declares is a global.
+        if (TypeSet::of({identifier, init_declarator, array_declarator, pointer_declarator}).has(cv.tree.type(child))) {
+            char *name =
+                deep_declared_name(cv, cv.tree.is(child, init_declarator) ? cv.tree.field(child, declarator_) : child);
+            Declarations &d = *cv.declarations;
+            if (name != nullptr && !arena_append(*cv.tree.arena(), d.globals, d.global_count, d.global_capacity,
+                                                 static_cast<const char *>(name))) {
+                cv.tree.note_out_of_memory();
+            }
+        }
         if (cv.tree.is(child, type_qualifier) && cv.tree.source(child) == "const") constant = true;
         if (constant && cv.tree.is(child, init_declarator) &&
             cv.tree.is(cv.tree.field(child, value_), number_literal)) {
@@ -429,6 +439,7 @@ void Declarations::sort() {
               [](const Signature &a, const Signature &b) { return std::less<>()(a.definition, b.definition); });
     std::sort(constants, constants + constant_count,
               [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    std::sort(globals, globals + global_count, [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
     sorted = true;
 }
 
@@ -445,6 +456,15 @@ bool Declarations::sites_of(const Signature *signature, SiteList *out) const {
     if (signature == nullptr || sites_lost || signature->walk_only) return false;
     *out = SiteList{sites + signature->first_site, signature->site_count};
     return true;
+}
+
+bool Declarations::is_global(std::string_view name) const {
+    if (!sorted) return false;
+    const char *const *begin = globals;
+    const char *const *end = begin + global_count;
+    const char *const *at =
+        std::lower_bound(begin, end, name, [](const char *c, std::string_view n) { return std::string_view(c) < n; });
+    return at != end && std::string_view(*at) == name;
 }
 
 bool Declarations::is_constant(std::string_view name) const {

@@ -28,6 +28,9 @@ constexpr size_t kSizes = 16;
 constexpr size_t kParts = 4;
 constexpr size_t kSites = 12;
 constexpr size_t kArgs = 6;
+// The name of the size of what a program reads (getchar, va_arg, ...): the
+// caller's and the callee's alike.
+constexpr const char *kInput = "input";
 constexpr size_t kNotes = 24;
 constexpr size_t kUnknownCallees = 4;
 constexpr double kEpsilon = 1e-9;
@@ -251,6 +254,11 @@ struct Evaluation {
     bool constant_bound;
     const char *constant_name;
     int constant_line;
+    // A callee's cost in a variable of its own (not the caller's to name),
+    // taken as constant: the first such callee, variable and call line.
+    const char *local_callee;
+    const char *local_name;
+    int local_line;
     Text warnings[4];
     size_t warning_count;
     NameTable names;

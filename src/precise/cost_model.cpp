@@ -86,8 +86,18 @@ Bound substitute(Evaluation &ev, const Function &callee, const VarnelNode *call)
                 } else {
                     v = named_value(ev, atom.name, atom.kind == AtomKind::size);
                 }
-            } else {
+            } else if (ev.file->declarations->is_global(atom.name) || ev.file->declarations->is_constant(atom.name) ||
+                       text_equals(atom.name, kInput)) {
                 v = named_value(ev, atom.name, atom.kind == AtomKind::size);
+            } else {
+                // A variable of the callee's own: nothing the caller can
+                // name; the part counts as constant, an assumption.
+                if (ev.local_callee == nullptr) {
+                    ev.local_callee = callee.name;
+                    ev.local_name = atom.name;
+                    ev.local_line = call->start_line;
+                }
+                continue;
             }
             total = combine(total, coef > 0 ? v.hi : v.lo, coef);
         }
@@ -475,6 +485,9 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.read_constant = false;
     ev.constant_bound = false;
     ev.constant_name = nullptr;
+    ev.local_callee = nullptr;
+    ev.local_name = nullptr;
+    ev.local_line = 0;
     ev.multiplier = nullptr;
     ev.multiplier_loop = nullptr;
     ev.constant_line = 0;
@@ -539,6 +552,11 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     if (ev.constant_bound) {
         add_note(ev, "loop", COMPLEXITY_O_1, ev.constant_line, "Loop bound '%s' taken as a constant",
                  ev.constant_name != nullptr ? ev.constant_name : "?");
+        ev.assumptions++;
+    }
+    if (ev.local_callee != nullptr) {
+        add_note(ev, "call", COMPLEXITY_O_1, ev.local_line, "Cost of '%s' in its own variable '%s' taken as a constant",
+                 ev.local_callee, ev.local_name != nullptr ? ev.local_name : "?");
         ev.assumptions++;
     }
     CostOutcome &outcome = *fn.outcome;

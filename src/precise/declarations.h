@@ -61,6 +61,10 @@ struct Declarations {
     const char **constants = nullptr;
     size_t constant_count = 0;
     size_t constant_capacity = 0;
+    // The variables declared at file scope.
+    const char **globals = nullptr;
+    size_t global_count = 0;
+    size_t global_capacity = 0;
     // Every site of the function bodies in the order the front end made
     // them; not to be read when memory ran out during the conversion
     // (sites_lost), as the tree may then miss some of them.
@@ -70,7 +74,7 @@ struct Declarations {
     bool sites_lost = false;
     bool sorted = false;
 
-    // Orders both tables for the lookups below; done by the front end.
+    // Orders the tables for the lookups below; done by the front end.
     void sort();
     // The signature of a definition of this file; null for any other node.
     const Signature *signature_of(const VarnelNode *definition) const;
@@ -79,6 +83,8 @@ struct Declarations {
     bool sites_of(const Signature *signature, SiteList *out) const;
     // Whether name is one of the file's constants.
     bool is_constant(std::string_view name) const;
+    // Whether name is a variable declared at file scope.
+    bool is_global(std::string_view name) const;
 };
 
 }  // namespace varnel

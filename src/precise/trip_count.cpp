@@ -1318,6 +1318,15 @@ const char *name_of(Walk &w, const std::string &key) {
     return copy != nullptr ? copy : "?";
 }
 
+// The size a cursor walks: what the variable held when the loop began
+// (the parameter or global it was set from, `p = s`), else the cursor by
+// its own name.
+Value walked_size(Evaluation &ev, const char *name) {
+    Variable *v = name != nullptr ? find_variable(ev, name) : nullptr;
+    if (v != nullptr && v->value.valid() && v->value.hi.count > 0) return v->value;
+    return named_value(ev, name, true);
+}
+
 // The values of an expression where the exit tests it: at the head, or
 // after the body on each path (a do-while's condition).
 const Envs &test_points(Walk &w, const Stay &s, const Envs &back) {
@@ -1357,7 +1366,7 @@ bool element_walk(Walk &w, const Stay &s, const VarnelNode *value, bool fails_at
         if (!c.is_range() || c.lo_open) return false;
         if (shrinks(lin_scale(head, -1), lin_scale(c.lo, -1), false, &assumed) != Progress::linear) return false;
     }
-    out.bound = size_bound(w.ev, named_value(w.ev, text, true).hi);
+    out.bound = size_bound(w.ev, walked_size(w.ev, text).hi);
     out.symbolic = true;
     out.assumed = assumed;
     out.var = name_of(w, w.tracked[static_cast<size_t>(cursor)]);
@@ -1516,7 +1525,7 @@ bool chase_until(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
             chased = chased && v.kind == Sym::Kind::chase && v.base == k && v.steps > 0;
         }
         if (!chased) continue;
-        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, key), true).hi);
+        out.bound = size_bound(w.ev, walked_size(w.ev, name_of(w, key)).hi);
         out.symbolic = true;
         out.assumed = true;
         out.var = name_of(w, key);
@@ -1594,7 +1603,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         }
         const char *root = root_name(text);
         if (root == nullptr) return false;
-        out.bound = size_bound(w.ev, named_value(w.ev, root, true).hi);
+        out.bound = size_bound(w.ev, walked_size(w.ev, root).hi);
         out.symbolic = true;
         out.assumed = assumed;
         if (path_key(cursor, key)) out.var = name_of(w, key);
@@ -1616,10 +1625,10 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     bool reads = !back.empty();
     for (const Env &env : back) reads = reads && env.v[k].kind == Sym::Kind::read;
     if (reads) {
-        out.bound = size_bound(w.ev, named_value(w.ev, "input", true).hi);
+        out.bound = size_bound(w.ev, named_value(w.ev, kInput, true).hi);
         out.symbolic = true;
         out.var = name_of(w, key);
-        out.items = "input";
+        out.items = kInput;
         return true;
     }
     // Moved along fields on every pass.
@@ -1636,7 +1645,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         field = v.field;
     }
     if (chased) {
-        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, key), true).hi, forked ? 0.0 : 1.0, forked ? 1 : 0);
+        out.bound = size_bound(w.ev, walked_size(w.ev, name_of(w, key)).hi, forked ? 0.0 : 1.0, forked ? 1 : 0);
         out.balanced = forked;
         out.symbolic = true;
         out.var = name_of(w, key);
@@ -1655,7 +1664,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
                 return false;
             }
         }
-        out.bound = size_bound(w.ev, named_value(w.ev, name_of(w, std::string(key_root(w.tracked[p]))), true).hi);
+        out.bound = size_bound(w.ev, walked_size(w.ev, name_of(w, std::string(key_root(w.tracked[p])))).hi);
         out.symbolic = true;
         out.assumed = assumed;
         out.var = name_of(w, w.tracked[p]);
@@ -1735,7 +1744,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
     LoopShape shape;
     const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
     if (input_call(condition)) {
-        shape.iterations = size_bound(ev, named_value(ev, "input", true).hi);
+        shape.iterations = size_bound(ev, named_value(ev, kInput, true).hi);
         shape.symbolic = true;
         return shape;
     }
