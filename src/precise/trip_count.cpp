@@ -332,8 +332,9 @@ struct Walk {
     // each, as the walk meets them.
     std::vector<const VarnelNode *> exit_tests;
     std::vector<Envs> exit_paths;
-    // The values at the head, for a test made there.
-    Envs head_points;
+    // The values at the head, for a test made there (once made).
+    Env head;
+    bool head_ready = false;
     // A division by a value of unknown size was taken to halve at least.
     bool divisor_assumed = false;
 
@@ -1329,13 +1330,25 @@ Value walked_size(Evaluation &ev, const char *name) {
 
 // The values of an expression where the exit tests it: at the head, or
 // after the body on each path (a do-while's condition).
-const Envs &test_points(Walk &w, const Stay &s, const Envs &back) {
-    if (s.at_end) return back;
+// Environments to read without copying them.
+struct Points {
+    const Env *first;
+    size_t count;
+    const Env *begin() const { return first; }
+    const Env *end() const { return first + count; }
+    bool empty() const { return count == 0; }
+};
+
+Points test_points(Walk &w, const Stay &s, const Envs &back) {
+    if (s.at_end) return Points{back.data(), back.size()};
     for (size_t i = 0; i < w.exit_tests.size() && s.test != nullptr; i++) {
-        if (w.exit_tests[i] == s.test) return w.exit_paths[i];
+        if (w.exit_tests[i] == s.test) return Points{w.exit_paths[i].data(), w.exit_paths[i].size()};
     }
-    if (w.head_points.empty()) w.head_points.push_back(w.identity());
-    return w.head_points;
+    if (!w.head_ready) {
+        w.head = w.identity();
+        w.head_ready = true;
+    }
+    return Points{&w.head, 1};
 }
 
 // The bound of a walk that goes on while the element read at a cursor
@@ -1384,9 +1397,9 @@ bool fails_at_terminator(const Stay &s, bool element_small, double c) {
 
 // The comparison of an element with a constant, as a walk.
 bool element_compare(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
-    const Envs &points = test_points(w, s, back);
+    Points points = test_points(w, s, back);
     if (points.empty()) return false;
-    Env probe = points[0];
+    Env probe = *points.begin();
     Env probe2 = probe;
     Sym small = eval(w, probe, s.small, 0);
     Sym big = eval(w, probe2, s.big, 0);
