@@ -383,19 +383,6 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
     }
 }
 
-namespace {
-
-bool uppercase_name(const char *name) {
-    bool letter = false;
-    for (const char *p = name; *p != '\0'; p++) {
-        if (std::islower(static_cast<unsigned char>(*p))) return false;
-        if (std::isupper(static_cast<unsigned char>(*p))) letter = true;
-    }
-    return letter;
-}
-
-}  // namespace
-
 Variable *find_variable(Evaluation &ev, const char *name) {
     for (size_t i = ev.env_count; i-- > 0;) {
         if (text_equals(ev.env[i].name, name)) return &ev.env[i];
@@ -433,10 +420,11 @@ Value named_value(Evaluation &ev, const char *name, bool pointer) {
 
 namespace {
 
-// A constant of the file (macro, enumerator, const global) or, outside
-// the file, a name in capitals: a value the model takes as constant.
+// A constant of the file (macro, enumerator, const global): a value the
+// model takes as constant. A name in capitals that the file does not
+// define is no constant: it may be any size.
 bool is_constant_name(Evaluation &ev, const char *name) {
-    if (ev.file->declarations->is_constant(name) || uppercase_name(name)) {
+    if (ev.file->declarations->is_constant(name)) {
         if (!ev.read_constant) ev.constant_name = name;
         ev.read_constant = true;
         return true;
