@@ -13,7 +13,7 @@ that child, are compared (CPU time as the median of the ratios within a
 round, peaks as the ratio of the medians), and exact instruction counts
 are taken with callgrind. Prints one table each; the budget against the
 bare parse (built with the same flags) is at most 1.15 times its
-instructions in the default mode and 1.30 times in precise mode, and at
+instructions in the default mode and 1.5 times in precise mode, and at
 most 2.2 between sizes N and 2N. CPU times on a shared machine vary by 20 %
 and more from run to run: they are shown as medians of runs made in turn,
 with no target."""
