@@ -1345,7 +1345,7 @@ Points test_points(Walk &w, const Stay &s, const Envs &back) {
         if (w.exit_tests[i] == s.test) return Points{w.exit_paths[i].data(), w.exit_paths[i].size()};
     }
     if (!w.head_ready) {
-        w.head = w.identity();
+        for (size_t k = 0; k < w.tracked.size(); k++) w.head.v[k] = Sym::exact(Lin::of_symbol(static_cast<uint8_t>(k)));
         w.head_ready = true;
     }
     return Points{&w.head, 1};
