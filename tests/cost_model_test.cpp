@@ -146,6 +146,13 @@ const CostCase kLoops[] = {
 
 // clang-format off
 const CostCase kCalls[] = {
+    // A function linear in one item, called on each item: the whole
+    // collection, once.
+    {"static int mylen(const char *s) { int n = 0; while (s[n]) n++; return n; }\n"
+     "int f(int argc, char **argv) { int t = 0; for (int i = 0; i < argc; i++) t += mylen(argv[i]); return t; }",
+     COMPLEXITY_O_N, "argc + |argv|", "",
+     "for i < argc (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     // A callee's cursors are named by what they were set from; a callee's
     // own variable is nothing the caller can name.
     {"static char *find(const char *cs, const char *ct) { for (const char *a = cs; *a; ++a) "

@@ -144,6 +144,28 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
     return true;
 }
 
+// The same for a function of the file whose whole cost is linear in the
+// size of one parameter (O(|s|) for s): a call on an item the innermost
+// loop visits costs the whole collection over the loop.
+bool callee_charged_to_loop(Evaluation &ev, const Function &callee, const VarnelNode *call) {
+    const Bound &b = callee.bound;
+    if (b.unknown || b.count != 1 || b.terms[0].count != 1 || b.terms[0].growth != Growth::polynomial) return false;
+    const Power &power = b.terms[0].powers[0];
+    if (power.poly != 1.0 || power.log != 0 || power.size >= callee.size_count) return false;
+    const Form &size = callee.sizes[power.size];
+    if (!size.valid || size.count != 1 || size.parts[0].coef != 1.0) return false;
+    size_t index = 0;
+    if (parameter_named(callee, callee.atoms[size.parts[0].atom].name, &index) == nullptr ||
+        index >= call->call.args.count) {
+        return false;
+    }
+    const char *collection = item_of_loop(ev, call->call.args.items[index]);
+    if (collection == nullptr) return false;
+    Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
+    ev.frame->amortised = bound_add(ev.frame->amortised, whole);
+    return true;
+}
+
 Bound library_cost(Evaluation &ev, const c_library::LibraryCall &lib, const VarnelNode *call) {
     auto arg = [&](int index) -> Bound {
         if (index < 0 || static_cast<size_t>(index) >= call->call.args.count) return Bound::constant();
@@ -284,6 +306,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
             out.calls.add(one);
             return;
         }
+        if (callee.done && callee_charged_to_loop(ev, callee, node)) return;
         cost = callee.done ? substitute(ev, callee, node) : Bound::constant();
     } else if (const c_library::LibraryCall *lib = c_library::find_call_cost(name)) {
         cost = library_cost(ev, *lib, node);
