@@ -117,6 +117,23 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "(;;) (Unknown) -> Unknown",
      COMPLEXITY_O_N},
+    // A cursor that only steps forward, shared by an inner loop: the inner
+    // loop's distance is never given back, so it runs its bound once over
+    // the whole nest; a search each pass moves past costs the text once.
+    {"int f(const char *s, int n) { int i = 0, c = 0; while (i < n) { while (i < n && s[i] != '\\n') i++; i++; c++; } "
+     "return c; }",
+     COMPLEXITY_O_N, "n", "",
+     "amortised over the enclosing loop -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
+    {"int f(int *a, int n) { int k = 0, c = 0; for (int i = 0; i < n; i++) { k = 0; while (k < n) k++; c += k; } return c; }",
+     COMPLEXITY_O_N_SQUARED, "n^2", "",
+     "for i < n (O(n)) x while k < n (O(n)) -> O(n^2)",
+     COMPLEXITY_O_N_SQUARED},
+    {"#include <string.h>\nint f(const char *p) { const char *nl; int c = 0; while ((nl = strchr(p, '\\n'))) { c++; p = nl + 1; } "
+     "return c; }",
+     COMPLEXITY_O_N, "|p|", "",
+     "-> O(n)",
+     COMPLEXITY_O_N},
     // Loops made of a label and jumps back to it: a test at the top, a
     // test at the end, exits of any kind, one inside another.
     {"int f(int n) { int i = 0; top: if (i < n) { i++; goto top; } return i; }",

@@ -215,6 +215,8 @@ struct LoopFrame {
     const char *var;
     // The collection whose items var visits, one a pass; null for others.
     const char *items;
+    // The search call whose scans, pass after pass, do not overlap.
+    const VarnelNode *search;
     Bound iterations;
     Bound amortised;
     double constant_count;

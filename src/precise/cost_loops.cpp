@@ -79,6 +79,84 @@ bool jumps_to(const VarnelNode *node, const char *var, const char *other, int de
     return found;
 }
 
+// The sign of each write of var in node: +1 for var++, ++var, var += c,
+// var = var + c (c a positive constant), -1 for the same downwards, 0 for
+// any other write (an assignment, a declaration, its address taken).
+// False when a write is 0 or two writes differ in sign.
+bool steps_one_way(const VarnelNode *node, const char *var, int &sign, int depth = 0) {
+    if (node == nullptr || depth > 400) return true;
+    int step = 2;  // no write here
+    double c = 0;
+    if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand, var)) {
+        step = unary_is(node, "++") ? 1 : -1;
+    } else if (unary_is(node, "&") && is_identifier(node->unary.operand, var)) {
+        step = 0;
+    } else if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) {
+        step = 0;
+    } else if (node->type == NODE_ASSIGNMENT && is_identifier(node->binary.left, var)) {
+        const VarnelNode *rhs = node->binary.right;
+        step = 0;
+        if ((op_is(node, "+=") || op_is(node, "-=")) && literal_value(rhs, &c) && c > 0) {
+            step = op_is(node, "+=") ? 1 : -1;
+        } else if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP &&
+                   (op_is(rhs, "+") || op_is(rhs, "-")) && is_identifier(rhs->binary.left, var) &&
+                   literal_value(rhs->binary.right, &c) && c > 0) {
+            step = op_is(rhs, "+") ? 1 : -1;
+        }
+    }
+    if (step != 2) {
+        if (step == 0 || (sign != 0 && sign != step)) return false;
+        sign = step;
+    }
+    bool ok = true;
+    for_each_child(node, [&](const VarnelNode *child) { ok = ok && steps_one_way(child, var, sign, depth + 1); });
+    return ok;
+}
+
+// Whether node writes name or a field reached from it.
+bool writes_name(const VarnelNode *node, const char *name, int depth = 0) {
+    if (node == nullptr || depth > 400) return false;
+    const VarnelNode *target = nullptr;
+    if (node->type == NODE_ASSIGNMENT) target = node->binary.left;
+    if (unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) target = node->unary.operand;
+    if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, name)) return true;
+    if (target != nullptr && text_equals(root_name(target), name)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) { found = found || writes_name(child, name, depth + 1); });
+    return found;
+}
+
+// Whether the names node reads, other than var, are written in within.
+bool reads_written(const VarnelNode *node, const char *var, const VarnelNode *within, int depth = 0) {
+    if (node == nullptr || depth > 100) return false;
+    if (node->type == NODE_IDENTIFIER && node->identifier.name != nullptr && !text_equals(node->identifier.name, var)) {
+        return writes_name(within, node->identifier.name);
+    }
+    if (node->type == NODE_CALL) return true;
+    bool found = false;
+    for_each_child(node,
+                   [&](const VarnelNode *child) { found = found || reads_written(child, var, within, depth + 1); });
+    return found;
+}
+
+// Difference constraints across the enclosing loop: when the inner loop's
+// variable only ever steps one way in the whole enclosing loop (its body,
+// condition and update) and nothing else its condition reads is written
+// there, the distance the inner loop counts is never given back, so over
+// the whole enclosing loop the inner one runs its own bound in total, not
+// its bound on every pass.
+bool amortised_by_steps(const LoopFrame *parent, const VarnelNode *loop, const char *var, bool own_bound) {
+    if (parent == nullptr || var == nullptr || !own_bound) return false;
+    const VarnelNode *outer = parent->node;
+    int sign = 0;
+    bool one_way = steps_one_way(loop_body(outer), var, sign) && steps_one_way(loop_condition(outer), var, sign);
+    if (outer->type == NODE_FOR) one_way = one_way && steps_one_way(outer->for_stmt.update, var, sign);
+    if (!one_way || sign == 0) return false;
+    const VarnelNode *condition = loop_condition(loop);
+    if (condition == nullptr || reads_written(condition, var, outer)) return false;
+    return true;
+}
+
 // An inner loop whose variable the enclosing loop never resets runs, over
 // the whole enclosing loop, at most as often as the enclosing loop does.
 bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var, bool own_bound) {
@@ -122,6 +200,8 @@ struct LoopMarks {
     bool harmonic = false;
     bool balanced = false;
     bool spread = false;
+    // Spread with its own bound as its total (by the steps of its variable).
+    bool spread_own = false;
 };
 
 // Before the body: the setup's cost into out, the loop's shape and its
@@ -162,6 +242,7 @@ struct LoopMarks {
     frame->node = loop;
     frame->var = shape.var;
     frame->items = shape.items;
+    frame->search = shape.search;
     frame->iterations = shape.iterations;
     frame->constant_count = shape.constant_count;
     frame->symbolic = shape.symbolic;
@@ -171,7 +252,8 @@ struct LoopMarks {
     marks.unbounded = shape.unbounded;
     marks.harmonic = shape.harmonic;
     marks.balanced = shape.balanced;
-    marks.spread = amortised(ev.frame, loop, shape.var, !shape.unbounded);
+    marks.spread_own = amortised_by_steps(ev.frame, loop, shape.var, !shape.unbounded);
+    marks.spread = marks.spread_own || amortised(ev.frame, loop, shape.var, !shape.unbounded);
     if (shape.var != nullptr && shape.var_value.valid()) set_variable(ev, shape.var, shape.var_value);
     ev.frame = frame;
     ev.loop_depth++;
@@ -223,7 +305,8 @@ struct LoopMarks {
             parent->chain_class = whole;
         }
         if (marks.spread) {
-            parent->amortised = bound_add(parent->amortised, bound_multiply(parent->iterations, per_pass));
+            const Bound &runs = marks.spread_own ? frame->iterations : parent->iterations;
+            parent->amortised = bound_add(parent->amortised, bound_multiply(runs, per_pass));
             return;
         }
     } else {

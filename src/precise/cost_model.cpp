@@ -311,6 +311,12 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     } else if (const c_library::LibraryCall *lib = c_library::find_call_cost(name)) {
         cost = library_cost(ev, *lib, node);
         if (charged_to_loop(ev, *lib, node)) return;
+        // The search each pass moves past: its scans add up to what the
+        // loop walks, once.
+        if (ev.frame != nullptr && ev.frame->search == node && lib->cost == c_library::CallCost::linear) {
+            ev.frame->amortised = bound_add(ev.frame->amortised, ev.frame->iterations);
+            return;
+        }
     } else {
         note_unknown_callee(ev, name);
         record_outer_call(ev, node);

@@ -1280,6 +1280,7 @@ struct Candidate {
     const char *var = nullptr;
     Value var_value = Value::invalid();
     const char *items = nullptr;
+    const VarnelNode *search = nullptr;
 };
 
 // How a distance at the head, head, compares with the distance after one
@@ -1317,6 +1318,24 @@ Progress shrinks(const Lin &head, const Lin &next, bool exact_unit, bool *assume
 const char *name_of(Walk &w, const std::string &key) {
     const char *copy = w.ev.file->arena.copy(key.data(), key.size());
     return copy != nullptr ? copy : "?";
+}
+
+// The call whose result an exit tests, behind assignments and casts
+// (`(q = strchr(p, c)) != NULL`); null for none.
+const VarnelNode *searched_call(const VarnelNode *e) {
+    for (int steps = 0; e != nullptr && steps < 8; steps++) {
+        if (e->type == NODE_CALL) return e;
+        if (e->type == NODE_ASSIGNMENT) {
+            e = e->binary.right;
+        } else if (e->type == NODE_CAST) {
+            e = e->pair.second;
+        } else if (e->type == NODE_BINARY_OP) {
+            e = e->binary.left;
+        } else {
+            return nullptr;
+        }
+    }
+    return nullptr;
 }
 
 // The size a cursor walks: what the variable held when the loop began
@@ -1681,6 +1700,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         out.symbolic = true;
         out.assumed = assumed;
         out.var = name_of(w, w.tracked[p]);
+        out.search = searched_call(s.value);
         return true;
     }
     // An integer counted down to zero, or divided down.
@@ -1826,6 +1846,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.var = best.var;
         shape.var_value = best.var_value;
         shape.items = best.items;
+        shape.search = best.search;
         return shape;
     }
     shape.unbounded = true;
