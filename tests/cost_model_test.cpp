@@ -117,6 +117,13 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "(;;) (Unknown) -> Unknown",
      COMPLEXITY_O_N},
+    // A local the enclosing loop grows is no constant inside it: a scan of
+    // what was kept so far, for each item, is quadratic.
+    {"int f(int *a, int n) { int m = 0; for (int i = 0; i < n; i++) { int seen = 0; for (int j = 0; j < m; j++) "
+     "if (a[j] == a[i]) { seen = 1; break; } if (!seen) a[m++] = a[i]; } return m; }",
+     COMPLEXITY_O_N_SQUARED, "n*m", "",
+     "for i < n (O(n)) x for j < m (O(n)) -> O(n^2)",
+     COMPLEXITY_O_N_SQUARED},
     // A cursor that only steps forward, shared by an inner loop: the inner
     // loop's distance is never given back, so it runs its bound once over
     // the whole nest; a search each pass moves past costs the text once.

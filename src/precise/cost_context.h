@@ -229,6 +229,11 @@ struct LoopFrame {
     ComplexityClass call_class;
     char call_bound[96];
     LoopFrame *parent;
+    // The values of the locals the loop changes from before it, restored
+    // when it ends (in the file's arena, reused by the frames of a depth).
+    Variable *saved;
+    size_t saved_count;
+    size_t saved_room;
 };
 
 struct Evaluation {

@@ -194,6 +194,43 @@ LoopFrame *frame_at(Evaluation &ev, int depth) {
     return file.frames[index];
 }
 
+// Inside the loop, a local the loop changes holds no value it had before:
+// each takes a value of its own, by its name, until the loop ends, so that
+// an inner loop bounded by one (`for (j = 0; j < m; j++)` while the
+// enclosing loop grows m, or `j = m` before it) is not taken for a
+// constant. Their values before the loop are kept in the frame and come
+// back when the loop ends.
+void forget_written(Evaluation &ev, const VarnelNode *loop, LoopFrame &frame) {
+    frame.saved_count = 0;
+    const LoopWrites *writes = writes_of(ev, loop);
+    if (writes == nullptr) return;
+    const char *const *names = writes->keys;
+    for (size_t i = 0; i < writes->count; i++) {
+        if (writes->kinds[i] != LoopWrites::assigned) continue;
+        Variable *v = find_variable(ev, names[i]);
+        if (v == nullptr) continue;
+        if (frame.saved_count == frame.saved_room) {
+            size_t room = frame.saved_room == 0 ? 4 : 2 * frame.saved_room;
+            auto *grown = static_cast<Variable *>(ev.file->arena.allocate(room * sizeof(Variable)));
+            if (grown == nullptr) return;
+            for (size_t k = 0; k < frame.saved_count; k++) grown[k] = frame.saved[k];
+            frame.saved = grown;
+            frame.saved_room = room;
+        }
+        frame.saved[frame.saved_count++] = *v;
+        bool pointer = false;
+        for (uint8_t k = 0; v->value.valid() && k < v->value.hi.count; k++) {
+            pointer = pointer || ev.fn->atoms[v->value.hi.parts[k].atom].kind == AtomKind::size;
+        }
+        v->value = named_value(ev, names[i], pointer);
+    }
+}
+
+// The values forget_written took, back.
+void restore_written(Evaluation &ev, const LoopFrame &frame) {
+    for (size_t i = 0; i < frame.saved_count; i++) set_variable(ev, frame.saved[i].name, frame.saved[i].value);
+}
+
 // What the loop's shape says about its derivation, kept for after its body.
 struct LoopMarks {
     bool unbounded = false;
@@ -252,6 +289,7 @@ struct LoopMarks {
     marks.unbounded = shape.unbounded;
     marks.harmonic = shape.harmonic;
     marks.balanced = shape.balanced;
+    forget_written(ev, loop, *frame);
     marks.spread_own = amortised_by_steps(ev.frame, loop, shape.var, !shape.unbounded);
     marks.spread = marks.spread_own || amortised(ev.frame, loop, shape.var, !shape.unbounded);
     if (shape.var != nullptr && shape.var_value.valid()) set_variable(ev, shape.var, shape.var_value);
@@ -264,6 +302,7 @@ struct LoopMarks {
 // enclosing loop's frame or, for an outermost loop, a note.
 [[gnu::noinline]] void leave_loop(Evaluation &ev, const VarnelNode *loop, const LoopFrame *frame, const Cost &body,
                                   LoopMarks marks, Cost &out) {
+    restore_written(ev, *frame);
     Bound per_pass = body.bound.is_zero() ? Bound::constant() : body.bound;
     Bound total = bound_add(bound_multiply(frame->iterations, per_pass), frame->amortised);
     out.calls.add(body.calls);

@@ -384,20 +384,6 @@ void add_unique(std::vector<std::string> &list, std::string key) {
     list.push_back(std::move(key));
 }
 
-}  // namespace
-
-// What one loop may change (assigned, stepped, declared, its address
-// taken), the roots it hands to calls, its labels and its gotos.
-struct LoopWrites {
-    enum Kind : uint8_t { assigned, passed, label, jump };
-    const VarnelNode *loop;
-    const char *const *keys;
-    const uint8_t *kinds;
-    size_t count;
-};
-
-namespace {
-
 struct WriteSet {
     std::vector<std::string> keys;
     std::vector<uint8_t> kinds;
@@ -469,8 +455,8 @@ bool gather_writes(const VarnelNode *node, WriteSet *current, std::vector<LoopWr
     return true;
 }
 
-// The writes of a loop of the function being evaluated, the table made
-// when first asked for; null when memory ran out.
+}  // namespace
+
 const LoopWrites *writes_of(Evaluation &ev, const VarnelNode *loop) {
     if (ev.writes_for != ev.fn) {
         ev.writes_for = ev.fn;
@@ -492,6 +478,8 @@ const LoopWrites *writes_of(Evaluation &ev, const VarnelNode *loop) {
         ev.writes, end, loop, [](const LoopWrites &w, const VarnelNode *node) { return std::less<>()(w.loop, node); });
     return at != end && at->loop == loop ? at : nullptr;
 }
+
+namespace {
 
 // Lists what the loop may change, its labels and its gotos; a loop outside
 // the function's body (none is) or memory running out gives up.

@@ -42,6 +42,21 @@ struct LoopShape {
 // The iterations of a for, while or do-while loop.
 LoopShape trip_count(Evaluation &ev, const VarnelNode *loop);
 
+// What one loop may change (assigned, stepped, declared, its address
+// taken), the roots it hands to calls, its labels and its gotos; its inner
+// loops' included. Keys are names, fields (s->len) and pointees (*p).
+struct LoopWrites {
+    enum Kind : uint8_t { assigned, passed, label, jump };
+    const VarnelNode *loop;
+    const char *const *keys;
+    const uint8_t *kinds;
+    size_t count;
+};
+
+// The writes of a loop of the function being evaluated, from one pass over
+// its body made when first asked for; null when memory ran out.
+const LoopWrites *writes_of(Evaluation &ev, const VarnelNode *loop);
+
 }  // namespace varnel::cost
 
 #endif
