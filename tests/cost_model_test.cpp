@@ -170,6 +170,13 @@ const CostCase kLoops[] = {
 
 // clang-format off
 const CostCase kCalls[] = {
+    // The size of one item kept in a variable: a copy of that many bytes,
+    // for each item, is the whole collection once.
+    {"#include <string.h>\nvoid f(char *out, char **parts, int n) { char *end = out; for (int i = 0; i < n; i++) { "
+     "size_t len = strlen(parts[i]); memcpy(end, parts[i], len); end += len; } *end = 0; }",
+     COMPLEXITY_O_N, "n + |parts|", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     // A function linear in one item, called on each item: the whole
     // collection, once.
     {"static int mylen(const char *s) { int n = 0; while (s[n]) n++; return n; }\n"

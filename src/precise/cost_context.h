@@ -201,6 +201,10 @@ struct Site {
 struct Variable {
     const char *name;
     Value value;
+    // The size of the item the innermost loop visits on this pass
+    // (`len = strlen(argv[i])`): the collection, and that loop's frame.
+    const char *item_of = nullptr;
+    const struct LoopFrame *item_frame = nullptr;
 };
 
 struct Note {

@@ -121,11 +121,41 @@ const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
             return nullptr;
         } else if (is_identifier(n, ev.frame->var)) {
             return ev.frame->items;
+        } else if (n->type == NODE_IDENTIFIER) {
+            // A variable that holds the size of this pass's item.
+            for (size_t i = ev.env_count; i-- > 0;) {
+                const Variable &v = ev.env[i];
+                if (!text_equals(v.name, n->identifier.name)) continue;
+                return v.item_frame == ev.frame ? v.item_of : nullptr;
+            }
+            return nullptr;
         } else {
             return nullptr;
         }
     }
     return nullptr;
+}
+
+// The collection whose item's size value is (a linear library call on an
+// item the innermost loop visits: `strlen(argv[i])`); null for others.
+const char *item_size_of(const Evaluation &ev, const VarnelNode *value) {
+    while (value != nullptr && value->type == NODE_CAST) value = value->pair.second;
+    if (value == nullptr || value->type != NODE_CALL) return nullptr;
+    const c_library::LibraryCall *lib = c_library::find_call_cost(value->call.name);
+    if (lib == nullptr || lib->cost != c_library::CallCost::linear || lib->first < 0 ||
+        static_cast<size_t>(lib->first) >= value->call.args.count) {
+        return nullptr;
+    }
+    return item_of_loop(ev, value->call.args.items[lib->first]);
+}
+
+// Marks name as holding the size of this pass's item when value is one.
+void note_item_size(Evaluation &ev, const char *name, const VarnelNode *value) {
+    const char *collection = item_size_of(ev, value);
+    Variable *v = collection != nullptr ? find_variable(ev, name) : nullptr;
+    if (v == nullptr) return;
+    v->item_of = collection;
+    v->item_frame = ev.frame;
 }
 
 // A call linear in the size of one item of a collection, made once for
@@ -368,6 +398,7 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
         Value v = value_of(ev, node->binary.right);
         set_variable(ev, node->binary.left->identifier.name,
                      v.valid() ? v : named_value(ev, node->binary.left->identifier.name, false));
+        note_item_size(ev, node->binary.left->identifier.name, node->binary.right);
     } else if (is_identifier(node->binary.left) && !op_is(node, "=") &&
                (ev.frame == nullptr || !text_equals(ev.frame->var, node->binary.left->identifier.name))) {
         // sum += x: no longer the value it started with.
@@ -383,6 +414,7 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
     bool pointer = node->decl.init != nullptr && node->decl.init->type != NODE_INT_LITERAL && v.valid() &&
                    v.hi.count > 0 && ev.fn->atoms[v.hi.parts[0].atom].kind == AtomKind::size;
     set_variable(ev, node->decl.name, v.valid() ? v : named_value(ev, node->decl.name, pointer));
+    note_item_size(ev, node->decl.name, node->decl.init);
 }
 
 }  // namespace

@@ -395,6 +395,8 @@ void set_variable(Evaluation &ev, const char *name, const Value &value) {
     Variable *at = find_variable(ev, name);
     if (at != nullptr) {
         at->value = value;
+        at->item_of = nullptr;
+        at->item_frame = nullptr;
     } else if (!arena_append(ev.file->arena, ev.env, ev.env_count, ev.env_capacity, Variable{name, value}, 64)) {
         ev.file->failed = true;
     }
