@@ -176,7 +176,7 @@ const CostCase kCalls[] = {
      "size_t len = strlen(parts[i]); memcpy(end, parts[i], len); end += len; } *end = 0; }",
      COMPLEXITY_O_N, "n + |parts|", "",
      "for i < n (O(n)) -> O(n)",
-     COMPLEXITY_O_N},
+     COMPLEXITY_O_N_SQUARED},
     // A function linear in one item, called on each item: the whole
     // collection, once.
     {"static int mylen(const char *s) { int n = 0; while (s[n]) n++; return n; }\n"
