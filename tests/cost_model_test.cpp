@@ -170,6 +170,14 @@ const CostCase kLoops[] = {
 
 // clang-format off
 const CostCase kCalls[] = {
+    // Recursive descent: each call comes after a step of a cursor that
+    // only moves forward, so the calls are linear in the input.
+    {"int pos; const char *src;\nint expr(void);\n"
+     "int atom(void) { if (src[pos] == '(') { pos++; int v = expr(); pos++; return v; } return src[pos++] - '0'; }\n"
+     "int expr(void) { int v = atom(); while (src[pos] == '+') { pos++; v += atom(); } return v; }",
+     COMPLEXITY_O_N, "|src|", "",
+     "recursive descent over 'src' with the cursor 'pos'",
+     COMPLEXITY_O_N},
     // The size of one item kept in a variable: a copy of that many bytes,
     // for each item, is the whole collection once.
     {"#include <string.h>\nvoid f(char *out, char **parts, int n) { char *end = out; for (int i = 0; i < n; i++) { "

@@ -381,6 +381,11 @@ bool unary_is(const VarnelNode *node, const char *op);
 
 // Whether the identifier name appears anywhere in node.
 bool mentions(const VarnelNode *node, const char *name);
+// The sign of each write of var in node: +1 for var++, ++var, var += c,
+// var = var + c (c a positive constant), -1 for the same downwards, 0 for
+// any other write (an assignment, a declaration, its address taken).
+// False when a write is 0 or two writes differ in sign.
+bool steps_one_way(const VarnelNode *node, const char *var, int &sign, int depth = 0);
 
 // The value of an integer literal (negated, cast); false for others.
 bool literal_value(const VarnelNode *node, double *value);
@@ -433,6 +438,10 @@ Bound scaled_to(const Bound &bound, double poly, uint8_t log);
 
 // The bound of a recursive function from the calls its body makes.
 RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body);
+// A recursion over an input that a shared cursor (a global the functions
+// of the component only step forward) consumes: each call comes after a
+// step, so the calls are linear in the input; false when it is not one.
+bool shared_cursor_recursion(Evaluation &ev, const Cost &body, Bound *total);
 
 }  // namespace varnel::cost
 

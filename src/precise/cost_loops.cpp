@@ -79,40 +79,6 @@ bool jumps_to(const VarnelNode *node, const char *var, const char *other, int de
     return found;
 }
 
-// The sign of each write of var in node: +1 for var++, ++var, var += c,
-// var = var + c (c a positive constant), -1 for the same downwards, 0 for
-// any other write (an assignment, a declaration, its address taken).
-// False when a write is 0 or two writes differ in sign.
-bool steps_one_way(const VarnelNode *node, const char *var, int &sign, int depth = 0) {
-    if (node == nullptr || depth > 400) return true;
-    int step = 2;  // no write here
-    double c = 0;
-    if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand, var)) {
-        step = unary_is(node, "++") ? 1 : -1;
-    } else if (unary_is(node, "&") && is_identifier(node->unary.operand, var)) {
-        step = 0;
-    } else if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) {
-        step = 0;
-    } else if (node->type == NODE_ASSIGNMENT && is_identifier(node->binary.left, var)) {
-        const VarnelNode *rhs = node->binary.right;
-        step = 0;
-        if ((op_is(node, "+=") || op_is(node, "-=")) && literal_value(rhs, &c) && c > 0) {
-            step = op_is(node, "+=") ? 1 : -1;
-        } else if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP &&
-                   (op_is(rhs, "+") || op_is(rhs, "-")) && is_identifier(rhs->binary.left, var) &&
-                   literal_value(rhs->binary.right, &c) && c > 0) {
-            step = op_is(rhs, "+") ? 1 : -1;
-        }
-    }
-    if (step != 2) {
-        if (step == 0 || (sign != 0 && sign != step)) return false;
-        sign = step;
-    }
-    bool ok = true;
-    for_each_child(node, [&](const VarnelNode *child) { ok = ok && steps_one_way(child, var, sign, depth + 1); });
-    return ok;
-}
-
 // Whether node writes name or a field reached from it.
 bool writes_name(const VarnelNode *node, const char *name, int depth = 0) {
     if (node == nullptr || depth > 400) return false;

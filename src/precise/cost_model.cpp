@@ -563,6 +563,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
         recursion = solve_recursion(ev, body);
         if (recursion.solved) {
             total = recursion.bound;
+        } else if (shared_cursor_recursion(ev, body, &total)) {
+            ev.assumptions++;
         } else {
             // No shrinking argument the model can follow: the recursion
             // detector's reading of the depth, times the work of a call.

@@ -179,6 +179,157 @@ Bound scaled_to(const Bound &bound, double poly, uint8_t log) {
     return result;
 }
 
+namespace {
+
+// Whether node steps cursor forward: cursor++, ++cursor, cursor += c,
+// cursor = cursor + c.
+bool steps_forward(const VarnelNode *node, const char *cursor) {
+    if (node == nullptr) return false;
+    if (unary_is(node, "++") && is_identifier(node->unary.operand, cursor)) return true;
+    if (node->type != NODE_ASSIGNMENT || !is_identifier(node->binary.left, cursor)) return false;
+    int sign = 0;
+    return steps_one_way(node, cursor, sign) && sign > 0;
+}
+
+// Follows node (of caller's body) in the order it runs: false when a call
+// to a function of caller's component is met before cursor has stepped on
+// every way there; advanced says whether it has.
+bool calls_after_steps(const File &file, const Function &caller, const VarnelNode *node, const char *cursor,
+                       bool &advanced, int depth = 0) {
+    if (node == nullptr || depth > 400 || node->type == NODE_FUNCTION_DEF) return true;
+    auto each = [&](const VarnelNode *child, bool &state) {
+        return calls_after_steps(file, caller, child, cursor, state, depth + 1);
+    };
+    switch (node->type) {
+        case NODE_IF: {
+            if (!each(node->if_stmt.condition, advanced)) return false;
+            bool then_advanced = advanced;
+            bool else_advanced = advanced;
+            if (!each(node->if_stmt.then_branch, then_advanced) || !each(node->if_stmt.else_branch, else_advanced)) {
+                return false;
+            }
+            advanced = then_advanced && else_advanced;
+            return true;
+        }
+        case NODE_DO_WHILE:
+            // The body runs once at least, before the condition.
+            return each(node->while_stmt.body, advanced) && each(node->while_stmt.condition, advanced);
+        case NODE_FOR:
+        case NODE_WHILE:
+        case NODE_SWITCH: {
+            // The body may not run: what it steps does not count after it.
+            bool inside = advanced;
+            bool ok = true;
+            for_each_child(node, [&](const VarnelNode *child) { ok = ok && each(child, inside); });
+            return ok;
+        }
+        case NODE_BINARY_OP:
+            if (op_is(node, "&&") || op_is(node, "||")) {
+                if (!each(node->binary.left, advanced)) return false;
+                bool right = advanced;
+                return each(node->binary.right, right);
+            }
+            break;
+        case NODE_TERNARY: {
+            if (!each(node->ternary.first, advanced)) return false;
+            bool a = advanced;
+            bool b = advanced;
+            if (!each(node->ternary.second, a) || !each(node->ternary.third, b)) return false;
+            advanced = a && b;
+            return true;
+        }
+        default: break;
+    }
+    bool ok = true;
+    for_each_child(node, [&](const VarnelNode *child) { ok = ok && each(child, advanced); });
+    if (!ok) return false;
+    if (steps_forward(node, cursor)) advanced = true;
+    if (node->type == NODE_CALL && !advanced) {
+        for (size_t i = 0; i < caller.callee_count; i++) {
+            const Function &f = file.functions[caller.callees[i]];
+            if (f.component == caller.component && text_equals(f.name, node->call.name)) return false;
+        }
+    }
+    return true;
+}
+
+// Whether every call f makes into its component comes after a step of
+// cursor.
+bool consumes_before_recursing(const File &file, const Function &f, const char *cursor) {
+    bool advanced = false;
+    return calls_after_steps(file, f, f.definition->function.body, cursor, advanced);
+}
+
+// A global the function steps forward (the first found); null for none.
+const char *stepped_global(const Evaluation &ev, const VarnelNode *node, int depth = 0) {
+    if (node == nullptr || depth > 400) return nullptr;
+    const VarnelNode *target = nullptr;
+    if (unary_is(node, "++")) target = node->unary.operand;
+    if (node->type == NODE_ASSIGNMENT) target = node->binary.left;
+    if (target != nullptr && target->type == NODE_IDENTIFIER && target->identifier.name != nullptr &&
+        ev.file->declarations->is_global(target->identifier.name) && steps_forward(node, target->identifier.name)) {
+        return target->identifier.name;
+    }
+    const char *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = stepped_global(ev, child, depth + 1);
+    });
+    return found;
+}
+
+// What a cursor indexes (src in src[pos]); null when nothing is.
+const char *indexed_by(const VarnelNode *node, const char *cursor, int depth = 0) {
+    if (node == nullptr || depth > 400) return nullptr;
+    if (node->type == NODE_SUBSCRIPT && mentions(node->subscript.index, cursor))
+        return root_name(node->subscript.array);
+    const char *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = indexed_by(child, cursor, depth + 1);
+    });
+    return found;
+}
+
+}  // namespace
+
+bool shared_cursor_recursion(Evaluation &ev, const Cost &body, Bound *total) {
+    const File &file = *ev.file;
+    const Function &fn = *ev.fn;
+    const char *cursor = stepped_global(ev, fn.definition->function.body);
+    if (cursor == nullptr) return false;
+    // Every function of the component moves the cursor forward only, and
+    // every cycle of calls passes a step: each function either steps before
+    // each of its calls into the component, or calls only functions that
+    // do.
+    for (size_t i = 0; i < file.count; i++) {
+        const Function &g = file.functions[i];
+        if (g.component != fn.component) continue;
+        int sign = 0;
+        if (!steps_one_way(g.definition->function.body, cursor, sign) || sign < 0) return false;
+        if (consumes_before_recursing(file, g, cursor)) continue;
+        bool callees_consume = true;
+        for (size_t k = 0; k < g.callee_count && callees_consume; k++) {
+            const Function &h = file.functions[g.callees[k]];
+            if (h.component == fn.component) callees_consume = consumes_before_recursing(file, h, cursor);
+        }
+        if (!callees_consume) return false;
+    }
+    const char *text = indexed_by(fn.definition->function.body, cursor);
+    Bound input = size_bound(ev, named_value(ev, text != nullptr ? text : cursor, true).hi);
+    Bound work = body.bound.is_zero() ? Bound::constant() : body.bound;
+    // Work that walks the same input with the cursor is part of the one
+    // walk; other work is paid on every call.
+    bool same_walk = !work.unknown && work.count == 1 && work.terms[0].count == 1 &&
+                     work.terms[0].growth == Growth::polynomial && input.count == 1 && input.terms[0].count == 1 &&
+                     work.terms[0].powers[0].size == input.terms[0].powers[0].size &&
+                     work.terms[0].powers[0].poly == 1.0 && work.terms[0].powers[0].log == 0;
+    *total = same_walk || (work.is_constant() && !work.unknown) ? input : bound_multiply(input, work);
+    add_note(ev, "recursion", bound_class(*total), fn.definition->start_line,
+             "recursive descent over '%s' with the cursor '%s': each call comes after a step (assumed at most one "
+             "call per step) -> %s",
+             text != nullptr ? text : cursor, cursor, complexity_class_to_string(bound_class(*total)));
+    return true;
+}
+
 RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     RecursionOutcome outcome{};
     const Calls &active = body.calls;
