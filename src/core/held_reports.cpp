@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "report/report_pack.h"
+#include "util/bytes.h"
 #include "util/growth.h"
 
 namespace varnel {
@@ -67,39 +68,21 @@ bool HeldReports::release(void *context, bool (*take)(void *, size_t, FileReport
         plain_[i].file = nullptr;
         if (!take(context, plain_[i].item, file)) return true;
     }
-    bool whole = true;
     if (spilled_ > 0) {
         if (std::fflush(spill_) != 0 || std::fseek(spill_, 0, SEEK_SET) != 0) return false;
-        uint8_t *buffer = nullptr;
-        size_t room = 0;
+        ByteBuffer buffer;
         for (size_t i = 0; i < spilled_; i++) {
             size_t item = 0;
             size_t size = 0;
-            if (std::fread(&item, sizeof item, 1, spill_) != 1 || std::fread(&size, sizeof size, 1, spill_) != 1) {
-                whole = false;
-                break;
+            if (std::fread(&item, sizeof item, 1, spill_) != 1 || std::fread(&size, sizeof size, 1, spill_) != 1 ||
+                !buffer.room(size)) {
+                return false;
             }
-            if (size > room) {
-                void *grown = std::realloc(buffer, size);
-                if (grown == nullptr) {
-                    whole = false;
-                    break;
-                }
-                buffer = static_cast<uint8_t *>(grown);
-                room = size;
-            }
-            FileReport *file = std::fread(buffer, 1, size, spill_) == size ? file_report_unpack(buffer, size) : nullptr;
-            if (file == nullptr) {
-                whole = false;
-                break;
-            }
-            if (!take(context, item, file)) {
-                std::free(buffer);
-                return true;
-            }
+            FileReport *file =
+                std::fread(buffer.data(), 1, size, spill_) == size ? file_report_unpack(buffer.data(), size) : nullptr;
+            if (file == nullptr) return false;
+            if (!take(context, item, file)) return true;
         }
-        std::free(buffer);
-        if (!whole) return false;
     }
     for (size_t i = 0; i < kept_count_; i++) {
         FileReport *file = file_report_unpack(kept_[i].bytes, kept_[i].size);

@@ -458,23 +458,21 @@ bool Declarations::sites_of(const Signature *signature, SiteList *out) const {
     return true;
 }
 
-bool Declarations::is_global(std::string_view name) const {
-    if (!sorted) return false;
-    const char *const *begin = globals;
-    const char *const *end = begin + global_count;
+namespace {
+
+// Whether a sorted table of names holds name.
+bool holds(const char *const *names, size_t count, std::string_view name) {
+    const char *const *end = names + count;
     const char *const *at =
-        std::lower_bound(begin, end, name, [](const char *c, std::string_view n) { return std::string_view(c) < n; });
+        std::lower_bound(names, end, name, [](const char *c, std::string_view n) { return std::string_view(c) < n; });
     return at != end && std::string_view(*at) == name;
 }
 
-bool Declarations::is_constant(std::string_view name) const {
-    if (!sorted) return false;
-    const char *const *begin = constants;
-    const char *const *end = begin + constant_count;
-    const char *const *at =
-        std::lower_bound(begin, end, name, [](const char *c, std::string_view n) { return std::string_view(c) < n; });
-    return at != end && std::string_view(*at) == name;
-}
+}  // namespace
+
+bool Declarations::is_global(std::string_view name) const { return sorted && holds(globals, global_count, name); }
+
+bool Declarations::is_constant(std::string_view name) const { return sorted && holds(constants, constant_count, name); }
 
 }  // namespace varnel
 

@@ -175,15 +175,7 @@ void forget_written(Evaluation &ev, const VarnelNode *loop, LoopFrame &frame) {
         if (writes->kinds[i] != LoopWrites::assigned) continue;
         Variable *v = find_variable(ev, names[i]);
         if (v == nullptr) continue;
-        if (frame.saved_count == frame.saved_room) {
-            size_t room = frame.saved_room == 0 ? 4 : 2 * frame.saved_room;
-            auto *grown = static_cast<Variable *>(ev.file->arena.allocate(room * sizeof(Variable)));
-            if (grown == nullptr) return;
-            for (size_t k = 0; k < frame.saved_count; k++) grown[k] = frame.saved[k];
-            frame.saved = grown;
-            frame.saved_room = room;
-        }
-        frame.saved[frame.saved_count++] = *v;
+        if (!arena_append(ev.file->arena, frame.saved, frame.saved_count, frame.saved_room, *v, size_t{4})) return;
         bool pointer = false;
         for (uint8_t k = 0; v->value.valid() && k < v->value.hi.count; k++) {
             pointer = pointer || ev.fn->atoms[v->value.hi.parts[k].atom].kind == AtomKind::size;

@@ -12,6 +12,7 @@
 
 #include "analyzers/estimate_parts.h"
 #include "analyzers/severity.h"
+#include "util/bytes.h"
 #include "util/growth.h"
 #include "util/utf8.h"
 
@@ -140,23 +141,10 @@ size_t put_form(const Form &f, uint8_t *out) {
     return at;
 }
 
-size_t put_number(uint64_t value, uint8_t *out) {
-    size_t n = 0;
-    do {
-        uint8_t low = value & 0x7f;
-        value >>= 7;
-        out[n++] = static_cast<uint8_t>(low | (value != 0 ? 0x80 : 0));
-    } while (value != 0);
-    return n;
-}
-
+// A number of bytes this program wrote.
 uint64_t get_number(const uint8_t *&at) {
     uint64_t value = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-        uint8_t byte = *at++;
-        value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-        if ((byte & 0x80) == 0) break;
-    }
+    varnel::get_number(at, nullptr, &value);
     return value;
 }
 
@@ -686,31 +674,6 @@ class Resolver {
 
 constexpr uint8_t kDropped = 255;
 
-// Bytes that grow as they are written.
-struct RecordBuffer {
-    uint8_t *bytes = nullptr;
-    size_t size = 0;
-    size_t capacity = 0;
-
-    RecordBuffer() = default;
-    RecordBuffer(const RecordBuffer &) = delete;
-    RecordBuffer &operator=(const RecordBuffer &) = delete;
-    ~RecordBuffer() { std::free(bytes); }
-
-    void clear() { size = 0; }
-    // Room for more bytes after size; false when memory runs out.
-    bool room(size_t more) {
-        if (size + more <= capacity) return true;
-        size_t next = capacity == 0 ? 256 : capacity;
-        while (next < size + more) next *= 2;
-        void *grown = std::realloc(bytes, next);
-        if (grown == nullptr) return false;
-        bytes = static_cast<uint8_t *>(grown);
-        capacity = next;
-        return true;
-    }
-};
-
 // Marks the atoms form names.
 void mark_atoms(const Form &form, uint8_t atom_count, bool *used) {
     for (uint8_t i = 0; form.valid && i < form.count; i++) {
@@ -846,7 +809,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
     // The file's path, once for its functions.
     const char *path = functions[0].path != nullptr ? arena_.copy(functions[0].path) : nullptr;
     if (stored == nullptr || (functions[0].path != nullptr && path == nullptr)) return false;
-    RecordBuffer record;
+    ByteBuffer record;
     for (size_t i = 0; i < count; i++) {
         const FunctionSummary &from = functions[i];
         StoredFunction &to = stored[i];
@@ -893,6 +856,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
         // The record, made whole here and then kept.
         record.clear();
         if (!record.room(to.atom_count * kAtomBytes)) return false;
+        record.resize(to.atom_count * kAtomBytes);
         for (uint8_t a = 0; a < from.atom_count && a < cost::kAtoms; a++) {
             if (renumbered[a] == kDropped) continue;
             uint8_t param = kNoParameter;
@@ -901,12 +865,11 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             }
             const char *name = intern(from.atoms[a].name);
             if (name == nullptr) return false;
-            uint8_t *at = record.bytes + renumbered[a] * kAtomBytes;
+            uint8_t *at = record.data() + renumbered[a] * kAtomBytes;
             std::memcpy(at, &name, sizeof name);
             at[sizeof name] = static_cast<uint8_t>(from.atoms[a].kind);
             at[sizeof name + 1] = param;
         }
-        record.size = to.atom_count * kAtomBytes;
         // Where the last calls kept begin, for finding the same call again.
         constexpr size_t kLooked = 64;
         size_t starts[kLooked];
@@ -926,7 +889,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
                 ranges = ranges || !cost::same_form(call.args[a].lo, call.args[a].hi);
             const char *callee = intern(call.callee);
             if (callee == nullptr) return false;
-            uint8_t bytes[sizeof callee + 1 + 10 + 10 + 2 * cost::kArgs * (1 + cost::kParts * 5)];
+            uint8_t bytes[sizeof callee + 1 + 2 * kNumberBytes + 2 * cost::kArgs * (1 + cost::kParts * 5)];
             std::memcpy(bytes, &callee, sizeof callee);
             size_t used = sizeof callee;
             bytes[used++] = static_cast<uint8_t>((call.argc & ~kLowerForms) | (ranges ? kLowerForms : 0));
@@ -942,7 +905,7 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             // another line) costs what it cost: it is kept once.
             bool again = false;
             for (size_t k = kept > kLooked ? kept - kLooked : 0; k < kept && !again; k++) {
-                const uint8_t *e = record.bytes + starts[k % kLooked];
+                const uint8_t *e = record.data() + starts[k % kLooked];
                 if (std::memcmp(e, bytes, line_at) != 0) continue;
                 const uint8_t *forms = e + line_at;
                 get_number(forms);
@@ -950,16 +913,14 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
                 again = size == used - forms_at && std::memcmp(forms, bytes + forms_at, size) == 0;
             }
             if (again) continue;
-            if (!record.room(used)) return false;
-            starts[kept % kLooked] = record.size;
-            std::memcpy(record.bytes + record.size, bytes, used);
-            record.size += used;
+            starts[kept % kLooked] = record.size();
+            if (!record.append(bytes, used)) return false;
             kept++;
         }
         to.call_count = static_cast<uint32_t>(kept);
-        auto *kept_record = static_cast<uint8_t *>(take(record.size, 1));
+        auto *kept_record = static_cast<uint8_t *>(take(record.size(), 1));
         if (lost) return false;
-        if (record.size > 0) std::memcpy(kept_record, record.bytes, record.size);
+        if (record.size() > 0) std::memcpy(kept_record, record.data(), record.size());
         to.record = kept_record;
     }
     parts_[item] = Part{stored, count, 0};

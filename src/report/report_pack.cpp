@@ -14,6 +14,7 @@
 
 #include "analyzers/loop_detector.h"
 #include "analyzers/recursion_detector.h"
+#include "util/bytes.h"
 #include "util/growth.h"
 
 namespace {
@@ -23,55 +24,23 @@ constexpr uint8_t kMagic[4] = {'V', 'R', 'P', 1};
 class Writer {
   public:
     static constexpr bool kReading = false;
-    Writer() = default;
-    Writer(const Writer &) = delete;
-    Writer &operator=(const Writer &) = delete;
-    ~Writer() { std::free(bytes_); }
 
     bool failed() const { return failed_; }
     void fail() { failed_ = true; }
-    uint8_t *release(size_t *size) {
-        *size = size_;
-        uint8_t *out = bytes_;
-        bytes_ = nullptr;
-        return out;
-    }
+    uint8_t *release(size_t *size) { return bytes_.release(size); }
 
     void raw(const void *data, size_t length) {
-        if (failed_ || length == 0) return;
-        if (size_ + length > capacity_) {
-            size_t next = capacity_ == 0 ? 1024 : capacity_;
-            while (next < size_ + length) next *= 2;
-            void *grown = std::realloc(bytes_, next);
-            if (grown == nullptr) {
-                failed_ = true;
-                return;
-            }
-            bytes_ = static_cast<uint8_t *>(grown);
-            capacity_ = next;
-        }
-        std::memcpy(bytes_ + size_, data, length);
-        size_ += length;
+        if (!failed_ && !bytes_.append(data, length)) failed_ = true;
     }
     void unsigned_number(uint64_t value) {
-        uint8_t out[10];
-        size_t n = 0;
-        do {
-            uint8_t low = value & 0x7f;
-            value >>= 7;
-            out[n++] = static_cast<uint8_t>(low | (value != 0 ? 0x80 : 0));
-        } while (value != 0);
-        raw(out, n);
+        if (!failed_ && !bytes_.append_number(value)) failed_ = true;
     }
     // Signed values as zigzag numbers: small magnitudes stay short.
     template <typename T>
     void number(T &value) {
-        if constexpr (std::is_enum_v<T>) {
-            auto v = static_cast<int64_t>(value);
-            unsigned_number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
-        } else if constexpr (std::is_same_v<T, bool>) {
+        if constexpr (std::is_same_v<T, bool>) {
             unsigned_number(value ? 1 : 0);
-        } else if constexpr (std::is_signed_v<T>) {
+        } else if constexpr (std::is_enum_v<T> || std::is_signed_v<T>) {
             auto v = static_cast<int64_t>(value);
             unsigned_number((static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63));
         } else {
@@ -102,9 +71,7 @@ class Writer {
     }
 
   private:
-    uint8_t *bytes_ = nullptr;
-    size_t size_ = 0;
-    size_t capacity_ = 0;
+    varnel::ByteBuffer bytes_;
     bool failed_ = false;
 };
 
@@ -128,14 +95,8 @@ class Reader {
     }
     uint64_t unsigned_number() {
         uint64_t value = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (failed_ || at_ == end_) break;
-            uint8_t byte = *at_++;
-            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) return value;
-        }
-        failed_ = true;
-        return 0;
+        if (failed_ || !varnel::get_number(at_, end_, &value)) failed_ = true;
+        return failed_ ? 0 : value;
     }
     template <typename T>
     void number(T &value) {
