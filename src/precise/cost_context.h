@@ -381,6 +381,11 @@ bool unary_is(const VarnelNode *node, const char *op);
 
 // Whether the identifier name appears anywhere in node.
 bool mentions(const VarnelNode *node, const char *name);
+// What node itself does to var: +1 for var++, ++var, var += c, var = var +
+// c (c a positive constant), -1 for the same downwards, 0 for any other
+// write (an assignment, a declaration, its address taken), 2 for none.
+// With constants, a step by a constant of the file counts as well.
+int step_of(const VarnelNode *node, const char *var, const Declarations *constants);
 // The sign of each write of var in node: +1 for var++, ++var, var += c,
 // var = var + c (c a positive constant), -1 for the same downwards, 0 for
 // any other write (an assignment, a declaration, its address taken).

@@ -9,7 +9,9 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "precise/library_costs.h"
 #include "syntax/node_table.h"
 #include "util/arena.h"
 #include "util/growth.h"
@@ -92,58 +94,244 @@ bool writes_name(const VarnelNode *node, const char *name, int depth = 0) {
     return found;
 }
 
-// Whether the names node reads, other than var, are written in within.
-bool reads_written(const VarnelNode *node, const char *var, const VarnelNode *within, int depth = 0) {
+// Whether node reads, besides var, a name written in region, or calls
+// anything but the library's constant-cost functions.
+bool reads_written(const VarnelNode *node, const char *var, const VarnelNode *region, int depth = 0) {
     if (node == nullptr || depth > 100) return false;
     if (node->type == NODE_IDENTIFIER && node->identifier.name != nullptr && !text_equals(node->identifier.name, var)) {
-        return writes_name(within, node->identifier.name);
+        return writes_name(region, node->identifier.name);
     }
-    if (node->type == NODE_CALL) return true;
+    if (node->type == NODE_CALL) {
+        const c_library::LibraryCall *lib =
+            node->call.name != nullptr ? c_library::find_call_cost(node->call.name) : nullptr;
+        if (lib == nullptr || lib->cost != c_library::CallCost::constant) return true;
+    }
     bool found = false;
     for_each_child(node,
-                   [&](const VarnelNode *child) { found = found || reads_written(child, var, within, depth + 1); });
+                   [&](const VarnelNode *child) { found = found || reads_written(child, var, region, depth + 1); });
     return found;
 }
 
-// Difference constraints across the enclosing loop: when the inner loop's
-// variable only ever steps one way in the whole enclosing loop (its body,
-// condition and update) and nothing else its condition reads is written
-// there, the distance the inner loop counts is never given back, so over
-// the whole enclosing loop the inner one runs its own bound in total, not
-// its bound on every pass.
-bool amortised_by_steps(const LoopFrame *parent, const VarnelNode *loop, const char *var, bool own_bound) {
-    if (parent == nullptr || var == nullptr || !own_bound) return false;
-    const VarnelNode *outer = parent->node;
-    int sign = 0;
-    bool one_way = steps_one_way(loop_body(outer), var, sign) && steps_one_way(loop_condition(outer), var, sign);
-    if (outer->type == NODE_FOR) one_way = one_way && steps_one_way(outer->for_stmt.update, var, sign);
-    if (!one_way || sign == 0) return false;
-    const VarnelNode *condition = loop_condition(loop);
-    if (condition == nullptr || reads_written(condition, var, outer)) return false;
-    return true;
+// The writes of a variable in a part of a function: its constant steps up
+// and down, its other writes, and whether any sits inside a loop there.
+struct Steps {
+    const Declarations *constants = nullptr;
+    int up = 0;
+    int down = 0;
+    int other = 0;
+    bool nested = false;
+
+    void count(const VarnelNode *node, const char *var, const VarnelNode *skip, bool in_loop = false, int depth = 0) {
+        if (node == nullptr || node == skip || depth > 400) return;
+        int step = step_of(node, var, constants);
+        up += step == 1;
+        down += step == -1;
+        other += step == 0;
+        nested = nested || (step != 2 && in_loop);
+        bool loop = varnel_node_is_loop(node->type);
+        for_each_child(node, [&](const VarnelNode *child) { count(child, var, skip, in_loop || loop, depth + 1); });
+    }
+    // One way only: +1 up, -1 down, 0 neither or both, or another write.
+    int sign() const {
+        if (other > 0 || (up > 0) == (down > 0)) return 0;
+        return up > 0 ? 1 : -1;
+    }
+};
+
+// The writes of var over one run of a loop (its condition, body and
+// update; its setup is before the run), leaving out skip.
+Steps steps_in_run(const VarnelNode *loop, const char *var, const VarnelNode *skip, const Declarations *constants) {
+    Steps steps{constants};
+    steps.count(loop_condition(loop), var, skip);
+    steps.count(loop_body(loop), var, skip);
+    if (loop->type == NODE_FOR) steps.count(loop->for_stmt.update, var, skip);
+    return steps;
 }
 
-// An inner loop whose variable the enclosing loop never resets runs, over
-// the whole enclosing loop, at most as often as the enclosing loop does.
-bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var, bool own_bound) {
-    if (parent == nullptr || parent->var == nullptr) return false;
-    const VarnelNode *inner_body = loop_body(loop);
-    const char *candidates[2] = {var, stepped_variable(inner_body)};
-    for (const char *v : candidates) {
-        // An inner loop with no bound of its own that steps the enclosing
-        // loop's variable shares the enclosing loop's iterations.
-        if (v != nullptr && v == candidates[1] && !own_bound && std::strcmp(v, parent->var) == 0 && indexes(loop, v)) {
-            return true;
+// The variable a loop's progress is counted on: i of i and of *i; none for
+// a field or an element.
+const char *counter_of(const char *var) {
+    if (var == nullptr) return nullptr;
+    if (var[0] == '*') var++;
+    for (const char *c = var; *c != '\0'; c++) {
+        if (*c == '-' || *c == '.' || *c == '[' || *c == '*' || *c == ' ') return nullptr;
+    }
+    return var[0] != '\0' ? var : nullptr;
+}
+
+// Whether what side reads stays put over one run of region, or moves only
+// the way given by sign (the way that shrinks a distance to it); calls
+// other than the library's constant-cost functions may change anything.
+bool side_holds(const VarnelNode *side, const VarnelNode *region, int sign, const Declarations *constants,
+                int depth = 0) {
+    if (side == nullptr || depth > 100) return true;
+    if (side->type == NODE_IDENTIFIER && side->identifier.name != nullptr) {
+        const char *name = side->identifier.name;
+        return !writes_name(region, name) ||
+               (sign != 0 && steps_in_run(region, name, nullptr, constants).sign() == sign);
+    }
+    if (side->type == NODE_MEMBER_ACCESS || unary_is(side, "*")) return !writes_name(region, root_name(side));
+    if (side->type == NODE_CALL) {
+        const c_library::LibraryCall *lib =
+            side->call.name != nullptr ? c_library::find_call_cost(side->call.name) : nullptr;
+        if (lib == nullptr || lib->cost != c_library::CallCost::constant) return false;
+    }
+    bool holds = true;
+    for_each_child(
+        side, [&](const VarnelNode *child) { holds = holds && side_holds(child, region, 0, constants, depth + 1); });
+    return holds;
+}
+
+// Whether a comparison's side is an element read at a cursor (*p, s[i]).
+bool element_read(const VarnelNode *side) {
+    while (side != nullptr && side->type == NODE_CAST) side = side->pair.second;
+    return side != nullptr && (side->type == NODE_SUBSCRIPT || unary_is(side, "*"));
+}
+
+// Whether one part of the loop's condition ends the loop as var moves by
+// sign, with what else it reads held over one run of region or moving
+// towards var: i < n for i going up (n going down too), t > h for t going
+// down (h going up too), *p or s[i] != c for a cursor going up (a string
+// ends).
+bool exit_counts(const VarnelNode *loop, const char *var, int sign, const VarnelNode *region,
+                 const Declarations *constants) {
+    std::vector<const VarnelNode *> parts;
+    std::vector<const VarnelNode *> pending{loop_condition(loop)};
+    while (!pending.empty() && parts.size() < 32) {
+        const VarnelNode *e = pending.back();
+        pending.pop_back();
+        if (e == nullptr) continue;
+        if (op_is(e, "&&")) {
+            pending.push_back(e->binary.left);
+            pending.push_back(e->binary.right);
+        } else {
+            parts.push_back(e);
         }
-        if (v == nullptr || std::strcmp(v, parent->var) == 0) continue;
-        // A variable the inner loop only steps counts when it indexes
-        // something there and starts outside it.
-        if (v == candidates[1] && (!indexes(loop, v) || reset_in(loop, v, nullptr))) continue;
-        if (loop->type == NODE_FOR && reset_in(loop->for_stmt.init, v, nullptr)) continue;
-        if (reset_in(loop_body(parent->node), v, loop) && !jumps_to(loop_body(parent->node), parent->var, v)) continue;
-        return true;
+    }
+    for (const VarnelNode *e : parts) {
+        if (!mentions(e, var)) continue;
+        if (e->type != NODE_BINARY_OP) {
+            // *p, isspace(s[i]): up to the string's end; i: down to zero.
+            bool ends = sign > 0 ? !is_identifier(e) : is_identifier(e, var) || unary_is(e, "!");
+            if (ends && !reads_written(e, var, region)) return true;
+            continue;
+        }
+        const VarnelNode *mine = e->binary.left;
+        const VarnelNode *other = e->binary.right;
+        if (!mentions(mine, var)) std::swap(mine, other);
+        if (mentions(other, var)) continue;
+        bool mine_left = mine == e->binary.left;
+        bool lt = op_is(e, "<") || op_is(e, "<=");
+        bool gt = op_is(e, ">") || op_is(e, ">=");
+        // var below the other side, or above it.
+        bool below = (mine_left && lt) || (!mine_left && gt);
+        bool above = (mine_left && gt) || (!mine_left && lt);
+        bool unequal = op_is(e, "!=");
+        bool element = element_read(mine) && (unequal || op_is(e, "=="));
+        if (element && sign > 0 && side_holds(other, region, 0, constants) && !reads_written(mine, var, region))
+            return true;
+        if (!is_identifier(mine, var) && !(below || above) && !unequal) continue;
+        if (reads_written(mine, var, region)) continue;
+        if (sign > 0 && (below || unequal) && side_holds(other, region, -1, constants)) return true;
+        if (sign < 0 && (above || unequal) && side_holds(other, region, 1, constants)) return true;
     }
     return false;
+}
+
+// Bounds by difference constraints, for a loop with its own bound: the
+// distance its counter has to go shrinks on each of its passes and is
+// given back only where the counter is written elsewhere.
+// - Written nowhere else but by steps the same way, over one run of an
+//   enclosing loop, the counter never gets its distance back there: the
+//   loop runs its own bound once in that run, however often it is
+//   entered. The outermost such loop is charged.
+// - Stepped back only by constant steps in the enclosing loop's body (a
+//   stack pushed once a pass and popped in the inner loop), the loop runs
+//   at most its own bound plus one pass per step back.
+// The loop charged and what it is charged, or null.
+LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const VarnelNode *loop, const char *var,
+                              const Bound &own, Bound &runs) {
+    const char *counter = counter_of(var);
+    if (parent == nullptr || counter == nullptr) return nullptr;
+    const Declarations *constants = ev.file->declarations;
+    Steps setup{constants};
+    if (loop->type == NODE_FOR) setup.count(loop->for_stmt.init, counter, nullptr);
+    int sign = steps_in_run(loop, counter, nullptr, constants).sign();
+    if (sign == 0 || setup.up + setup.down + setup.other > 0) return nullptr;
+    LoopFrame *charged = nullptr;
+    for (LoopFrame *f = parent; f != nullptr; f = f->parent) {
+        if (steps_in_run(f->node, counter, nullptr, constants).sign() != sign ||
+            !exit_counts(loop, counter, sign, f->node, constants)) {
+            break;
+        }
+        charged = f;
+    }
+    if (charged != nullptr) {
+        runs = own;
+        return charged;
+    }
+    Steps back = steps_in_run(parent->node, counter, loop, constants);
+    if (back.nested || back.other > 0 || (sign > 0 ? back.up : back.down) > 0 || back.sign() != -sign ||
+        !exit_counts(loop, counter, sign, parent->node, constants)) {
+        return nullptr;
+    }
+    runs = bound_add(own, parent->iterations);
+    return parent;
+}
+
+// The array var indexes in node (the root of a[var], a[var + 1]); null
+// when it indexes none. A pointer read where it points (*p, p[k]) indexes
+// what it walks, itself.
+const char *indexed_by(const VarnelNode *node, const char *var, int depth = 0) {
+    if (node == nullptr || depth > 400) return nullptr;
+    if (node->type == NODE_SUBSCRIPT && mentions(node->subscript.index, var)) return root_name(node->subscript.array);
+    if (node->type == NODE_SUBSCRIPT && is_identifier(node->subscript.array, var)) return var;
+    if (unary_is(node, "*") && node->unary.operand != nullptr &&
+        (is_identifier(node->unary.operand, var) ||
+         (node->unary.operand->type == NODE_UNARY_OP && is_identifier(node->unary.operand->unary.operand, var)))) {
+        return var;
+    }
+    const char *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = indexed_by(child, var, depth + 1);
+    });
+    return found;
+}
+
+// The same for a loop without a bound of its own that steps a cursor into
+// an array on every pass: a cursor that only moves one way over a run of
+// an enclosing loop stays inside the array it indexes (assumed), so the
+// loop runs at most that array's size in that run. The outermost such loop
+// is charged; null when there is none.
+LoopFrame *amortised_by_cursor(Evaluation &ev, LoopFrame *parent, const VarnelNode *loop, Bound &runs) {
+    const char *cursor = stepped_variable(loop_body(loop));
+    if (parent == nullptr || cursor == nullptr) return nullptr;
+    const char *array = indexed_by(loop, cursor);
+    const Declarations *constants = ev.file->declarations;
+    Steps setup{constants};
+    if (loop->type == NODE_FOR) setup.count(loop->for_stmt.init, cursor, nullptr);
+    int sign = steps_in_run(loop, cursor, nullptr, constants).sign();
+    if (array == nullptr || sign == 0 || setup.up + setup.down + setup.other > 0) return nullptr;
+    LoopFrame *charged = nullptr;
+    for (LoopFrame *f = parent; f != nullptr && steps_in_run(f->node, cursor, nullptr, constants).sign() == sign;
+         f = f->parent) {
+        charged = f;
+    }
+    if (charged == nullptr) return nullptr;
+    ev.assumptions++;
+    runs = size_bound(ev, named_value(ev, array, true).hi);
+    return charged;
+}
+
+// An inner loop that starts where the enclosing loop is and from whose
+// end the enclosing loop goes on (j = i; ...; i = j) shares the enclosing
+// loop's iterations.
+bool amortised(const LoopFrame *parent, const VarnelNode *loop, const char *var) {
+    if (parent == nullptr || parent->var == nullptr) return false;
+    if (var == nullptr || std::strcmp(var, parent->var) == 0) return false;
+    if (loop->type == NODE_FOR && reset_in(loop->for_stmt.init, var, nullptr)) return false;
+    const VarnelNode *outer_body = loop_body(parent->node);
+    return reset_in(outer_body, var, loop) && jumps_to(outer_body, parent->var, var);
 }
 
 // The frame of the loops at one depth: loops nest strictly, so each depth
@@ -195,8 +383,11 @@ struct LoopMarks {
     bool harmonic = false;
     bool balanced = false;
     bool spread = false;
-    // Spread with its own bound as its total (by the steps of its variable).
-    bool spread_own = false;
+    // The enclosing loop charged with the loop's passes, and how many it is
+    // charged in one of its own runs; null: the enclosing loop's
+    // iterations, charged to it.
+    LoopFrame *charged = nullptr;
+    Bound runs;
 };
 
 // Before the body: the setup's cost into out, the loop's shape and its
@@ -248,8 +439,12 @@ struct LoopMarks {
     marks.harmonic = shape.harmonic;
     marks.balanced = shape.balanced;
     forget_written(ev, loop, *frame);
-    marks.spread_own = amortised_by_steps(ev.frame, loop, shape.var, !shape.unbounded);
-    marks.spread = marks.spread_own || amortised(ev.frame, loop, shape.var, !shape.unbounded);
+    if (!shape.unbounded) {
+        marks.charged = amortised_by_steps(ev, ev.frame, loop, shape.var, shape.iterations, marks.runs);
+    } else {
+        marks.charged = amortised_by_cursor(ev, ev.frame, loop, marks.runs);
+    }
+    marks.spread = marks.charged != nullptr || amortised(ev.frame, loop, shape.var);
     if (shape.var != nullptr && shape.var_value.valid()) set_variable(ev, shape.var, shape.var_value);
     ev.frame = frame;
     ev.loop_depth++;
@@ -302,8 +497,9 @@ struct LoopMarks {
             parent->chain_class = whole;
         }
         if (marks.spread) {
-            const Bound &runs = marks.spread_own ? frame->iterations : parent->iterations;
-            parent->amortised = bound_add(parent->amortised, bound_multiply(runs, per_pass));
+            LoopFrame *charged = marks.charged != nullptr ? marks.charged : parent;
+            const Bound &runs = marks.charged != nullptr ? marks.runs : parent->iterations;
+            charged->amortised = bound_add(charged->amortised, bound_multiply(runs, per_pass));
             return;
         }
     } else {

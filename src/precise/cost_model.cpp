@@ -158,6 +158,58 @@ void note_item_size(Evaluation &ev, const char *name, const VarnelNode *value) {
     v->item_frame = ev.frame;
 }
 
+// Whether every write of var in node sets it to from (var = from, var =
+// from + c); writes counts them.
+bool set_only_from(const VarnelNode *node, const char *var, const char *from, int &writes, int depth = 0) {
+    if (node == nullptr || depth > 400) return true;
+    int step = step_of(node, var, nullptr);
+    if (step == 1 || step == -1) return false;
+    if (step == 0) {
+        const VarnelNode *rhs = node->type == NODE_ASSIGNMENT && op_is(node, "=") ? node->binary.right : nullptr;
+        if (rhs != nullptr && (op_is(rhs, "+") || op_is(rhs, "-"))) rhs = rhs->binary.left;
+        if (!is_identifier(rhs, from)) return false;
+        writes++;
+    }
+    bool ok = true;
+    for_each_child(node,
+                   [&](const VarnelNode *child) { ok = ok && set_only_from(child, var, from, writes, depth + 1); });
+    return ok;
+}
+
+// A call linear in the distance between two cursors of the innermost loop
+// (`save(q, p - q)`), where the first only moves forward and the second
+// only catches up with it (`q = p`): the distances of the passes do not
+// overlap, and add up to what the first cursor walks over the loop,
+// charged to the loop once. False when the argument is not such a
+// distance.
+bool telescopes(Evaluation &ev, const VarnelNode *arg) {
+    while (arg != nullptr && arg->type == NODE_CAST) arg = arg->pair.second;
+    if (ev.frame == nullptr || !op_is(arg, "-") || !is_identifier(arg->binary.left) ||
+        !is_identifier(arg->binary.right)) {
+        return false;
+    }
+    const char *ahead = arg->binary.left->identifier.name;
+    const char *behind = arg->binary.right->identifier.name;
+    const VarnelNode *loop = ev.frame->node;
+    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
+    const VarnelNode *body = loop->type == NODE_FOR ? loop->for_stmt.body : loop->while_stmt.body;
+    int sign = 0;
+    if (!steps_one_way(condition, ahead, sign) || !steps_one_way(body, ahead, sign) ||
+        !steps_one_way(update, ahead, sign) || sign != 1) {
+        return false;
+    }
+    int writes = 0;
+    if (!set_only_from(condition, behind, ahead, writes) || !set_only_from(body, behind, ahead, writes) ||
+        !set_only_from(update, behind, ahead, writes) || writes == 0) {
+        return false;
+    }
+    Bound walked =
+        text_equals(ev.frame->var, ahead) ? ev.frame->iterations : size_bound(ev, named_value(ev, ahead, true).hi);
+    ev.frame->amortised = bound_add(ev.frame->amortised, walked);
+    return true;
+}
+
 // A call linear in the size of one item of a collection, made once for
 // each item by the innermost loop: over the loop it costs the size of the
 // whole collection, charged to the loop once. False when the call is not
@@ -168,7 +220,7 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
         return false;
     }
     const char *collection = item_of_loop(ev, call->call.args.items[lib.first]);
-    if (collection == nullptr) return false;
+    if (collection == nullptr) return telescopes(ev, call->call.args.items[lib.first]);
     Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
     ev.frame->amortised = bound_add(ev.frame->amortised, whole);
     return true;
@@ -190,7 +242,7 @@ bool callee_charged_to_loop(Evaluation &ev, const Function &callee, const Varnel
         return false;
     }
     const char *collection = item_of_loop(ev, call->call.args.items[index]);
-    if (collection == nullptr) return false;
+    if (collection == nullptr) return telescopes(ev, call->call.args.items[index]);
     Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
     ev.frame->amortised = bound_add(ev.frame->amortised, whole);
     return true;
@@ -379,14 +431,58 @@ void add_exclusive(Cost &out, const Cost &a, const Cost &b) {
 
 // A condition and two exclusive branches (if/else, ?:): the work of both
 // counts, the recursive calls of the larger branch only.
+// Whether a statement always returns from the function (a return, exit(),
+// a block that ends in one, an if whose branches both do).
+bool returns(const VarnelNode *s, int depth = 0) {
+    if (s == nullptr || depth > 64) return false;
+    switch (s->type) {
+        case NODE_RETURN: return true;
+        case NODE_BLOCK:
+            return s->block.children.count > 0 &&
+                   returns(s->block.children.items[s->block.children.count - 1], depth + 1);
+        case NODE_IF: return returns(s->if_stmt.then_branch, depth + 1) && returns(s->if_stmt.else_branch, depth + 1);
+        case NODE_EXPR_STMT: {
+            const VarnelNode *e = s->expr_stmt.expr;
+            return e != nullptr && e->type == NODE_CALL && e->call.name != nullptr &&
+                   (std::strcmp(e->call.name, "exit") == 0 || std::strcmp(e->call.name, "abort") == 0 ||
+                    std::strcmp(e->call.name, "_exit") == 0);
+        }
+        default: return false;
+    }
+}
+
+// One branch of an if into out. Inside a loop, a branch that returns runs
+// once at most however often the loop goes round: its cost is charged
+// once, to the outermost loop, and its calls are not the loop's.
+void eval_branch(Evaluation &ev, const VarnelNode *branch, Cost &out, int depth) {
+    LoopFrame *frame = ev.frame;
+    if (frame == nullptr || !returns(branch)) {
+        eval_stmt(ev, branch, out, depth + 1);
+        return;
+    }
+    const char *call = frame->call;
+    ComplexityClass call_class = frame->call_class;
+    char call_bound[sizeof frame->call_bound];
+    std::memcpy(call_bound, frame->call_bound, sizeof call_bound);
+    Cost once;
+    eval_stmt(ev, branch, once, depth + 1);
+    frame->call = call;
+    frame->call_class = call_class;
+    std::memcpy(frame->call_bound, call_bound, sizeof call_bound);
+    LoopFrame *outermost = frame;
+    while (outermost->parent != nullptr) outermost = outermost->parent;
+    outermost->amortised = bound_add(outermost->amortised, once.bound);
+    out.calls.add(once.calls);
+}
+
 void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode *first, const VarnelNode *second,
                    Cost &out, int depth) {
     eval_expr(ev, condition, out, depth + 1);
     Cost a;
     Cost b;
     ev.guard++;
-    eval_stmt(ev, first, a, depth + 1);
-    eval_stmt(ev, second, b, depth + 1);
+    eval_branch(ev, first, a, depth);
+    eval_branch(ev, second, b, depth);
     ev.guard--;
     add_exclusive(out, a, b);
 }
@@ -481,7 +577,7 @@ void eval_list(Evaluation &ev, const VarnelNodeList &list, size_t from, Cost &ou
             Cost then;
             Cost rest;
             ev.guard++;
-            eval_stmt(ev, s->if_stmt.then_branch, then, depth + 1);
+            eval_branch(ev, s->if_stmt.then_branch, then, depth);
             eval_list(ev, list, i + 1, rest, depth + 1);
             ev.guard--;
             add_exclusive(out, then, rest);

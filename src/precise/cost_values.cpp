@@ -387,27 +387,40 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
 // var = var + c (c a positive constant), -1 for the same downwards, 0 for
 // any other write (an assignment, a declaration, its address taken).
 // False when a write is 0 or two writes differ in sign.
+int step_of(const VarnelNode *node, const char *var, const Declarations *constants) {
+    double c = 0;
+    // A constant (of the file, or a name in capitals as macros are
+    // written, or a size) steps by a fixed amount, taken as positive.
+    auto fixed = [&](const VarnelNode *n) {
+        if (literal_value(n, &c)) return c > 0;
+        if (constants == nullptr) return false;
+        if (n != nullptr && n->type == NODE_SIZEOF) return true;
+        if (!is_identifier(n)) return false;
+        bool capitals = true;
+        for (const char *p = n->identifier.name; *p != '\0'; p++) {
+            capitals = capitals && (std::isupper(static_cast<unsigned char>(*p)) ||
+                                    std::isdigit(static_cast<unsigned char>(*p)) || *p == '_');
+        }
+        return capitals || constants->is_constant(n->identifier.name);
+    };
+    if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand, var)) {
+        return unary_is(node, "++") ? 1 : -1;
+    }
+    if (unary_is(node, "&") && is_identifier(node->unary.operand, var)) return 0;
+    if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) return 0;
+    if (node->type != NODE_ASSIGNMENT || !is_identifier(node->binary.left, var)) return 2;
+    const VarnelNode *rhs = node->binary.right;
+    if ((op_is(node, "+=") || op_is(node, "-=")) && fixed(rhs)) return op_is(node, "+=") ? 1 : -1;
+    if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP && (op_is(rhs, "+") || op_is(rhs, "-")) &&
+        is_identifier(rhs->binary.left, var) && fixed(rhs->binary.right)) {
+        return op_is(rhs, "+") ? 1 : -1;
+    }
+    return 0;
+}
+
 bool steps_one_way(const VarnelNode *node, const char *var, int &sign, int depth) {
     if (node == nullptr || depth > 400) return true;
-    int step = 2;  // no write here
-    double c = 0;
-    if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand, var)) {
-        step = unary_is(node, "++") ? 1 : -1;
-    } else if (unary_is(node, "&") && is_identifier(node->unary.operand, var)) {
-        step = 0;
-    } else if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) {
-        step = 0;
-    } else if (node->type == NODE_ASSIGNMENT && is_identifier(node->binary.left, var)) {
-        const VarnelNode *rhs = node->binary.right;
-        step = 0;
-        if ((op_is(node, "+=") || op_is(node, "-=")) && literal_value(rhs, &c) && c > 0) {
-            step = op_is(node, "+=") ? 1 : -1;
-        } else if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP &&
-                   (op_is(rhs, "+") || op_is(rhs, "-")) && is_identifier(rhs->binary.left, var) &&
-                   literal_value(rhs->binary.right, &c) && c > 0) {
-            step = op_is(rhs, "+") ? 1 : -1;
-        }
-    }
+    int step = step_of(node, var, nullptr);
     if (step != 2) {
         if (step == 0 || (sign != 0 && sign != step)) return false;
         sign = step;

@@ -239,9 +239,16 @@ Sym sym_join(const Sym &a, const Sym &b) {
 
 struct Env {
     Sym v[kTracked];
+    // The conditions of inner loops this path found false at once (the
+    // loop did not run), met while every tracked value was its head value.
+    const VarnelNode *skipped[2] = {nullptr, nullptr};
+    uint8_t skipped_count = 0;
 };
 
 bool same_env(const Env &a, const Env &b, size_t tracked) {
+    if (a.skipped_count != b.skipped_count || a.skipped[0] != b.skipped[0] || a.skipped[1] != b.skipped[1]) {
+        return false;
+    }
     for (size_t k = 0; k < tracked; k++) {
         if (!same_sym(a.v[k], b.v[k])) return false;
     }
@@ -419,6 +426,8 @@ bool gather_writes(const VarnelNode *node, WriteSet *current, std::vector<LoopWr
                 break;
             case NODE_CALL:
                 for (size_t i = 0; i < node->call.args.count; i++) {
+                    // A value read through a pointer (isspace(*p)) is a copy.
+                    if (unary_is(node->call.args.items[i], "*")) continue;
                     if (path_key(node->call.args.items[i], key)) {
                         current->add(std::string(key_root(key)), LoopWrites::passed);
                     }
@@ -851,6 +860,8 @@ void merge(const Walk &w, Envs &envs, const Envs &more) {
     }
     if (envs.size() <= kEnvs) return;
     Env joined = envs[0];
+    joined.skipped_count = 0;
+    joined.skipped[0] = joined.skipped[1] = nullptr;
     for (size_t i = 1; i < envs.size(); i++) {
         for (size_t k = 0; k < w.tracked.size(); k++) joined.v[k] = sym_join(joined.v[k], envs[i].v[k]);
     }
@@ -904,9 +915,46 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
     merge(w, around, continues);
     if (loop->type == NODE_FOR) eval_all(w, around, loop->for_stmt.update);
     if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
+    // The least step up of each variable over one pass that goes on, when
+    // no pass leaves by a break: after one pass or more it has moved that
+    // far at least.
+    double least_up[kTracked];
+    for (size_t k = 0; k < w.tracked.size(); k++) {
+        least_up[k] = 0;
+        bool up = breaks.empty() && !around.empty();
+        double least = 0;
+        for (const Env &e : around) {
+            const Sym &v = e.v[k];
+            Lin from_lo = lin_combine(v.lo, Lin::of_symbol(static_cast<uint8_t>(k)), -1);
+            up = up && v.is_range() && !v.lo_open && from_lo.is_constant() && from_lo.constant >= 1;
+            if (up) least = least == 0 ? from_lo.constant : std::min(least, from_lo.constant);
+        }
+        if (up) least_up[k] = least;
+    }
     merge(w, around, breaks);
     merge(w, around, leaving);
     w.loop_nesting--;
+    // A path that comes in with the head values keeps apart the case where
+    // the loop does not run: its condition is then known false.
+    bool pure_condition = condition != nullptr && loop->type != NODE_DO_WHILE && leaving.size() == 1;
+    for (size_t k = 0; pure_condition && k < w.tracked.size(); k++) {
+        pure_condition =
+            leaving[0].v[k].is_exact() && lin_same(leaving[0].v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)));
+    }
+    Envs skipping;
+    std::vector<bool> ran_once(envs.size(), false);
+    for (size_t i = 0; pure_condition && i < envs.size(); i++) {
+        const Env &e = envs[i];
+        bool at_head = e.skipped_count < 2;
+        for (size_t k = 0; at_head && k < w.tracked.size(); k++) {
+            at_head = e.v[k].is_exact() && lin_same(e.v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)));
+        }
+        if (!at_head) continue;
+        Env skipped = e;
+        skipped.skipped[skipped.skipped_count++] = condition;
+        skipping.push_back(skipped);
+        ran_once[i] = true;
+    }
     for (size_t k = 0; k < w.tracked.size(); k++) {
         Lin head = Lin::of_symbol(static_cast<uint8_t>(k));
         bool same = true;
@@ -931,10 +979,11 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
             }
         }
         if (same) continue;
-        for (Env &e : envs) {
-            Sym &v = e.v[k];
+        for (size_t i = 0; i < envs.size(); i++) {
+            Sym &v = envs[i].v[k];
             if (up && v.is_range() && !v.lo_open) {
-                v = Sym::between(v.lo, false, Lin::of_constant(0), true);
+                Lin lo = ran_once[i] ? lin_combine(v.lo, Lin::of_constant(least_up[k]), 1) : v.lo;
+                v = Sym::between(lo, false, Lin::of_constant(0), true);
             } else if (down && v.is_range() && !v.hi_open) {
                 v = Sym::between(Lin::of_constant(0), true, v.hi, false);
             } else if (along && field != nullptr && v.is_exact() && v.lo.count == 1 && v.lo.constant == 0 &&
@@ -948,6 +997,7 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
             }
         }
     }
+    merge(w, envs, skipping);
 }
 
 void walk_switch(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth) {
@@ -1252,6 +1302,148 @@ void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
         }
         if (has_continue(s)) return;
     }
+}
+
+// ---- Paths that cannot come back ------------------------------------------------
+
+bool same_text(const char *a, const char *b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
+
+// Whether two expressions are written alike (and so, reading the same
+// values, have the same value).
+bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0) {
+    if (a == nullptr || b == nullptr || depth > 24) return false;
+    a = uncast(a);
+    b = uncast(b);
+    if (a->type != b->type) return false;
+    switch (a->type) {
+        case NODE_IDENTIFIER: return same_text(a->identifier.name, b->identifier.name);
+        case NODE_INT_LITERAL: return a->int_literal.value == b->int_literal.value;
+        case NODE_CHAR_LITERAL:
+        case NODE_STRING_LITERAL: return same_text(a->string_literal.value, b->string_literal.value);
+        case NODE_BINARY_OP:
+            return same_text(a->binary.op, b->binary.op) &&
+                   same_expression(a->binary.left, b->binary.left, depth + 1) &&
+                   same_expression(a->binary.right, b->binary.right, depth + 1);
+        case NODE_UNARY_OP:
+            return same_text(a->unary.op, b->unary.op) && a->unary.postfix == b->unary.postfix && !unary_is(a, "++") &&
+                   !unary_is(a, "--") && same_expression(a->unary.operand, b->unary.operand, depth + 1);
+        case NODE_SUBSCRIPT:
+            return same_expression(a->subscript.array, b->subscript.array, depth + 1) &&
+                   same_expression(a->subscript.index, b->subscript.index, depth + 1);
+        case NODE_MEMBER_ACCESS:
+            return same_text(a->member.field, b->member.field) && a->member.dot == b->member.dot &&
+                   same_expression(a->member.object, b->member.object, depth + 1);
+        case NODE_CALL: {
+            // Character tests only: other calls may not give the same twice.
+            if (!character_class(a) || !same_text(a->call.name, b->call.name)) return false;
+            if (a->call.args.count != b->call.args.count) return false;
+            for (size_t i = 0; i < a->call.args.count; i++) {
+                if (!same_expression(a->call.args.items[i], b->call.args.items[i], depth + 1)) return false;
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// The operands of e's top-level &&.
+void conjuncts(const VarnelNode *e, std::vector<const VarnelNode *> &out, int depth = 0) {
+    if (e == nullptr) return;
+    if (op_is(e, "&&") && depth < 32) {
+        conjuncts(e->binary.left, out, depth + 1);
+        conjuncts(e->binary.right, out, depth + 1);
+        return;
+    }
+    out.push_back(e);
+}
+
+// Whether b is the negation of a: !x and x, or a comparison and its
+// opposite over the same operands.
+bool opposite(const VarnelNode *a, const VarnelNode *b) {
+    if (unary_is(a, "!") && same_expression(a->unary.operand, b)) return true;
+    if (unary_is(b, "!") && same_expression(b->unary.operand, a)) return true;
+    if (a->type != NODE_BINARY_OP || b->type != NODE_BINARY_OP) return false;
+    static constexpr const char *kOpposites[][2] = {{"==", "!="}, {"<", ">="}, {">", "<="}};
+    for (const auto &pair : kOpposites) {
+        for (int flip = 0; flip < 2; flip++) {
+            if (op_is(a, pair[flip]) && op_is(b, pair[1 - flip]) && same_expression(a->binary.left, b->binary.left) &&
+                same_expression(a->binary.right, b->binary.right)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether node writes an element or a field under root (root[i] = c,
+// root->f = c, *root = c).
+bool writes_under(const VarnelNode *node, const char *root, int depth = 0) {
+    if (node == nullptr || depth > 400) return false;
+    const VarnelNode *target = nullptr;
+    if (node->type == NODE_ASSIGNMENT) target = node->binary.left;
+    if (unary_is(node, "++") || unary_is(node, "--")) target = node->unary.operand;
+    if (target != nullptr && target->type != NODE_IDENTIFIER && text_equals(root_name(target), root)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) { found = found || writes_under(child, root, depth + 1); });
+    return found;
+}
+
+// Whether a path back to the head leaves the loop there: it skipped two
+// inner loops, at the head values, whose conditions are c && p and d && !p
+// (skip blanks, then read a word: one of the two runs unless c or d
+// fails), nothing those conditions read has changed since, and every part
+// of c and d is a part of the loop's own condition, which then fails.
+bool leaves_at_head(const Walk &w, const Env &env, const VarnelNode *loop, const VarnelNode *condition) {
+    if (env.skipped_count != 2 || condition == nullptr) return false;
+    for (size_t k = 0; k < w.tracked.size(); k++) {
+        if (!env.v[k].is_exact() || !lin_same(env.v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)))) return false;
+    }
+    std::vector<const VarnelNode *> a;
+    std::vector<const VarnelNode *> b;
+    std::vector<const VarnelNode *> own;
+    conjuncts(env.skipped[0], a);
+    conjuncts(env.skipped[1], b);
+    conjuncts(condition, own);
+    // Resolution on the one opposite pair: the other parts of both
+    // conditions cannot all hold.
+    size_t opposites = 0;
+    size_t at_a = 0;
+    size_t at_b = 0;
+    for (size_t i = 0; i < a.size(); i++) {
+        for (size_t j = 0; j < b.size(); j++) {
+            if (!opposite(a[i], b[j])) continue;
+            opposites++;
+            at_a = i;
+            at_b = j;
+        }
+    }
+    if (opposites != 1) return false;
+    auto part_of_own = [&](const VarnelNode *e) {
+        for (const VarnelNode *o : own) {
+            if (same_expression(e, o)) return true;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < a.size(); i++) {
+        if (i != at_a && !part_of_own(a[i])) return false;
+    }
+    for (size_t j = 0; j < b.size(); j++) {
+        if (j != at_b && !part_of_own(b[j])) return false;
+    }
+    // What the conditions read stays as it was: the tracked values are
+    // back at the head, nothing else they read is written in the loop.
+    std::vector<std::string> read;
+    collect_reads(env.skipped[0], read);
+    for (const std::string &key : read) {
+        if (w.tracked_index(key) >= 0) continue;
+        // What a tracked pointer points at is read where it was.
+        if (w.tracked_index(key_root(key)) < 0 && w.is_assigned(key)) return false;
+        for (const std::string &p : w.passed) {
+            if (p == key_root(key)) return false;
+        }
+        if (writes_under(loop, std::string(key_root(key)).c_str())) return false;
+    }
+    return true;
 }
 
 // ---- Bounds from exits -----------------------------------------------------------
@@ -1792,6 +1984,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
     merge(w, around, continues);
     if (loop->type == NODE_FOR) eval_all(w, around, loop->for_stmt.update);
     if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
+    std::erase_if(around, [&](const Env &env) { return leaves_at_head(w, env, loop, condition); });
     if (!w.gave_up && around.empty()) {
         // No path leads back: the body runs once at most.
         shape.iterations = Bound::constant();
