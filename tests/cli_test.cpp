@@ -351,7 +351,7 @@ TEST(CommandLine, CompilerStyleLines) {
     EXPECT_NE(r.out.find(fx.cubic + ":1:1: error: 'h' is O(n^3) [complexity]\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(fx.quadratic + ":1:1: warning: 'g' is O(n^2) [complexity]\n"), std::string::npos);
     RunResult all = run_varnel({"analyze", fx.linear, "-f", "gcc", "--min-severity", "info", "--precise"});
-    EXPECT_EQ(all.out, fx.linear + ":1:1: note: 'f' is O(n) (bound n, confidence 0.95) [complexity]\n");
+    EXPECT_EQ(all.out, fx.linear + ":1:1: note: 'f' is O(n) (bound n, confidence 0.90) [complexity]\n");
     RunResult reads = run_varnel({"analyze", fx.reads, "-f", "gcc"});
     EXPECT_NE(reads.out.find(":1:1: error: Unsafe gets() call - buffer overflow risk [unsafe_gets]\n"),
               std::string::npos)
@@ -382,7 +382,7 @@ TEST(CommandLine, SarifLog) {
                          "          \"message\": {\"text\": \"'h' is O(n^3)\"},\n          \"locations\": "
                          "[{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"cubic.c\"}, \"region\": "
                          "{\"startLine\": 1, \"endLine\": 1}}}],\n          \"properties\": {\"complexity\": "
-                         "\"O(n^3)\", \"bound\": \"n^3\", \"confidence\": 0.95}"),
+                         "\"O(n^3)\", \"bound\": \"n^3\", \"confidence\": 0.90}"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\"}"), std::string::npos);
@@ -864,19 +864,19 @@ TEST(CommandLine, PreciseModeShowsTheDerivationInEveryFormat) {
                "  sort(a, lo, mid);\n  sort(a, mid + 1, hi);\n  for (int i = lo; i <= hi; i++) a[i] = a[i];\n}\n");
     const std::string derivation = "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)";
     RunResult terminal = run_varnel({"analyze", path, "--precise", "-v"});
-    EXPECT_NE(terminal.out.find("Bound: O((hi - lo) log (hi - lo)), confidence 0.95"), std::string::npos)
+    EXPECT_NE(terminal.out.find("Bound: O((hi - lo) log (hi - lo)), confidence 0.90"), std::string::npos)
         << terminal.out;
     EXPECT_NE(terminal.out.find("Recurrence: T(n) = 2T(n/2) + O(n)"), std::string::npos);
     EXPECT_NE(terminal.out.find(derivation), std::string::npos);
     RunResult json = run_varnel({"analyze", path, "-f", "json", "--precise"});
-    EXPECT_NE(json.out.find("\"confidence\": 0.95,\n          \"bound\": \"(hi - lo) log (hi - lo)\",\n"
+    EXPECT_NE(json.out.find("\"confidence\": 0.90,\n          \"bound\": \"(hi - lo) log (hi - lo)\",\n"
                             "          \"recurrence\": \"T(n) = 2T(n/2) + O(n)\",\n"),
               std::string::npos)
         << json.out;
     std::string page = dir.file("page.html");
     EXPECT_EQ(run_varnel({"analyze", path, "--precise", "-f", "html", "-o", page}).status, 0);
     std::string html = read_file(page);
-    EXPECT_NE(html.find("O((hi - lo) log (hi - lo)), confidence 0.95; T(n) = 2T(n/2) + O(n)"), std::string::npos);
+    EXPECT_NE(html.find("O((hi - lo) log (hi - lo)), confidence 0.90; T(n) = 2T(n/2) + O(n)"), std::string::npos);
     EXPECT_NE(html.find("<li>L1: T(n) = 2T(n/2) + O(n) -&gt; O(n log n) (master theorem, case 2, n = hi - lo)</li>"),
               std::string::npos);
     RunResult plain = run_varnel({"analyze", path, "-v", "-f", "json"});

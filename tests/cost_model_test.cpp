@@ -443,13 +443,13 @@ TEST(CostModelConfidence, LowerWhenTheBoundRestsOnAnAssumption) {
         const char *code;
         double confidence;
     } const cases[] = {
-        {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }", 0.95},
-        {"int f(int *a, int n) { helper(a); for (int i = 0; i < n; i++) a[i]++; return 0; }", 0.85},
-        {"#define K 8\nint f(int *a) { int s = 0; for (int i = 0; i < K; i++) s += a[i]; return s; }", 0.85},
+        {"int f(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }", 0.90},
+        {"int f(int *a, int n) { helper(a); for (int i = 0; i < n; i++) a[i]++; return 0; }", 0.75},
+        {"#define K 8\nint f(int *a) { int s = 0; for (int i = 0; i < K; i++) s += a[i]; return s; }", 0.75},
         {"int part(int *a, int lo, int hi);\nvoid f(int *a, int lo, int hi) { if (lo < hi) { int p = part(a, lo, hi); "
          "f(a, lo, p - 1); f(a, p + 1, hi); } }",
-         0.75},
-        {"int f(int *a) { int i = 0; while (a[i] != 7) i++; return i; }", 0.85},
+         0.70},
+        {"int f(int *a) { int i = 0; while (a[i] != 7) i++; return i; }", 0.75},
         {"int f(long n) { while (n != 1) n = n % 2 ? 3 * n + 1 : n / 2; return 0; }", 0.5},
     };
     for (const auto &c : cases) {
@@ -530,7 +530,7 @@ TEST(CostModelNotes, UnknownCalleesAreListedWithinTheRoomThereIs) {
     EXPECT_EQ(note.rfind("Calls to 'callee_with_a_rather_long_name_number_0", 0), 0u) << note;
     EXPECT_NE(note.find("and others (not defined in the analysed files) counted as O(1)"), std::string::npos) << note;
     EXPECT_LT(note.size(), 256u);
-    EXPECT_DOUBLE_EQ(result->confidence, 0.85);
+    EXPECT_DOUBLE_EQ(result->confidence, 0.75);
 }
 
 // A function the model does not cost gets the estimate as by default from
@@ -633,7 +633,7 @@ TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
             EXPECT_NE(explanations.find(c.explanation), std::string::npos) << explanations;
         }
         // Every call found: the bound rests on no assumption.
-        EXPECT_DOUBLE_EQ(find("wrap")->complexity_result->confidence, 0.95);
+        EXPECT_DOUBLE_EQ(find("wrap")->complexity_result->confidence, 0.90);
         EXPECT_EQ(find("all")->severity, SEVERITY_WARNING);
     }
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Scores a varnel binary on the held-out functions of labels.tsv, in both
+"""Scores a varnel binary on the held-out functions of labels.tsv and
+labels-2.tsv (each table, and all together), in both
 modes (the files of one source package in one run): how many land in their
 labelled class, how many of those labelled
 below O(n^2) it rates O(n^2) or worse (false alarms), and the wrong answers
 by class. The sources come from Debian's source packages (glibc-source,
 binutils-source: /usr/src), extracted into a temporary folder.
 
-    python3 bench/heldout/score.py [--varnel build/varnel] [--misses]
+    python3 bench/heldout/score.py [--varnel build/varnel] [--misses] [--labels labels-2.tsv]
 """
 
 import argparse
@@ -20,13 +21,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RANK = ["O(1)", "O(log n)", "O(n)", "O(n log n)", "O(n^2)", "O(n^3)", "O(n^k)", "O(2^n)", "O(n!)", "Unknown"]
 
 
-def labels():
-    with open(os.path.join(HERE, "labels.tsv")) as table:
-        for line in table:
-            if line.startswith("#") or not line.strip():
-                continue
-            tarball, path, function, cls, reason = line.rstrip("\n").split("\t")
-            yield tarball, path, function, cls, reason
+def labels(names):
+    for name in names:
+        with open(os.path.join(HERE, name)) as table:
+            for line in table:
+                if line.startswith("#") or not line.strip():
+                    continue
+                tarball, path, function, cls, reason = line.rstrip("\n").split("\t")
+                yield name, tarball, path, function, cls, reason
 
 
 def classes_of(varnel, paths, precise):
@@ -43,43 +45,57 @@ def classes_of(varnel, paths, precise):
     return found
 
 
+def report(mode, name, outcomes):
+    right = alarms = below = 0
+    by_confidence = {}
+    for got, confidence, cls in outcomes:
+        if got != "missing":
+            level = by_confidence.setdefault(confidence, [0, 0])
+            level[0] += 1
+            level[1] += got == cls
+        right += got == cls
+        if RANK.index(cls) < RANK.index("O(n^2)"):
+            below += 1
+            if got in RANK and RANK.index("O(n^2)") <= RANK.index(got) < RANK.index("Unknown"):
+                alarms += 1
+    print("%-8s %-14s %d of %d right (%.1f %%); false alarms (below O(n^2) rated O(n^2) or worse): %d of %d" % (
+        mode, name, right, len(outcomes), 100.0 * right / max(len(outcomes), 1), alarms, below))
+    print("  by confidence: " + ", ".join("%.2f: %d of %d right" % (c, r, n)
+                                        for c, (n, r) in sorted(by_confidence.items(), reverse=True)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--varnel", default=os.path.join(HERE, "..", "..", "build", "varnel"))
     parser.add_argument("--misses", action="store_true")
+    parser.add_argument("--labels", action="append",
+                        help="a table of labels (default: every labels*.tsv here, each scored and all together)")
     args = parser.parse_args()
-    rows = list(labels())
+    names = args.labels or sorted(n for n in os.listdir(HERE) if n.startswith("labels") and n.endswith(".tsv"))
+    rows = [row[1:] for row in labels(names)]
+    batches = [row[0] for row in labels(names)]
     with tempfile.TemporaryDirectory() as work:
         for tarball in sorted({row[0] for row in rows}):
             members = sorted({row[1] for row in rows if row[0] == tarball})
             subprocess.run(["tar", "xf", os.path.join("/usr/src", tarball), "-C", work] + members, check=True)
         for precise in (False, True):
-            right = wrong = alarms = below = 0
             misses = []
             found = {}
             for tarball in sorted({row[0] for row in rows}):
                 paths = sorted({os.path.join(work, row[1]) for row in rows if row[0] == tarball})
                 found.update(classes_of(args.varnel, paths, precise))
-            by_confidence = {}
+            outcomes = []
             for _, path, function, cls, reason in rows:
                 got, confidence = found.get((os.path.join(work, path), function), ("missing", 0))
-                if got != "missing":
-                    level = by_confidence.setdefault(confidence, [0, 0])
-                    level[0] += 1
-                    level[1] += got == cls
-                if got == cls:
-                    right += 1
-                else:
-                    wrong += 1
+                outcomes.append((got, confidence, cls))
+                if got != cls:
                     misses.append("  %s:%s labelled %s, rated %s (%s)" % (path, function, cls, got, reason))
-                if RANK.index(cls) < RANK.index("O(n^2)"):
-                    below += 1
-                    if got in RANK and RANK.index("O(n^2)") <= RANK.index(got) < RANK.index("Unknown"):
-                        alarms += 1
-            print("%-8s %d of %d right (%.1f %%); false alarms (below O(n^2) rated O(n^2) or worse): %d of %d" % (
-                "precise" if precise else "default", right, len(rows), 100.0 * right / len(rows), alarms, below))
-            print("  by confidence: " + ", ".join("%.2f: %d of %d right" % (c, r, n)
-                                                for c, (n, r) in sorted(by_confidence.items(), reverse=True)))
+            mode = "precise" if precise else "default"
+            groups = [(name, [o for o, b in zip(outcomes, batches) if b == name]) for name in names]
+            if len(names) > 1:
+                groups.append(("all", outcomes))
+            for name, group in groups:
+                report(mode, name, group)
             if args.misses:
                 print("\n".join(misses))
     return 0

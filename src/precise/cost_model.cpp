@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "precise/confidence.h"
 #include "precise/library_costs.h"
 #include "precise/cost_context.h"
 #include "precise/program.h"
@@ -610,6 +611,8 @@ namespace {
 
 // ---- One function ---------------------------------------------------------
 
+double confidence_of(const Evaluation &ev) { return confidence_for(ev.assumptions, ev.guessed); }
+
 // The notes of the evaluation as the explanations of derived; an
 // exponential recursion's note suggests the detector's memoisation hint.
 void add_explanations(ComplexityResult *derived, const Evaluation &ev, const RecursionInfo *info) {
@@ -728,8 +731,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     outcome.derived = derived;
     add_explanations(derived, ev, info);
     derived->complexity = c;
-    double confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;
-    if (ev.guessed) confidence = 0.6;
+    double confidence = confidence_of(ev);
     if (c == COMPLEXITY_UNKNOWN) confidence = 0.5;
     bool no_base_case = info != nullptr && info->is_recursive && !info->has_base_case;
     if (no_base_case) confidence = 0.5;
@@ -739,10 +741,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     for (size_t i = 0; i < ev.site_count; i++) all_guarded = all_guarded && ev.sites[i].guarded;
     if (no_base_case && all_guarded) {
         outcome.base_case_found = true;
-        if (confidence == 0.5 && c != COMPLEXITY_UNKNOWN) {
-            confidence = ev.assumptions == 0 ? 0.95 : ev.assumptions == 1 ? 0.85 : 0.75;
-            if (ev.guessed) confidence = 0.6;
-        }
+        if (confidence == 0.5 && c != COMPLEXITY_UNKNOWN) confidence = confidence_of(ev);
     }
     derived->confidence = confidence;
     // A memoised or structural recursion needs no memoisation hint.

@@ -12,6 +12,7 @@
 
 #include "analyzers/estimate_parts.h"
 #include "analyzers/severity.h"
+#include "precise/confidence.h"
 #include "util/bytes.h"
 #include "util/growth.h"
 #include "util/utf8.h"
@@ -496,7 +497,7 @@ class Resolver {
         Bound total = unpack(fn.bound());
         // Calls that all reach a definition are no longer an assumption.
         bool all_found = reached == fn.call_count;
-        if (fn.callees_assumed && all_found && n.confidence > 0.7 && n.confidence < 0.9) n.confidence += 0.1;
+        if (fn.callees_assumed && all_found) n.confidence = cost::one_assumption_fewer(n.confidence);
         int heaviest_rank = complexity_class_rank(COMPLEXITY_O_1);
         Bound heaviest_cost;
         CallCursor calls(fn);
