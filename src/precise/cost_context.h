@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "precise/bound.h"
 #include "analyzers/complexity_estimator.h"
@@ -386,6 +387,32 @@ bool mentions(const VarnelNode *node, const char *name);
 // write (an assignment, a declaration, its address taken), 2 for none.
 // With constants, a step by a constant of the file counts as well.
 int step_of(const VarnelNode *node, const char *var, const Declarations *constants);
+// The writes of a variable in a part of a function: its constant steps up
+// and down (with constants, steps by a constant of the file count), its
+// other writes, and whether any sits inside a loop there.
+struct Steps {
+    const Declarations *constants = nullptr;
+    int up = 0;
+    int down = 0;
+    int other = 0;
+    bool nested = false;
+
+    // Adds the writes of var in node, leaving out skip.
+    void count(const VarnelNode *node, const char *var, const VarnelNode *skip, bool in_loop = false, int depth = 0);
+    // One way only: +1 up, -1 down, 0 neither or both, or another write.
+    int sign() const {
+        if (other > 0 || (up > 0) == (down > 0)) return 0;
+        return up > 0 ? 1 : -1;
+    }
+};
+
+// The writes of var over one run of a loop (its condition, body and
+// update; its setup is before the run), leaving out skip.
+Steps steps_in_run(const VarnelNode *loop, const char *var, const VarnelNode *skip, const Declarations *constants);
+
+// The operands of e's top-level && (e itself when it is none).
+void conjuncts(const VarnelNode *e, std::vector<const VarnelNode *> &out, int depth = 0);
+
 // The sign of each write of var in node: +1 for var++, ++var, var += c,
 // var = var + c (c a positive constant), -1 for the same downwards, 0 for
 // any other write (an assignment, a declaration, its address taken).

@@ -23,10 +23,6 @@ namespace {
 
 const char *kind_word(NodeType type) { return type == NODE_FOR ? "for" : type == NODE_WHILE ? "while" : "do-while"; }
 
-const VarnelNode *loop_condition(const VarnelNode *loop) {
-    return loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
-}
-
 // Whether var is given a new value in node outside the loop skip.
 bool reset_in(const VarnelNode *node, const char *var, const VarnelNode *skip, int depth = 0) {
     if (node == nullptr || node == skip || depth > 400) return false;
@@ -112,42 +108,6 @@ bool reads_written(const VarnelNode *node, const char *var, const VarnelNode *re
     return found;
 }
 
-// The writes of a variable in a part of a function: its constant steps up
-// and down, its other writes, and whether any sits inside a loop there.
-struct Steps {
-    const Declarations *constants = nullptr;
-    int up = 0;
-    int down = 0;
-    int other = 0;
-    bool nested = false;
-
-    void count(const VarnelNode *node, const char *var, const VarnelNode *skip, bool in_loop = false, int depth = 0) {
-        if (node == nullptr || node == skip || depth > 400) return;
-        int step = step_of(node, var, constants);
-        up += step == 1;
-        down += step == -1;
-        other += step == 0;
-        nested = nested || (step != 2 && in_loop);
-        bool loop = varnel_node_is_loop(node->type);
-        for_each_child(node, [&](const VarnelNode *child) { count(child, var, skip, in_loop || loop, depth + 1); });
-    }
-    // One way only: +1 up, -1 down, 0 neither or both, or another write.
-    int sign() const {
-        if (other > 0 || (up > 0) == (down > 0)) return 0;
-        return up > 0 ? 1 : -1;
-    }
-};
-
-// The writes of var over one run of a loop (its condition, body and
-// update; its setup is before the run), leaving out skip.
-Steps steps_in_run(const VarnelNode *loop, const char *var, const VarnelNode *skip, const Declarations *constants) {
-    Steps steps{constants};
-    steps.count(loop_condition(loop), var, skip);
-    steps.count(loop_body(loop), var, skip);
-    if (loop->type == NODE_FOR) steps.count(loop->for_stmt.update, var, skip);
-    return steps;
-}
-
 // The variable a loop's progress is counted on: i of i and of *i; none for
 // a field or an element.
 const char *counter_of(const char *var) {
@@ -196,18 +156,7 @@ bool element_read(const VarnelNode *side) {
 bool exit_counts(const VarnelNode *loop, const char *var, int sign, const VarnelNode *region,
                  const Declarations *constants) {
     std::vector<const VarnelNode *> parts;
-    std::vector<const VarnelNode *> pending{loop_condition(loop)};
-    while (!pending.empty() && parts.size() < 32) {
-        const VarnelNode *e = pending.back();
-        pending.pop_back();
-        if (e == nullptr) continue;
-        if (op_is(e, "&&")) {
-            pending.push_back(e->binary.left);
-            pending.push_back(e->binary.right);
-        } else {
-            parts.push_back(e);
-        }
-    }
+    conjuncts(loop_condition(loop), parts);
     for (const VarnelNode *e : parts) {
         if (!mentions(e, var)) continue;
         if (e->type != NODE_BINARY_OP) {

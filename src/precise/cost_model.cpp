@@ -192,17 +192,12 @@ bool telescopes(Evaluation &ev, const VarnelNode *arg) {
     const char *ahead = arg->binary.left->identifier.name;
     const char *behind = arg->binary.right->identifier.name;
     const VarnelNode *loop = ev.frame->node;
-    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
-    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
-    const VarnelNode *body = loop->type == NODE_FOR ? loop->for_stmt.body : loop->while_stmt.body;
-    int sign = 0;
-    if (!steps_one_way(condition, ahead, sign) || !steps_one_way(body, ahead, sign) ||
-        !steps_one_way(update, ahead, sign) || sign != 1) {
-        return false;
-    }
+    if (steps_in_run(loop, ahead, nullptr, nullptr).sign() != 1) return false;
     int writes = 0;
-    if (!set_only_from(condition, behind, ahead, writes) || !set_only_from(body, behind, ahead, writes) ||
-        !set_only_from(update, behind, ahead, writes) || writes == 0) {
+    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
+    if (!set_only_from(loop_condition(loop), behind, ahead, writes) ||
+        !set_only_from(loop_body(loop), behind, ahead, writes) || !set_only_from(update, behind, ahead, writes) ||
+        writes == 0) {
         return false;
     }
     Bound walked =

@@ -418,6 +418,35 @@ int step_of(const VarnelNode *node, const char *var, const Declarations *constan
     return 0;
 }
 
+void Steps::count(const VarnelNode *node, const char *var, const VarnelNode *skip, bool in_loop, int depth) {
+    if (node == nullptr || node == skip || depth > 400) return;
+    int step = step_of(node, var, constants);
+    up += step == 1;
+    down += step == -1;
+    other += step == 0;
+    nested = nested || (step != 2 && in_loop);
+    bool loop = varnel_node_is_loop(node->type);
+    for_each_child(node, [&](const VarnelNode *child) { count(child, var, skip, in_loop || loop, depth + 1); });
+}
+
+Steps steps_in_run(const VarnelNode *loop, const char *var, const VarnelNode *skip, const Declarations *constants) {
+    Steps steps{constants};
+    steps.count(loop_condition(loop), var, skip);
+    steps.count(loop_body(loop), var, skip);
+    if (loop->type == NODE_FOR) steps.count(loop->for_stmt.update, var, skip);
+    return steps;
+}
+
+void conjuncts(const VarnelNode *e, std::vector<const VarnelNode *> &out, int depth) {
+    if (e == nullptr) return;
+    if (op_is(e, "&&") && depth < 32) {
+        conjuncts(e->binary.left, out, depth + 1);
+        conjuncts(e->binary.right, out, depth + 1);
+        return;
+    }
+    out.push_back(e);
+}
+
 bool steps_one_way(const VarnelNode *node, const char *var, int &sign, int depth) {
     if (node == nullptr || depth > 400) return true;
     int step = step_of(node, var, nullptr);

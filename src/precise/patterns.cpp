@@ -6,6 +6,7 @@
 
 #include "analyzers/c_library.h"
 #include "analyzers/pattern_rule.h"
+#include "syntax/node_table.h"
 #include "syntax/walk.h"
 #include "util/growth.h"
 
@@ -17,7 +18,7 @@ using varnel::Step;
 // A call to strlen anywhere in the condition of any loop.
 bool strlen_in_any_condition(const VarnelNode *node, int) {
     if (!varnel_node_is_loop(node->type)) return false;
-    const VarnelNode *condition = node->type == NODE_FOR ? node->for_stmt.condition : node->while_stmt.condition;
+    const VarnelNode *condition = varnel::loop_condition(node);
     return varnel::walk(varnel::kEveryChild, condition, [](const VarnelNode *at) {
         return at->type == NODE_CALL && varnel::text_equals(at->call.name, varnel::c_library::kLength) ? Step::stop
                                                                                                        : Step::enter;

@@ -904,7 +904,7 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
         return;
     }
     if (loop->type == NODE_FOR) walk(w, loop->for_stmt.init, envs, outer, depth + 1);
-    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    const VarnelNode *condition = loop_condition(loop);
     Envs around{w.identity()};
     Envs breaks;
     Envs continues;
@@ -1284,7 +1284,7 @@ bool has_continue(const VarnelNode *s, int depth = 0) {
 // The exits every pass meets: the loop's condition, and the
 // "if (c) break;" statements of its body before any continue.
 void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
-    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    const VarnelNode *condition = loop_condition(loop);
     double truth = 0;
     if (condition != nullptr && !(literal_value(condition, &truth) && truth != 0)) stays_of(condition, false, out);
     if (loop->type == NODE_DO_WHILE) {
@@ -1306,8 +1306,6 @@ void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
 
 // ---- Paths that cannot come back ------------------------------------------------
 
-bool same_text(const char *a, const char *b) { return a != nullptr && b != nullptr && std::strcmp(a, b) == 0; }
-
 // Whether two expressions are written alike (and so, reading the same
 // values, have the same value).
 bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0) {
@@ -1316,26 +1314,27 @@ bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0) {
     b = uncast(b);
     if (a->type != b->type) return false;
     switch (a->type) {
-        case NODE_IDENTIFIER: return same_text(a->identifier.name, b->identifier.name);
+        case NODE_IDENTIFIER: return text_equals(a->identifier.name, b->identifier.name);
         case NODE_INT_LITERAL: return a->int_literal.value == b->int_literal.value;
         case NODE_CHAR_LITERAL:
-        case NODE_STRING_LITERAL: return same_text(a->string_literal.value, b->string_literal.value);
+        case NODE_STRING_LITERAL: return text_equals(a->string_literal.value, b->string_literal.value);
         case NODE_BINARY_OP:
-            return same_text(a->binary.op, b->binary.op) &&
+            return text_equals(a->binary.op, b->binary.op) &&
                    same_expression(a->binary.left, b->binary.left, depth + 1) &&
                    same_expression(a->binary.right, b->binary.right, depth + 1);
         case NODE_UNARY_OP:
-            return same_text(a->unary.op, b->unary.op) && a->unary.postfix == b->unary.postfix && !unary_is(a, "++") &&
-                   !unary_is(a, "--") && same_expression(a->unary.operand, b->unary.operand, depth + 1);
+            return text_equals(a->unary.op, b->unary.op) && a->unary.postfix == b->unary.postfix &&
+                   !unary_is(a, "++") && !unary_is(a, "--") &&
+                   same_expression(a->unary.operand, b->unary.operand, depth + 1);
         case NODE_SUBSCRIPT:
             return same_expression(a->subscript.array, b->subscript.array, depth + 1) &&
                    same_expression(a->subscript.index, b->subscript.index, depth + 1);
         case NODE_MEMBER_ACCESS:
-            return same_text(a->member.field, b->member.field) && a->member.dot == b->member.dot &&
+            return text_equals(a->member.field, b->member.field) && a->member.dot == b->member.dot &&
                    same_expression(a->member.object, b->member.object, depth + 1);
         case NODE_CALL: {
             // Character tests only: other calls may not give the same twice.
-            if (!character_class(a) || !same_text(a->call.name, b->call.name)) return false;
+            if (!character_class(a) || !text_equals(a->call.name, b->call.name)) return false;
             if (a->call.args.count != b->call.args.count) return false;
             for (size_t i = 0; i < a->call.args.count; i++) {
                 if (!same_expression(a->call.args.items[i], b->call.args.items[i], depth + 1)) return false;
@@ -1344,17 +1343,6 @@ bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0) {
         }
         default: return false;
     }
-}
-
-// The operands of e's top-level &&.
-void conjuncts(const VarnelNode *e, std::vector<const VarnelNode *> &out, int depth = 0) {
-    if (e == nullptr) return;
-    if (op_is(e, "&&") && depth < 32) {
-        conjuncts(e->binary.left, out, depth + 1);
-        conjuncts(e->binary.right, out, depth + 1);
-        return;
-    }
-    out.push_back(e);
 }
 
 // Whether b is the negation of a: !x and x, or a comparison and its
@@ -1955,7 +1943,7 @@ bool better(const Candidate &a, const Candidate &b) {
 
 LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
     LoopShape shape;
-    const VarnelNode *condition = loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+    const VarnelNode *condition = loop_condition(loop);
     if (input_call(condition)) {
         shape.iterations = size_bound(ev, named_value(ev, kInput, true).hi);
         shape.symbolic = true;

@@ -160,17 +160,22 @@ class Reader {
     bool failed_ = false;
 };
 
+// An array with its count, each item visited by one.
+template <typename IO, typename T, typename One>
+void items(IO &io, T *&array, size_t &count, One one) {
+    if (!io.count(array, count)) return;
+    for (size_t i = 0; i < count; i++) one(array[i]);
+}
+
 // An array of ints (lines) with its count.
 template <typename IO>
-void lines(IO &io, int *&items, size_t &count) {
-    if (!io.count(items, count)) return;
-    for (size_t i = 0; i < count; i++) io.number(items[i]);
+void lines(IO &io, int *&array, size_t &count) {
+    items(io, array, count, [&](int &line) { io.number(line); });
 }
 
 template <typename IO>
-void texts(IO &io, char **&items, size_t &count) {
-    if (!io.count(items, count)) return;
-    for (size_t i = 0; i < count; i++) io.text(items[i]);
+void texts(IO &io, char **&array, size_t &count) {
+    items(io, array, count, [&](char *&text) { io.text(text); });
 }
 
 template <typename IO>
@@ -191,9 +196,7 @@ void visit(IO &io, LoopDetail &d) {
     io.number(d.start_line);
     io.number(d.end_line);
     io.number(d.nesting_level);
-    if (io.count(d.variables, d.variable_count)) {
-        for (size_t i = 0; i < d.variable_count; i++) visit(io, d.variables[i]);
-    }
+    items(io, d.variables, d.variable_count, [&](LoopVariable &v) { visit(io, v); });
     d.variable_capacity = d.variable_count;
     io.number(d.has_expensive_calls);
     texts(io, d.expensive_calls, d.expensive_call_count);
@@ -312,16 +315,13 @@ void visit(IO &io, ComplexityResult &r) {
     io.number(r.end_line);
     io.number(r.complexity);
     io.real(r.confidence);
-    if (io.count(r.explanations, r.explanation_count)) {
-        for (size_t i = 0; i < r.explanation_count; i++) {
-            ComplexityExplanation &e = r.explanations[i];
-            io.text(e.source);
-            io.number(e.complexity);
-            io.number(e.line);
-            io.text(e.description);
-            io.text(e.suggestion);
-        }
-    }
+    items(io, r.explanations, r.explanation_count, [&](ComplexityExplanation &e) {
+        io.text(e.source);
+        io.number(e.complexity);
+        io.number(e.line);
+        io.text(e.description);
+        io.text(e.suggestion);
+    });
     if (io.present(r.loop_analysis)) visit(io, *r.loop_analysis);
     if (io.present(r.recursion_info)) visit(io, *r.recursion_info);
     lines(io, r.bottleneck_lines, r.bottleneck_line_count);
@@ -336,10 +336,7 @@ void visit(IO &io, PatternAnalysis &p) {
     io.text(p.function_name);
     io.number(p.critical_count);
     io.number(p.warning_count);
-    if (!io.count(p.patterns, p.pattern_count)) return;
-    p.pattern_capacity = p.pattern_count;
-    for (size_t i = 0; i < p.pattern_count; i++) {
-        PatternMatch &m = p.patterns[i];
+    items(io, p.patterns, p.pattern_count, [&](PatternMatch &m) {
         io.text(m.name);
         io.number(m.pattern);
         io.number(m.severity);
@@ -348,16 +345,14 @@ void visit(IO &io, PatternAnalysis &p) {
         io.text(m.message);
         io.text(m.suggestion);
         io.text(m.improvement);
-    }
+    });
+    p.pattern_capacity = p.pattern_count;
 }
 
 template <typename IO>
 void visit(IO &io, DsAnalysis &d) {
     io.text(d.function_name);
-    if (!io.count(d.issues, d.issue_count)) return;
-    d.issue_capacity = d.issue_count;
-    for (size_t i = 0; i < d.issue_count; i++) {
-        DsIssue &s = d.issues[i];
+    items(io, d.issues, d.issue_count, [&](DsIssue &s) {
         io.text(s.text1);
         io.text(s.text2);
         io.text(s.text3);
@@ -365,24 +360,23 @@ void visit(IO &io, DsAnalysis &d) {
         io.text(s.text4);
         io.text(s.text5);
         io.text(s.text6);
-    }
+    });
+    d.issue_capacity = d.issue_count;
 }
 
 template <typename IO>
 void visit(IO &io, DeadCodeAnalysis &d) {
     io.number(d.unreachable_count);
     io.number(d.unused_variable_count);
-    if (!io.count(d.findings, d.finding_count)) return;
-    d.finding_capacity = d.finding_count;
-    for (size_t i = 0; i < d.finding_count; i++) {
-        DeadCodeFinding &f = d.findings[i];
+    items(io, d.findings, d.finding_count, [&](DeadCodeFinding &f) {
         io.text(f.kind);
         io.number(f.start_line);
         io.number(f.end_line);
         io.text(f.variable);
         io.text(f.message);
         io.text(f.suggestion);
-    }
+    });
+    d.finding_capacity = d.finding_count;
 }
 
 template <typename IO>
@@ -396,13 +390,11 @@ void visit(IO &io, FunctionReport &f) {
     if (io.present(f.patterns)) visit(io, *f.patterns);
     if (io.present(f.data_structures)) visit(io, *f.data_structures);
     if (io.present(f.dead_code)) visit(io, *f.dead_code);
-    if (io.count(f.fields, f.field_count)) {
-        for (size_t i = 0; i < f.field_count; i++) {
-            io.text(f.fields[i].key);
-            io.text(f.fields[i].label);
-            io.text(f.fields[i].text);
-        }
-    }
+    items(io, f.fields, f.field_count, [&](auto &field) {
+        io.text(field.key);
+        io.text(field.label);
+        io.text(field.text);
+    });
 }
 
 template <typename IO>

@@ -205,6 +205,13 @@ constexpr const SlotInfo *find_slot(NodeType type, Slot role) {
     return nullptr;
 }
 
+// The condition of a for, while or do-while statement; null for other
+// kinds and for `for (;;)`.
+inline const VarnelNode *loop_condition(const VarnelNode *loop) {
+    if (loop == nullptr || !varnel_node_is_loop(loop->type)) return nullptr;
+    return loop->type == NODE_FOR ? loop->for_stmt.condition : loop->while_stmt.condition;
+}
+
 // The body of a for, while or do-while statement; null for other kinds.
 inline const VarnelNode *loop_body(const VarnelNode *loop) {
     if (loop == nullptr || !varnel_node_is_loop(loop->type)) return nullptr;
