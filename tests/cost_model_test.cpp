@@ -107,6 +107,17 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N_SQUARED, "n^2", "",
      "loop at line 1 calls memcpy (O(n)) n times -> O(n^2)",
      COMPLEXITY_O_N_SQUARED},
+    // No exit met on every pass, but every path back takes the next node
+    // of one of two lists: as many passes as their nodes together.
+    {"struct n { struct n *next; int v; };\nstruct n *f(struct n *a, struct n *b) { struct n *head, **tail = &head; for (;;) { if (a->v <= b->v) { *tail = a; tail = &a->next; a = a->next; if (!a) { *tail = b; break; } } else { *tail = b; tail = &b->next; b = b->next; if (!b) { *tail = a; break; } } } return head; }",
+     COMPLEXITY_O_N, "|a| + |b|", "",
+     "for (;;) (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // A path back that moves nothing leaves the count unknown.
+    {"struct n { struct n *next; int v; };\nint f(struct n *a) { int c = 0; for (;;) { if (a->v) c++; else a = a->next; } return c; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "for (;;) (Unknown)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

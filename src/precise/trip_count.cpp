@@ -1933,6 +1933,61 @@ void choose_tracked(Walk &w, const std::vector<Stay> &stays) {
     }
 }
 
+// A ranking by list walks, for a loop with no exit that bounds it: when
+// every path back to the head moves some pointer along a field (a merge of
+// two lists, each branch taking the next node of one) and none puts one
+// back or elsewhere, the loop runs at most as often as those lists have
+// nodes together, each walk taken to stop at its list's end.
+bool ranked_by_walks(Evaluation &ev, const VarnelNode *loop, LoopShape &shape) {
+    Walk w(ev, loop);
+    collect_writes(w, loop);
+    for (const std::string &key : w.assigned) {
+        if (w.tracked.size() == kTracked) break;
+        if (key_root(key).size() != key.size() || key[0] == '*') continue;
+        std::vector<std::string> sources;
+        sources_of(loop, key, sources);
+        bool along = false;
+        for (const std::string &source : sources)
+            along = along || (source.size() > key.size() && source.compare(0, key.size() + 2, key + "->") == 0);
+        if (along) w.tracked.push_back(key);
+    }
+    if (w.gave_up || w.tracked.empty()) return false;
+    Envs around{w.identity()};
+    Envs continues;
+    const VarnelNode *condition = loop_condition(loop);
+    if (loop->type != NODE_DO_WHILE) eval_all(w, around, condition);
+    walk(w, loop_body(loop), around, Targets{nullptr, &continues}, 0);
+    merge(w, around, continues);
+    if (loop->type == NODE_FOR) eval_all(w, around, loop->for_stmt.update);
+    if (loop->type == NODE_DO_WHILE) eval_all(w, around, condition);
+    if (w.gave_up || around.empty()) return false;
+    std::vector<bool> moved(w.tracked.size(), false);
+    for (const Env &env : around) {
+        bool moves = false;
+        for (size_t k = 0; k < w.tracked.size(); k++) {
+            const Sym &v = env.v[k];
+            if (v.kind == Sym::Kind::chase && v.base == k && v.steps > 0 && !v.forked) {
+                moves = true;
+                moved[k] = true;
+            } else if (!v.is_exact() || !lin_same(v.lo, Lin::of_symbol(static_cast<uint8_t>(k)))) {
+                return false;
+            }
+        }
+        if (!moves) return false;
+    }
+    Bound total;
+    for (size_t k = 0; k < w.tracked.size(); k++) {
+        if (!moved[k]) continue;
+        const char *name = name_of(w, w.tracked[k]);
+        total = bound_add(total, size_bound(ev, walked_size(ev, name).hi));
+        if (shape.var == nullptr) shape.var = name;
+    }
+    shape.iterations = total;
+    shape.symbolic = true;
+    shape.assumed = true;
+    return true;
+}
+
 bool better(const Candidate &a, const Candidate &b) {
     int ra = complexity_class_rank(bound_class(a.bound));
     int rb = complexity_class_rank(bound_class(b.bound));
@@ -2018,6 +2073,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.search = best.search;
         return shape;
     }
+    if (!w.gave_up && ranked_by_walks(ev, loop, shape)) return shape;
     shape.unbounded = true;
     shape.iterations = Bound::of_unknown();
     std::vector<std::string> read;
