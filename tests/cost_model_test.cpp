@@ -118,6 +118,16 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "for (;;) (Unknown)",
      COMPLEXITY_O_N},
+    // The way back with len left as it was knows len is 0: it leaves.
+    {"int f(const char *s, unsigned len) { int c = 0; while (len) { while (len && *s) s++, len--; if (len) s++, len--; c++; } return c; }",
+     COMPLEXITY_O_N, "len", "",
+     "while len (O(n)) x while len && *s (O(n)), amortised over the enclosing loop -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
+    // What the way back knows (n <= 5) does not end the loop.
+    {"int f(unsigned n) { int c = 0; while (n) { if (n > 5) n--; c++; } return c; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "while n (Unknown)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

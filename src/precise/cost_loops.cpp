@@ -250,7 +250,8 @@ const char *indexed_by(const VarnelNode *node, const char *var, int depth = 0) {
 // The same for a loop without a bound of its own that steps a cursor into
 // an array on every pass: a cursor that only moves one way over a run of
 // an enclosing loop stays inside the array it indexes (assumed), so the
-// loop runs at most that array's size in that run. The outermost such loop
+// loop runs at most that array's size in that run, or the distance the
+// enclosing loop counts when it tests the cursor. The outermost such loop
 // is charged; null when there is none.
 LoopFrame *amortised_by_cursor(Evaluation &ev, LoopFrame *parent, const VarnelNode *loop, Bound &runs) {
     const char *cursor = stepped_variable(loop_body(loop));
@@ -268,7 +269,10 @@ LoopFrame *amortised_by_cursor(Evaluation &ev, LoopFrame *parent, const VarnelNo
     }
     if (charged == nullptr) return nullptr;
     ev.assumptions++;
-    runs = size_bound(ev, named_value(ev, array, true).hi);
+    // A cursor that the charged loop's own condition tests moves within
+    // the distance that loop counts (i and j of `while (i <= j)`).
+    bool counted = mentions(loop_condition(charged->node), cursor) && !charged->iterations.unknown;
+    runs = counted ? charged->iterations : size_bound(ev, named_value(ev, array, true).hi);
     return charged;
 }
 

@@ -237,18 +237,43 @@ Sym sym_join(const Sym &a, const Sym &b) {
     return Sym::between(lo, lo_open, hi, hi_open);
 }
 
+// A test the path has met and the value it had: the condition of an if
+// on the way, or of an inner loop that did not run (false). It holds while
+// no tracked value changes.
+struct Fact {
+    const VarnelNode *test;
+    bool holds;
+};
+
+constexpr size_t kFacts = 3;
+
 struct Env {
     Sym v[kTracked];
-    // The conditions of inner loops this path found false at once (the
-    // loop did not run), met while every tracked value was its head value.
-    const VarnelNode *skipped[2] = {nullptr, nullptr};
-    uint8_t skipped_count = 0;
+    Fact facts[kFacts] = {};
+    uint8_t fact_count = 0;
+
+    void learn(const VarnelNode *test, bool holds) {
+        if (fact_count == kFacts) {
+            for (size_t i = 1; i < kFacts; i++) facts[i - 1] = facts[i];
+            fact_count--;
+        }
+        facts[fact_count++] = Fact{test, holds};
+    }
+    // Only the facts other knows too.
+    void keep_common(const Env &other) {
+        uint8_t kept = 0;
+        for (uint8_t i = 0; i < fact_count; i++) {
+            bool known = false;
+            for (uint8_t j = 0; j < other.fact_count; j++) {
+                known = known || (other.facts[j].test == facts[i].test && other.facts[j].holds == facts[i].holds);
+            }
+            if (known) facts[kept++] = facts[i];
+        }
+        fact_count = kept;
+    }
 };
 
 bool same_env(const Env &a, const Env &b, size_t tracked) {
-    if (a.skipped_count != b.skipped_count || a.skipped[0] != b.skipped[0] || a.skipped[1] != b.skipped[1]) {
-        return false;
-    }
     for (size_t k = 0; k < tracked; k++) {
         if (!same_sym(a.v[k], b.v[k])) return false;
     }
@@ -571,20 +596,27 @@ Sym invariant_value(Walk &w, const VarnelNode *e) {
     return symbol < 0 ? Sym::unknown() : Sym::exact(Lin::of_symbol(static_cast<uint8_t>(symbol)));
 }
 
-// Forgets the tracked fields reached from root.
-void forget_fields(Walk &w, Env &env, std::string_view root) {
+// Forgets the tracked fields reached from root; whether there were any.
+bool forget_fields(Walk &w, Env &env, std::string_view root) {
+    bool forgot = false;
     for (size_t k = 0; k < w.tracked.size(); k++) {
         std::string_view key = w.tracked[k];
-        if (key.size() > root.size() && key_root(key) == root) env.v[k] = Sym::unknown();
+        if (key.size() > root.size() && key_root(key) == root) {
+            env.v[k] = Sym::unknown();
+            forgot = true;
+        }
     }
+    return forgot;
 }
 
+// A write of value to target; what the path knew of its tests is gone when
+// a tracked value changes.
 void write(Walk &w, Env &env, const VarnelNode *target, const Sym &value) {
     std::string key;
     if (!path_key(target, key)) return;
     int k = w.tracked_index(key);
     if (k >= 0) env.v[k] = value;
-    forget_fields(w, env, key);
+    if (forget_fields(w, env, key) || k >= 0) env.fact_count = 0;
 }
 
 Sym read(Walk &w, Env &env, const VarnelNode *e) {
@@ -616,6 +648,7 @@ void eval_conditionally(Walk &w, Env &env, const VarnelNode *first, const Varnel
     Env taken = env;
     eval(w, taken, second, depth + 1);
     for (size_t k = 0; k < w.tracked.size(); k++) env.v[k] = sym_join(env.v[k], taken.v[k]);
+    env.keep_common(taken);
 }
 
 Sym eval_binary(Walk &w, Env &env, const VarnelNode *e, int depth) {
@@ -702,7 +735,7 @@ Sym eval_call(Walk &w, Env &env, const VarnelNode *e, int depth) {
         Sym value = eval(w, env, arg, depth + 1);
         if (i == 0) first = value;
         std::string key;
-        if (path_key(arg, key)) forget_fields(w, env, key);
+        if (path_key(arg, key) && forget_fields(w, env, key)) env.fact_count = 0;
     }
     // tolower(*p): a character mapped, the terminator kept.
     constexpr std::string_view kMappings[] = {"tolower", "toupper", "_tolower", "_toupper"};
@@ -786,6 +819,7 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
             Sym a = eval(w, env, e->ternary.second, depth + 1);
             Sym b = eval(w, other, e->ternary.third, depth + 1);
             for (size_t k = 0; k < w.tracked.size(); k++) env.v[k] = sym_join(env.v[k], other.v[k]);
+            env.keep_common(other);
             return sym_join(a, b);
         }
         case NODE_COMMA: {
@@ -798,7 +832,10 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
         case NODE_VARIABLE_DECL: {
             Sym value = e->decl.init != nullptr ? eval(w, env, e->decl.init, depth + 1) : Sym::unknown();
             int k = e->decl.name != nullptr ? w.tracked_index(e->decl.name) : -1;
-            if (k >= 0) env.v[k] = value;
+            if (k >= 0) {
+                env.v[k] = value;
+                env.fact_count = 0;
+            }
             return value;
         }
         default: return Sym::unknown();
@@ -855,13 +892,17 @@ void eval_statement(Walk &w, Envs &envs, const VarnelNode *e, int depth = 0) {
 void merge(const Walk &w, Envs &envs, const Envs &more) {
     for (const Env &m : more) {
         bool seen = false;
-        for (const Env &e : envs) seen = seen || same_env(e, m, w.tracked.size());
+        for (Env &e : envs) {
+            if (seen || !same_env(e, m, w.tracked.size())) continue;
+            // One path with the values of both: what both know.
+            e.keep_common(m);
+            seen = true;
+        }
         if (!seen) envs.push_back(m);
     }
     if (envs.size() <= kEnvs) return;
     Env joined = envs[0];
-    joined.skipped_count = 0;
-    joined.skipped[0] = joined.skipped[1] = nullptr;
+    joined.fact_count = 0;
     for (size_t i = 1; i < envs.size(); i++) {
         for (size_t k = 0; k < w.tracked.size(); k++) joined.v[k] = sym_join(joined.v[k], envs[i].v[k]);
     }
@@ -874,6 +915,17 @@ struct Targets {
 };
 
 void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth);
+
+// Whether a test reads a tracked value (and so may tell where a path
+// leaves).
+bool tests_tracked(const Walk &w, const VarnelNode *test) {
+    std::vector<std::string> read;
+    collect_reads(test, read);
+    for (const std::string &key : read) {
+        if (w.tracked_index(key) >= 0 || w.tracked_index(key_root(key)) >= 0) return true;
+    }
+    return false;
+}
 
 // What an inner loop does to the tracked variables, over all its passes:
 // a variable that only grows (or only shrinks, or only moves along fields)
@@ -899,7 +951,10 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
         collect_writes(inner, loop);
         for (size_t k = 0; k < w.tracked.size(); k++) {
             if (!inner.is_assigned(w.tracked[k]) && !inner.gave_up) continue;
-            for (Env &env : envs) env.v[k] = Sym::unknown();
+            for (Env &env : envs) {
+                env.v[k] = Sym::unknown();
+                env.fact_count = 0;
+            }
         }
         return;
     }
@@ -934,26 +989,19 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
     merge(w, around, breaks);
     merge(w, around, leaving);
     w.loop_nesting--;
-    // A path that comes in with the head values keeps apart the case where
-    // the loop does not run: its condition is then known false.
+    // Each path keeps apart the case where the loop does not run: its
+    // condition (when testing it changes nothing) is then known false.
     bool pure_condition = condition != nullptr && loop->type != NODE_DO_WHILE && leaving.size() == 1;
     for (size_t k = 0; pure_condition && k < w.tracked.size(); k++) {
         pure_condition =
             leaving[0].v[k].is_exact() && lin_same(leaving[0].v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)));
     }
     Envs skipping;
-    std::vector<bool> ran_once(envs.size(), false);
+    std::vector<bool> ran_once(envs.size(), pure_condition);
     for (size_t i = 0; pure_condition && i < envs.size(); i++) {
-        const Env &e = envs[i];
-        bool at_head = e.skipped_count < 2;
-        for (size_t k = 0; at_head && k < w.tracked.size(); k++) {
-            at_head = e.v[k].is_exact() && lin_same(e.v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)));
-        }
-        if (!at_head) continue;
-        Env skipped = e;
-        skipped.skipped[skipped.skipped_count++] = condition;
+        Env skipped = envs[i];
+        skipped.learn(condition, false);
         skipping.push_back(skipped);
-        ran_once[i] = true;
     }
     for (size_t k = 0; k < w.tracked.size(); k++) {
         Lin head = Lin::of_symbol(static_cast<uint8_t>(k));
@@ -980,6 +1028,7 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
         }
         if (same) continue;
         for (size_t i = 0; i < envs.size(); i++) {
+            envs[i].fact_count = 0;
             Sym &v = envs[i].v[k];
             if (up && v.is_range() && !v.lo_open) {
                 Lin lo = ran_once[i] ? lin_combine(v.lo, Lin::of_constant(least_up[k]), 1) : v.lo;
@@ -1053,6 +1102,10 @@ void walk(Walk &w, const VarnelNode *s, Envs &envs, const Targets &t, int depth)
             }
             eval_all(w, envs, s->if_stmt.condition);
             Envs other = envs;
+            if (tests_tracked(w, s->if_stmt.condition)) {
+                for (Env &e : envs) e.learn(s->if_stmt.condition, true);
+                for (Env &e : other) e.learn(s->if_stmt.condition, false);
+            }
             walk(w, s->if_stmt.then_branch, envs, t, depth + 1);
             walk(w, s->if_stmt.else_branch, other, t, depth + 1);
             merge(w, envs, other);
@@ -1376,52 +1429,11 @@ bool writes_under(const VarnelNode *node, const char *root, int depth = 0) {
     return found;
 }
 
-// Whether a path back to the head leaves the loop there: it skipped two
-// inner loops, at the head values, whose conditions are c && p and d && !p
-// (skip blanks, then read a word: one of the two runs unless c or d
-// fails), nothing those conditions read has changed since, and every part
-// of c and d is a part of the loop's own condition, which then fails.
-bool leaves_at_head(const Walk &w, const Env &env, const VarnelNode *loop, const VarnelNode *condition) {
-    if (env.skipped_count != 2 || condition == nullptr) return false;
-    for (size_t k = 0; k < w.tracked.size(); k++) {
-        if (!env.v[k].is_exact() || !lin_same(env.v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)))) return false;
-    }
-    std::vector<const VarnelNode *> a;
-    std::vector<const VarnelNode *> b;
-    std::vector<const VarnelNode *> own;
-    conjuncts(env.skipped[0], a);
-    conjuncts(env.skipped[1], b);
-    conjuncts(condition, own);
-    // Resolution on the one opposite pair: the other parts of both
-    // conditions cannot all hold.
-    size_t opposites = 0;
-    size_t at_a = 0;
-    size_t at_b = 0;
-    for (size_t i = 0; i < a.size(); i++) {
-        for (size_t j = 0; j < b.size(); j++) {
-            if (!opposite(a[i], b[j])) continue;
-            opposites++;
-            at_a = i;
-            at_b = j;
-        }
-    }
-    if (opposites != 1) return false;
-    auto part_of_own = [&](const VarnelNode *e) {
-        for (const VarnelNode *o : own) {
-            if (same_expression(e, o)) return true;
-        }
-        return false;
-    };
-    for (size_t i = 0; i < a.size(); i++) {
-        if (i != at_a && !part_of_own(a[i])) return false;
-    }
-    for (size_t j = 0; j < b.size(); j++) {
-        if (j != at_b && !part_of_own(b[j])) return false;
-    }
-    // What the conditions read stays as it was: the tracked values are
-    // back at the head, nothing else they read is written in the loop.
+// Whether the loop leaves alone what a test reads, besides the tracked
+// values (which the facts follow).
+bool steady(const Walk &w, const VarnelNode *loop, const VarnelNode *test) {
     std::vector<std::string> read;
-    collect_reads(env.skipped[0], read);
+    collect_reads(test, read);
     for (const std::string &key : read) {
         if (w.tracked_index(key) >= 0) continue;
         // What a tracked pointer points at is read where it was.
@@ -1432,6 +1444,66 @@ bool leaves_at_head(const Walk &w, const Env &env, const VarnelNode *loop, const
         if (writes_under(loop, std::string(key_root(key)).c_str())) return false;
     }
     return true;
+}
+
+// Whether a fact says that part fails: part known false, or its opposite
+// known true.
+bool fails(const Fact &f, const VarnelNode *part) {
+    return f.holds ? opposite(f.test, part) : same_expression(f.test, part);
+}
+
+// Whether a path back to the head leaves the loop there, by what it knows
+// when it gets back: a part of the loop's condition known to fail (`if
+// (len) len--;` on the way back of `while (len)`), or two tests known
+// false, c && p and d && !p (skip blanks, then read a word: one of the two
+// runs unless c or d fails), every other part of which is a part of the
+// loop's own condition, which then fails.
+bool leaves_at_head(const Walk &w, const Env &env, const VarnelNode *loop, const VarnelNode *condition) {
+    if (env.fact_count == 0 || condition == nullptr) return false;
+    std::vector<const VarnelNode *> own;
+    conjuncts(condition, own);
+    auto part_of_own = [&](const VarnelNode *e) {
+        for (const VarnelNode *o : own) {
+            if (same_expression(e, o)) return true;
+        }
+        return false;
+    };
+    for (uint8_t i = 0; i < env.fact_count; i++) {
+        const Fact &f = env.facts[i];
+        if (!steady(w, loop, f.test)) continue;
+        for (const VarnelNode *part : own) {
+            if (fails(f, part)) return true;
+        }
+    }
+    for (uint8_t i = 0; i < env.fact_count; i++) {
+        for (uint8_t j = i + 1; j < env.fact_count; j++) {
+            const Fact &x = env.facts[i];
+            const Fact &y = env.facts[j];
+            if (x.holds || y.holds || !steady(w, loop, x.test) || !steady(w, loop, y.test)) continue;
+            std::vector<const VarnelNode *> a;
+            std::vector<const VarnelNode *> b;
+            conjuncts(x.test, a);
+            conjuncts(y.test, b);
+            // Resolution on the one opposite pair: the other parts of both
+            // tests cannot all hold.
+            size_t opposites = 0;
+            size_t at_a = 0;
+            size_t at_b = 0;
+            for (size_t p = 0; p < a.size(); p++) {
+                for (size_t q = 0; q < b.size(); q++) {
+                    if (!opposite(a[p], b[q])) continue;
+                    opposites++;
+                    at_a = p;
+                    at_b = q;
+                }
+            }
+            bool rest_own = opposites == 1;
+            for (size_t p = 0; rest_own && p < a.size(); p++) rest_own = p == at_a || part_of_own(a[p]);
+            for (size_t q = 0; rest_own && q < b.size(); q++) rest_own = q == at_b || part_of_own(b[q]);
+            if (rest_own) return true;
+        }
+    }
+    return false;
 }
 
 // ---- Bounds from exits -----------------------------------------------------------
