@@ -128,6 +128,16 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "while n (Unknown)",
      COMPLEXITY_O_N},
+    // Each strlen scans the part the cursor then moves past: once in all.
+    // Moved by less, the scans overlap.
+    {"size_t f(const char *argz, size_t len) { size_t count = 0; while (len > 0) { size_t part_len = strlen(argz); argz += part_len + 1; len -= part_len + 1; count++; } return count; }",
+     COMPLEXITY_O_N, "len + |argz|", "",
+     "while len > 0 (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"size_t f(const char *argz, size_t len) { size_t count = 0; while (len > 0) { size_t part_len = strlen(argz); argz += 1; len -= part_len + 1; count++; } return count; }",
+     COMPLEXITY_O_N_SQUARED, "len*|argz|", "",
+     "loop at line 1 calls strlen (O(|argz|)) len times -> O(n^2)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

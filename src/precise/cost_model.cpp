@@ -206,6 +206,80 @@ bool telescopes(Evaluation &ev, const VarnelNode *arg) {
     return true;
 }
 
+// Whether node is within tree.
+bool contains(const VarnelNode *tree, const VarnelNode *node, int depth = 0) {
+    if (tree == nullptr || depth > 400) return false;
+    if (tree == node) return true;
+    bool found = false;
+    for_each_child(tree, [&](const VarnelNode *child) { found = found || contains(child, node, depth + 1); });
+    return found;
+}
+
+// The variable the loop sets to what call gives (len = strlen(p)); null
+// when there is none.
+const char *result_of(const VarnelNode *node, const VarnelNode *call, int depth = 0) {
+    if (node == nullptr || depth > 400) return nullptr;
+    const VarnelNode *value = nullptr;
+    const char *name = nullptr;
+    if (node->type == NODE_ASSIGNMENT && op_is(node, "=") && is_identifier(node->binary.left)) {
+        value = node->binary.right;
+        name = node->binary.left->identifier.name;
+    } else if (node->type == NODE_VARIABLE_DECL) {
+        value = node->decl.init;
+        name = node->decl.name;
+    }
+    while (value != nullptr && value->type == NODE_CAST) value = value->pair.second;
+    if (value == call && name != nullptr) return name;
+    const char *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = result_of(child, call, depth + 1);
+    });
+    return found;
+}
+
+// Whether every write of cursor in node moves it forward, by a constant
+// or past what call scanned (cursor += len + 1, with len what call gave);
+// past counts the second kind.
+bool moved_forward(const VarnelNode *node, const char *cursor, const VarnelNode *call, const char *result, int &past,
+                   int depth = 0) {
+    if (node == nullptr || depth > 400) return true;
+    int step = step_of(node, cursor, nullptr);
+    if (step == -1) return false;
+    if (step == 0) {
+        const VarnelNode *by = nullptr;
+        if (op_is(node, "+=")) by = node->binary.right;
+        const VarnelNode *rhs = node->binary.right;
+        if (op_is(node, "=") && op_is(rhs, "+") && is_identifier(rhs->binary.left, cursor)) by = rhs->binary.right;
+        if (by == nullptr || !(contains(by, call) || (result != nullptr && mentions(by, result)))) return false;
+        past++;
+    }
+    bool ok = true;
+    for_each_child(
+        node, [&](const VarnelNode *child) { ok = ok && moved_forward(child, cursor, call, result, past, depth + 1); });
+    return ok;
+}
+
+// A call linear in what lies ahead of a cursor (`strlen(p)`), where the
+// pass then moves the cursor past what the call scanned (`p += len + 1`)
+// and never back: the scans do not overlap, and add up to what the cursor
+// walks, charged to the loop once. False when the call is not such a call.
+bool moves_past(Evaluation &ev, const VarnelNode *arg, const VarnelNode *call) {
+    while (arg != nullptr && arg->type == NODE_CAST) arg = arg->pair.second;
+    if (ev.frame == nullptr || !is_identifier(arg)) return false;
+    const char *cursor = arg->identifier.name;
+    const VarnelNode *loop = ev.frame->node;
+    const char *result = result_of(loop, call);
+    int past = 0;
+    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
+    if (!moved_forward(loop_condition(loop), cursor, call, result, past) ||
+        !moved_forward(loop_body(loop), cursor, call, result, past) ||
+        !moved_forward(update, cursor, call, result, past) || past == 0) {
+        return false;
+    }
+    ev.frame->amortised = bound_add(ev.frame->amortised, size_bound(ev, named_value(ev, cursor, true).hi));
+    return true;
+}
+
 // A call linear in the size of one item of a collection, made once for
 // each item by the innermost loop: over the loop it costs the size of the
 // whole collection, charged to the loop once. False when the call is not
@@ -216,7 +290,10 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
         return false;
     }
     const char *collection = item_of_loop(ev, call->call.args.items[lib.first]);
-    if (collection == nullptr) return telescopes(ev, call->call.args.items[lib.first]);
+    if (collection == nullptr) {
+        const VarnelNode *arg = call->call.args.items[lib.first];
+        return telescopes(ev, arg) || moves_past(ev, arg, call);
+    }
     Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
     ev.frame->amortised = bound_add(ev.frame->amortised, whole);
     return true;
@@ -238,7 +315,10 @@ bool callee_charged_to_loop(Evaluation &ev, const Function &callee, const Varnel
         return false;
     }
     const char *collection = item_of_loop(ev, call->call.args.items[index]);
-    if (collection == nullptr) return telescopes(ev, call->call.args.items[index]);
+    if (collection == nullptr) {
+        const VarnelNode *arg = call->call.args.items[index];
+        return telescopes(ev, arg) || moves_past(ev, arg, call);
+    }
     Bound whole = size_bound(ev, named_value(ev, collection, true).hi);
     ev.frame->amortised = bound_add(ev.frame->amortised, whole);
     return true;
