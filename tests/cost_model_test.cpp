@@ -138,6 +138,21 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N_SQUARED, "len*|argz|", "",
      "loop at line 1 calls strlen (O(|argz|)) len times -> O(n^2)",
      COMPLEXITY_O_N},
+    // A walk by the link to change (pointer to pointer): what p points at
+    // moves along the list, also where a node is unlinked.
+    {"struct s { struct s *next; int v; };\nstruct h { struct s *head; };\nstruct s *f(struct h *hh, int v) { struct s **pss, *lss; for (pss = &hh->head; (lss = *pss) != NULL; pss = &lss->next) { if (lss->v == v) return lss; } return 0; }",
+     COMPLEXITY_O_N, "|*pss|", "",
+     "for (lss = *pss) != NULL (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"struct s { struct s *next; int v; };\nvoid f(struct s **pf) { while (*pf != NULL) { if ((*pf)->v != 0) pf = &(*pf)->next; else { struct s *g = (*pf)->next; free(*pf); *pf = g; } } }",
+     COMPLEXITY_O_N, "|*pf|", "",
+     "while *pf != NULL (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // Pointed at something other than a link, p's target is not followed.
+    {"struct s { struct s *next; int v; };\nvoid f(struct s **pf, struct s **other) { while (*pf != NULL) { pf = other; } }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "while *pf != NULL (Unknown)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

@@ -565,6 +565,7 @@ void sources_of(const VarnelNode *node, std::string_view key, std::vector<std::s
 
 Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth);
 bool constant_value(const VarnelNode *n, double *value);
+const VarnelNode *uncast(const VarnelNode *n);
 
 // Whether an expression reads nothing the loop changes (calls aside, which
 // are taken as pure).
@@ -715,7 +716,15 @@ Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
         if (op == "<<=" && k >= 0 && k < 31) value = sym_scale(old, std::ldexp(1.0, static_cast<int>(k)));
         if (op == ">>=" && k >= 0 && k < 31) value = sym_divide(old, std::ldexp(1.0, static_cast<int>(k)));
     }
+    // p = &q->next: what p points at is q->next (a walk over the links
+    // of a list, by the link to change).
+    const VarnelNode *address = uncast(e->binary.right);
+    bool link = op == "=" && unary_is(address, "&") && address->unary.operand != nullptr &&
+                address->unary.operand->type == NODE_MEMBER_ACCESS;
+    Sym pointee = link ? eval(w, env, address->unary.operand, depth + 1) : Sym::unknown();
     write(w, env, e->binary.left, value);
+    int at = link ? w.tracked_index("*" + key) : -1;
+    if (at >= 0) env.v[at] = pointee;
     return value;
 }
 
@@ -1853,8 +1862,11 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     // (*d++ = *s++): the value assigned is the one tested.
     if (e->type == NODE_ASSIGNMENT && op_is(e, "=") && !path_key(e->binary.left, key)) e = e->binary.right;
     e = uncast(e);
+    std::string pointee;
+    // *p followed as a variable of its own (p walks the links of a list).
+    bool followed = unary_is(e, "*") && path_key(e, pointee) && w.tracked_index(pointee) >= 0;
     // *p, s[i]: a walk to the end of a string.
-    if (dereference(e)) {
+    if (dereference(e) && !followed) {
         const VarnelNode *cursor = unary_is(e, "*") ? e->unary.operand : e->subscript.index;
         const VarnelNode *text = unary_is(e, "*") ? e->unary.operand : e->subscript.array;
         if (e->type == NODE_SUBSCRIPT) {
@@ -1882,7 +1894,10 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         return true;
     }
     Sym v0 = eval(w, head, e, 0);
-    bool named = path_key(e, key) || (e->type == NODE_ASSIGNMENT && path_key(e->binary.left, key)) ||
+    // (q = *p) != NULL: what is tested is *p when that is followed.
+    bool named = path_key(e, key) ||
+                 (e->type == NODE_ASSIGNMENT && path_key(e->binary.right, key) && w.tracked_index(key) >= 0) ||
+                 (e->type == NODE_ASSIGNMENT && path_key(e->binary.left, key)) ||
                  ((unary_is(e, "--") || unary_is(e, "++")) && path_key(e->unary.operand, key));
     if (!named) return false;
     int k = w.tracked_index(key);
@@ -1985,6 +2000,37 @@ bool input_call(const VarnelNode *node, int depth = 0) {
 
 // The keys the exits read, and those their values come from inside the
 // loop, as far as there is room: the variables to follow.
+// Counts the writes of key in node that point it at a field (links) and
+// notes any other.
+void walk_writes(const VarnelNode *node, std::string_view key, int &links, bool &others, int depth) {
+    if (node == nullptr || depth > 400 || others) return;
+    std::string k;
+    if (node->type == NODE_ASSIGNMENT && path_key(node->binary.left, k) && k == key) {
+        const VarnelNode *address = uncast(node->binary.right);
+        if (op_is(node, "=") && unary_is(address, "&") && address->unary.operand != nullptr &&
+            address->unary.operand->type == NODE_MEMBER_ACCESS) {
+            links++;
+        } else {
+            others = true;
+        }
+    }
+    if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) && path_key(node->unary.operand, k) &&
+        k == key) {
+        others = true;
+    }
+    if (node->type == NODE_VARIABLE_DECL && node->decl.name != nullptr && key == node->decl.name) others = true;
+    for_each_child(node, [&](const VarnelNode *child) { walk_writes(child, key, links, others, depth + 1); });
+}
+
+// Whether every write of key in node points it at a field (key =
+// &q->next), and there is one.
+bool links_only(const VarnelNode *node, std::string_view key, int depth = 0) {
+    int links = 0;
+    bool others = false;
+    walk_writes(node, key, links, others, depth);
+    return links > 0 && !others;
+}
+
 void choose_tracked(Walk &w, const std::vector<Stay> &stays) {
     std::vector<std::string> wanted;
     for (const Stay &s : stays) {
@@ -1997,7 +2043,8 @@ void choose_tracked(Walk &w, const std::vector<Stay> &stays) {
         // A field of a pointer the loop moves is a step along it, not a
         // variable of its own.
         std::string_view root = key_root(wanted[i]);
-        if (root.size() != wanted[i].size() && w.is_assigned(root)) continue;
+        bool pointee = wanted[i][0] == '*' && wanted[i].size() == root.size() + 1;
+        if (root.size() != wanted[i].size() && w.is_assigned(root) && !(pointee && links_only(w.loop, root))) continue;
         w.tracked.push_back(wanted[i]);
         std::vector<std::string> sources;
         sources_of(w.loop, wanted[i], sources);
