@@ -346,6 +346,26 @@ const CostCase kCalls[] = {
 
 // clang-format off
 const CostCase kRecurrences[] = {
+    // Selection: one call, on one side of the pivot.
+    {"int part(int *a, int lo, int hi) { int i = lo; for (int j = lo; j < hi; j++) if (a[j] < a[hi]) i++; return i; }\nint f(int *a, int lo, int hi, int k) { if (lo == hi) return a[lo]; int p = part(a, lo, hi); if (k == p) return a[p]; if (k < p) return f(a, lo, p - 1, k); return f(a, p + 1, hi, k); }",
+     COMPLEXITY_O_N, "hi - lo", "T(n) = T(k) + O(n)",
+     "T(n) = T(k) + O(n) -> O(n) (selection, expected case; worst case O(n^2), n = hi - lo)",
+     COMPLEXITY_O_N_FACTORIAL},
+    // Calls from i + 1 for each i: every smaller size in turn, 2^n.
+    {"void f(int *a, int n, int start, int *cur, int k) { for (int i = start; i < n; i++) { cur[k] = a[i]; f(a, n, i + 1, cur, k + 1); } }",
+     COMPLEXITY_O_2_N, "2^(n - start)", "T(n) = 2T(n-1) + O(n)",
+     "T(n) = 2T(n-1) + O(n) -> O(2^n) (subtractive, 2 calls, n = n - start)",
+     COMPLEXITY_O_N},
+    // Recursive descent over a cursor passed by pointer; one function that
+    // hands a pointer of its own on is no longer a step of the one cursor.
+    {"int g(const char *s, int *pos);\nint f(const char *s, int *pos) { if (s[*pos] == '(') { (*pos)++; int v = g(s, pos); (*pos)++; return v; } int v = 0; while (s[*pos] >= '0' && s[*pos] <= '9') { v = v * 10 + s[*pos] - '0'; (*pos)++; } return v; }\nint g(const char *s, int *pos) { int v = f(s, pos); while (s[*pos] == '+') { (*pos)++; v += f(s, pos); } return v; }",
+     COMPLEXITY_O_N, "|s|", "",
+     "recursive descent over 's' with the cursor '*pos'",
+     COMPLEXITY_O_N},
+    {"int g(const char *s, int *pos);\nint f(const char *s, int *pos) { int mine = *pos; if (s[*pos] == '(') { (*pos)++; int v = g(s, &mine); return v; } return 0; }\nint g(const char *s, int *pos) { int v = f(s, pos); while (s[*pos] == '+') { (*pos)++; v += f(s, pos); } return v; }",
+     COMPLEXITY_O_2_N, "2^n", "",
+     "no argument the model can follow",
+     COMPLEXITY_O_N},
     {"void merge(int *a, int lo, int mid, int hi) { for (int k = lo; k <= hi; k++) a[k] = a[k]; }\nvoid f(int *a, int lo, int hi) { if (lo >= hi) return; int mid = lo + (hi - lo) / 2; f(a, lo, mid); f(a, mid + 1, hi); merge(a, lo, mid, hi); }",
      COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = 2T(n/2) + O(n)",
      "T(n) = 2T(n/2) + O(n) -> O(n log n) (master theorem, case 2, n = hi - lo)",

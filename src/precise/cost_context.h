@@ -382,7 +382,15 @@ bool unary_is(const VarnelNode *node, const char *op);
 
 // Whether the identifier name appears anywhere in node.
 bool mentions(const VarnelNode *node, const char *name);
-// What node itself does to var: +1 for var++, ++var, var += c, var = var +
+// Whether node is var: the identifier, or for var "*p", *p (what the
+// pointer p points at).
+bool denotes(const VarnelNode *node, const char *var);
+// Whether node mentions cursor (a name, or "*p").
+bool mentions_cursor(const VarnelNode *node, const char *cursor, int depth = 0);
+// What a cursor indexes in node: the array of a[cursor], a[cursor + 1],
+// the pointer itself for *p, *p++ and p[k]; null when it indexes nothing.
+const char *indexed_by(const VarnelNode *node, const char *cursor, int depth = 0);
+// What node itself does to var (a name, or "*p"): +1 for var++, ++var, var += c, var = var +
 // c (c a positive constant), -1 for the same downwards, 0 for any other
 // write (an assignment, a declaration, its address taken), 2 for none.
 // With constants, a step by a constant of the file counts as well.

@@ -228,25 +228,6 @@ LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const Var
     return parent;
 }
 
-// The array var indexes in node (the root of a[var], a[var + 1]); null
-// when it indexes none. A pointer read where it points (*p, p[k]) indexes
-// what it walks, itself.
-const char *indexed_by(const VarnelNode *node, const char *var, int depth = 0) {
-    if (node == nullptr || depth > 400) return nullptr;
-    if (node->type == NODE_SUBSCRIPT && mentions(node->subscript.index, var)) return root_name(node->subscript.array);
-    if (node->type == NODE_SUBSCRIPT && is_identifier(node->subscript.array, var)) return var;
-    if (unary_is(node, "*") && node->unary.operand != nullptr &&
-        (is_identifier(node->unary.operand, var) ||
-         (node->unary.operand->type == NODE_UNARY_OP && is_identifier(node->unary.operand->unary.operand, var)))) {
-        return var;
-    }
-    const char *found = nullptr;
-    for_each_child(node, [&](const VarnelNode *child) {
-        if (found == nullptr) found = indexed_by(child, var, depth + 1);
-    });
-    return found;
-}
-
 // The same for a loop without a bound of its own that steps a cursor into
 // an array on every pass: a cursor that only moves one way over a run of
 // an enclosing loop stays inside the array it indexes (assumed), so the

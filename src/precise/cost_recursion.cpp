@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "precise/recurrence.h"
@@ -42,6 +43,23 @@ Form measure_after(Evaluation &ev, const Form &measure, const Site &site) {
         result = combine(result, coef > 0 ? v.hi : v.lo, coef);
     }
     return result;
+}
+
+// Whether the measure a call passes on varies with the loop around it
+// (start = i + 1 for each i of the loop): the calls of the loop are then on
+// every smaller size in turn, not n calls on one size.
+bool varies_in_loop(Evaluation &ev, const Form &measure, const Site &site) {
+    const Signature *sig = ev.fn->signature;
+    for (uint8_t i = 0; i < measure.count; i++) {
+        size_t index = 0;
+        if (parameter_named(*ev.fn, ev.fn->atoms[measure.parts[i].atom].name, &index) == nullptr || sig == nullptr ||
+            index >= site.argc) {
+            continue;
+        }
+        const Value &v = site.args[index];
+        if (v.valid() && !same_form(v.lo, v.hi)) return true;
+    }
+    return false;
 }
 
 // How a call shrinks the measure; false when it does not.
@@ -185,8 +203,8 @@ namespace {
 // cursor = cursor + c.
 bool steps_forward(const VarnelNode *node, const char *cursor) {
     if (node == nullptr) return false;
-    if (unary_is(node, "++") && is_identifier(node->unary.operand, cursor)) return true;
-    if (node->type != NODE_ASSIGNMENT || !is_identifier(node->binary.left, cursor)) return false;
+    if (unary_is(node, "++") && denotes(node->unary.operand, cursor)) return true;
+    if (node->type != NODE_ASSIGNMENT || !denotes(node->binary.left, cursor)) return false;
     int sign = 0;
     return steps_one_way(node, cursor, sign) && sign > 0;
 }
@@ -260,8 +278,9 @@ bool consumes_before_recursing(const File &file, const Function &f, const char *
     return calls_after_steps(file, f, f.definition->function.body, cursor, advanced);
 }
 
-// A global the function steps forward (the first found); null for none.
-const char *stepped_global(const Evaluation &ev, const VarnelNode *node, int depth = 0) {
+// A cursor the function steps forward (the first found): a global, or
+// "*p" for what a pointer parameter p points at ((*pos)++); null for none.
+const char *stepped_cursor(Evaluation &ev, const VarnelNode *node, int depth = 0) {
     if (node == nullptr || depth > 400) return nullptr;
     const VarnelNode *target = nullptr;
     if (unary_is(node, "++")) target = node->unary.operand;
@@ -270,23 +289,40 @@ const char *stepped_global(const Evaluation &ev, const VarnelNode *node, int dep
         ev.file->declarations->is_global(target->identifier.name) && steps_forward(node, target->identifier.name)) {
         return target->identifier.name;
     }
+    if (unary_is(target, "*") && is_identifier(target->unary.operand)) {
+        const char *name = target->unary.operand->identifier.name;
+        const Parameter *param = parameter_named(*ev.fn, name);
+        std::string pointee = std::string("*") + name;
+        if (param != nullptr && param->pointer && steps_forward(node, pointee.c_str())) {
+            return ev.file->arena.copy(pointee.data(), pointee.size());
+        }
+    }
     const char *found = nullptr;
     for_each_child(node, [&](const VarnelNode *child) {
-        if (found == nullptr) found = stepped_global(ev, child, depth + 1);
+        if (found == nullptr) found = stepped_cursor(ev, child, depth + 1);
     });
     return found;
 }
 
-// What a cursor indexes (src in src[pos]); null when nothing is.
-const char *indexed_by(const VarnelNode *node, const char *cursor, int depth = 0) {
-    if (node == nullptr || depth > 400) return nullptr;
-    if (node->type == NODE_SUBSCRIPT && mentions(node->subscript.index, cursor))
-        return root_name(node->subscript.array);
-    const char *found = nullptr;
-    for_each_child(node, [&](const VarnelNode *child) {
-        if (found == nullptr) found = indexed_by(child, cursor, depth + 1);
-    });
-    return found;
+// For a cursor *p: whether f leaves p itself alone and hands p on to every
+// call it makes into its component (so that every function of the
+// component steps the one cursor).
+bool hands_on(const File &file, const Function &f, const VarnelNode *node, const char *pointer, int depth = 0) {
+    if (node == nullptr || depth > 400) return true;
+    if (step_of(node, pointer, nullptr) != 2) return false;
+    if (node->type == NODE_CALL) {
+        for (size_t i = 0; i < f.callee_count; i++) {
+            const Function &g = file.functions[f.callees[i]];
+            if (g.component != f.component || !text_equals(g.name, node->call.name)) continue;
+            bool passed = false;
+            for (size_t a = 0; a < node->call.args.count; a++)
+                passed = passed || is_identifier(node->call.args.items[a], pointer);
+            if (!passed) return false;
+        }
+    }
+    bool ok = true;
+    for_each_child(node, [&](const VarnelNode *child) { ok = ok && hands_on(file, f, child, pointer, depth + 1); });
+    return ok;
 }
 
 }  // namespace
@@ -294,7 +330,7 @@ const char *indexed_by(const VarnelNode *node, const char *cursor, int depth = 0
 bool shared_cursor_recursion(Evaluation &ev, const Cost &body, Bound *total) {
     const File &file = *ev.file;
     const Function &fn = *ev.fn;
-    const char *cursor = stepped_global(ev, fn.definition->function.body);
+    const char *cursor = stepped_cursor(ev, fn.definition->function.body);
     if (cursor == nullptr) return false;
     // Every function of the component moves the cursor forward only, and
     // every cycle of calls passes a step: each function either steps before
@@ -305,6 +341,7 @@ bool shared_cursor_recursion(Evaluation &ev, const Cost &body, Bound *total) {
         if (g.component != fn.component) continue;
         int sign = 0;
         if (!steps_one_way(g.definition->function.body, cursor, sign) || sign < 0) return false;
+        if (cursor[0] == '*' && !hands_on(file, g, g.definition->function.body, cursor + 1)) return false;
         if (consumes_before_recursing(file, g, cursor)) continue;
         bool callees_consume = true;
         for (size_t k = 0; k < g.callee_count && callees_consume; k++) {
@@ -409,6 +446,14 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     bool euclid = active.count > 0;
     for (uint8_t i = 0; i < active.count; i++) euclid = euclid && site_uses_remainder(ev.sites[active.sites[i]]);
     bool partition = active.count == 2 && partition_pair(ev, ev.sites[active.sites[0]], ev.sites[active.sites[1]]);
+    // A selection: the two calls around the pivot, of which a pass makes
+    // one (quickselect).
+    bool selection = false;
+    for (size_t i = 0; i < ev.site_count && active.count == 1 && active.total() < 2 && !partition; i++) {
+        for (size_t j = i + 1; j < ev.site_count && !selection; j++) {
+            selection = partition_pair(ev, ev.sites[i], ev.sites[j]) || partition_pair(ev, ev.sites[j], ev.sites[i]);
+        }
+    }
     int chosen = -1;
     for (size_t c = 0; c < candidate_count && chosen < 0 && !euclid; c++) {
         Recurrence trial;
@@ -421,17 +466,24 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
                 all = false;
                 break;
             }
+            // A call per choice on each smaller size in turn:
+            // T(n) = T(n-1) + T(n-2) + ... + T(0), as T(n) = 2T(n-1).
+            bool per_choice = site.per_choice;
+            double calls = site.calls;
+            if (per_choice && shrink == Shrink::subtract && varies_in_loop(ev, candidates[c], site)) {
+                per_choice = false;
+                calls = 2;
+            }
             bool merged = false;
             for (uint8_t b = 0; b < trial.count && !merged; b++) {
                 RecursiveBranch &same = trial.branches[b];
-                if (same.shrink == shrink && std::fabs(same.factor - factor) < 1e-9 &&
-                    same.per_choice == site.per_choice) {
-                    same.calls += site.calls;
+                if (same.shrink == shrink && std::fabs(same.factor - factor) < 1e-9 && same.per_choice == per_choice) {
+                    same.calls += calls;
                     merged = true;
                 }
             }
             if (!merged && trial.count < Recurrence::kRoom) {
-                trial.branches[trial.count++] = RecursiveBranch{shrink, factor, site.calls, site.per_choice};
+                trial.branches[trial.count++] = RecursiveBranch{shrink, factor, calls, per_choice};
             }
         }
         if (all) {
@@ -444,7 +496,7 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
     // while a bound stays: logarithmic in the bound.
     double doubling = 0;
     int bound_param = -1;
-    if (chosen < 0 && !partition && !euclid) {
+    if (chosen < 0 && !partition && !selection && !euclid) {
         for (size_t i = 0; i < params && i < kArgs && bound_param < 0; i++) {
             if (atoms[i] < 0 || sig->params[i].pointer) continue;
             double least = 0;
@@ -483,13 +535,13 @@ RecursionOutcome solve_recursion(Evaluation &ev, const Cost &body) {
         measure = intern_size(*ev.fn, Form::of_atom(static_cast<uint16_t>(atoms[bound_param])));
         r.count = 1;
         r.branches[0] = RecursiveBranch{Shrink::divide, 1.0 / doubling, static_cast<double>(active.total()), false};
-    } else if (partition || euclid) {
+    } else if (partition || selection || euclid) {
         Form m = candidate_count > 0 ? candidates[0] : Form::invalid();
-        if (partition && candidate_count > params) m = candidates[params];
+        if ((partition || selection) && candidate_count > params) m = candidates[params];
         measure = intern_size(*ev.fn, m);
         r.count = 1;
-        r.branches[0] =
-            RecursiveBranch{partition ? Shrink::partition : Shrink::euclid, 0.5, partition ? 2.0 : 1.0, false};
+        r.branches[0] = RecursiveBranch{partition || selection ? Shrink::partition : Shrink::euclid, 0.5,
+                                        partition ? 2.0 : 1.0, false};
     }
     if (measure >= 0 && active.extra > 0 && r.count > 0) r.branches[r.count - 1].calls += active.extra;
     if (measure >= 0 && r.count > 0) {

@@ -387,6 +387,38 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
 // var = var + c (c a positive constant), -1 for the same downwards, 0 for
 // any other write (an assignment, a declaration, its address taken).
 // False when a write is 0 or two writes differ in sign.
+bool denotes(const VarnelNode *node, const char *var) {
+    if (var != nullptr && var[0] == '*') {
+        return unary_is(node, "*") && is_identifier(node->unary.operand, var + 1);
+    }
+    return is_identifier(node, var);
+}
+
+bool mentions_cursor(const VarnelNode *node, const char *cursor, int depth) {
+    if (node == nullptr || depth > 400) return false;
+    if (cursor[0] != '*') return mentions(node, cursor);
+    if (denotes(node, cursor)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) { found = found || mentions_cursor(child, cursor, depth + 1); });
+    return found;
+}
+
+const char *indexed_by(const VarnelNode *node, const char *cursor, int depth) {
+    if (node == nullptr || depth > 400) return nullptr;
+    if (node->type == NODE_SUBSCRIPT && mentions_cursor(node->subscript.index, cursor)) {
+        return root_name(node->subscript.array);
+    }
+    if (node->type == NODE_SUBSCRIPT && is_identifier(node->subscript.array, cursor)) return cursor;
+    const VarnelNode *operand = unary_is(node, "*") ? node->unary.operand : nullptr;
+    if (operand != nullptr && operand->type == NODE_UNARY_OP) operand = operand->unary.operand;  // *p++
+    if (is_identifier(operand, cursor)) return cursor;
+    const char *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = indexed_by(child, cursor, depth + 1);
+    });
+    return found;
+}
+
 int step_of(const VarnelNode *node, const char *var, const Declarations *constants) {
     double c = 0;
     // A constant (of the file, or a name in capitals as macros are
@@ -403,16 +435,16 @@ int step_of(const VarnelNode *node, const char *var, const Declarations *constan
         }
         return capitals || constants->is_constant(n->identifier.name);
     };
-    if ((unary_is(node, "++") || unary_is(node, "--")) && is_identifier(node->unary.operand, var)) {
+    if ((unary_is(node, "++") || unary_is(node, "--")) && denotes(node->unary.operand, var)) {
         return unary_is(node, "++") ? 1 : -1;
     }
-    if (unary_is(node, "&") && is_identifier(node->unary.operand, var)) return 0;
+    if (unary_is(node, "&") && denotes(node->unary.operand, var)) return 0;
     if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) return 0;
-    if (node->type != NODE_ASSIGNMENT || !is_identifier(node->binary.left, var)) return 2;
+    if (node->type != NODE_ASSIGNMENT || !denotes(node->binary.left, var)) return 2;
     const VarnelNode *rhs = node->binary.right;
     if ((op_is(node, "+=") || op_is(node, "-=")) && fixed(rhs)) return op_is(node, "+=") ? 1 : -1;
     if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP && (op_is(rhs, "+") || op_is(rhs, "-")) &&
-        is_identifier(rhs->binary.left, var) && fixed(rhs->binary.right)) {
+        denotes(rhs->binary.left, var) && fixed(rhs->binary.right)) {
         return op_is(rhs, "+") ? 1 : -1;
     }
     return 0;

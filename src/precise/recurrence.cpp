@@ -67,7 +67,8 @@ void print_equation(const Recurrence &r, const SizeNames &names, RecurrenceSolut
         } else if (b.shrink == Shrink::subtract) {
             std::snprintf(argument, sizeof argument, "n-%g", b.factor);
         } else if (b.shrink == Shrink::partition) {
-            std::snprintf(argument, sizeof argument, "k) + T(n-k-1");
+            // Both sides of the pivot, or (selection) one of them.
+            std::snprintf(argument, sizeof argument, b.calls < 2 - kEpsilon ? "k" : "k) + T(n-k-1");
         } else {
             std::snprintf(argument, sizeof argument, "n mod m");
         }
@@ -185,16 +186,18 @@ bool solve_recurrence(const Recurrence &r, const SizeNames &names, RecurrenceSol
         return true;
     }
     if (partition) {
-        // Expected case: the pivot splits evenly, T(n) = 2T(n/2) + f(n).
+        // Expected case: the pivot splits evenly, T(n) = 2T(n/2) + f(n);
+        // a selection goes on into one side, T(n) = T(n/2) + f(n).
+        bool selection = r.branches[0].calls < 2 - kEpsilon;
         Recurrence even = r;
         even.count = 1;
-        even.branches[0] = RecursiveBranch{Shrink::divide, 0.5, 2, false};
+        even.branches[0] = RecursiveBranch{Shrink::divide, 0.5, selection ? 1.0 : 2.0, false};
         int which = 0;
-        s->bound = divide_bound(even, 1.0, &which);
+        s->bound = divide_bound(even, selection ? 0.0 : 1.0, &which);
         s->expected = true;
         s->worst = bound_class(bound_multiply(Bound::of_size(r.measure), work));
-        std::snprintf(s->method, sizeof s->method, "partition, expected case; worst case %s",
-                      complexity_class_to_string(s->worst));
+        std::snprintf(s->method, sizeof s->method, "%s, expected case; worst case %s",
+                      selection ? "selection" : "partition", complexity_class_to_string(s->worst));
         return true;
     }
     if (euclid && !divide) {
