@@ -153,6 +153,16 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "while *pf != NULL (Unknown)",
      COMPLEXITY_O_N},
+    // A failure table read below the index falls back (an assumption), at
+    // most as often as k rose; read at the index itself, nothing is shown.
+    {"void f(const char *p, int m, int *fail) { int k = 0; fail[0] = 0; for (int q = 1; q < m; q++) { while (k > 0 && p[k] != p[q]) k = fail[k - 1]; if (p[k] == p[q]) k++; fail[q] = k; } }",
+     COMPLEXITY_O_N, "m + k", "",
+     "for q < m (O(n)) x while k > 0 && p[k] != p[q] (O(n)), amortised over the enclosing loop -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
+    {"void f(const char *p, int m, int *fail) { int k = 0; for (int q = 1; q < m; q++) { while (k > 0 && p[k] != p[q]) k = fail[k]; if (p[k] == p[q]) k++; fail[q] = k; } }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "while k > 0 && p[k] != p[q] (Unknown)",
+     COMPLEXITY_O_N_SQUARED},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

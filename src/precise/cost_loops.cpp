@@ -195,8 +195,9 @@ bool exit_counts(const VarnelNode *loop, const char *var, int sign, const Varnel
 //   loop runs its own bound once in that run, however often it is
 //   entered. The outermost such loop is charged.
 // - Stepped back only by constant steps in the enclosing loop's body (a
-//   stack pushed once a pass and popped in the inner loop), the loop runs
-//   at most its own bound plus one pass per step back.
+//   stack pushed once a pass and popped in the inner loop, the fall back of
+//   a failure table), the loop runs at most its own bound plus one pass
+//   per step back.
 // The loop charged and what it is charged, or null.
 LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const VarnelNode *loop, const char *var,
                               const Bound &own, Bound &runs) {
@@ -219,8 +220,10 @@ LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const Var
         runs = own;
         return charged;
     }
+    // Steps the same way elsewhere only shorten the distance further.
     Steps back = steps_in_run(parent->node, counter, loop, constants);
-    if (back.nested || back.other > 0 || (sign > 0 ? back.up : back.down) > 0 || back.sign() != -sign ||
+    int steps_back = sign > 0 ? back.down : back.up;
+    if (back.nested || back.other > 0 || steps_back == 0 ||
         !exit_counts(loop, counter, sign, parent->node, constants)) {
         return nullptr;
     }

@@ -442,6 +442,13 @@ int step_of(const VarnelNode *node, const char *var, const Declarations *constan
     if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) return 0;
     if (node->type != NODE_ASSIGNMENT || !denotes(node->binary.left, var)) return 2;
     const VarnelNode *rhs = node->binary.right;
+    // var = table[var - c]: a table of earlier indices, taken to step down.
+    while (rhs != nullptr && rhs->type == NODE_CAST) rhs = rhs->pair.second;
+    if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_SUBSCRIPT && op_is(rhs->subscript.index, "-") &&
+        denotes(rhs->subscript.index->binary.left, var) && literal_value(rhs->subscript.index->binary.right, &c) &&
+        c > 0) {
+        return -1;
+    }
     if ((op_is(node, "+=") || op_is(node, "-=")) && fixed(rhs)) return op_is(node, "+=") ? 1 : -1;
     if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_BINARY_OP && (op_is(rhs, "+") || op_is(rhs, "-")) &&
         denotes(rhs->binary.left, var) && fixed(rhs->binary.right)) {

@@ -369,6 +369,9 @@ struct Walk {
     bool head_ready = false;
     // A division by a value of unknown size was taken to halve at least.
     bool divisor_assumed = false;
+    // A table read at an index below a variable was taken to give a value
+    // below it.
+    bool table_assumed = false;
 
     bool is_assigned(std::string_view key) const {
         for (const std::string &a : assigned) {
@@ -566,6 +569,7 @@ void sources_of(const VarnelNode *node, std::string_view key, std::vector<std::s
 Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth);
 bool constant_value(const VarnelNode *n, double *value);
 const VarnelNode *uncast(const VarnelNode *n);
+bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0);
 
 // Whether an expression reads nothing the loop changes (calls aside, which
 // are taken as pure).
@@ -702,6 +706,20 @@ Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
     Sym value = Sym::unknown();
     if (op == "=") {
         value = right;
+        // k = table[k - 1]: a table of earlier indices (a failure table, a
+        // parent array) is taken to give one below the index read.
+        const VarnelNode *at = uncast(e->binary.right);
+        double below = 0;
+        if (at != nullptr && at->type == NODE_SUBSCRIPT && op_is(at->subscript.index, "-") &&
+            same_expression(at->subscript.index->binary.left, e->binary.left) &&
+            constant_value(at->subscript.index->binary.right, &below) && below >= 1) {
+            Sym old = read(w, env, e->binary.left);
+            if (old.is_range() && !old.hi_open) {
+                value =
+                    Sym::between(Lin::of_constant(0), false, lin_combine(old.hi, Lin::of_constant(below), -1), false);
+                w.table_assumed = true;
+            }
+        }
     } else {
         Sym old = read(w, env, e->binary.left);
         double k = right.is_exact() && right.lo.is_constant() ? right.lo.constant : -1;
@@ -1370,7 +1388,7 @@ void exits_of(const VarnelNode *loop, std::vector<Stay> &out) {
 
 // Whether two expressions are written alike (and so, reading the same
 // values, have the same value).
-bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0) {
+bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth) {
     if (a == nullptr || b == nullptr || depth > 24) return false;
     a = uncast(a);
     b = uncast(b);
@@ -2183,7 +2201,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.iterations = best.bound;
         shape.constant_count = best.constant_count;
         shape.symbolic = best.symbolic && !best.bound.is_constant();
-        shape.assumed = best.assumed || (w.divisor_assumed && !best.bound.is_constant());
+        shape.assumed = best.assumed || ((w.divisor_assumed || w.table_assumed) && !best.bound.is_constant());
         shape.balanced = best.balanced;
         shape.harmonic = best.harmonic;
         shape.var = best.var;
