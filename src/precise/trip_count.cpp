@@ -332,8 +332,9 @@ bool searches_forward(const char *name) {
 
 // Library calls that take the next part of the input.
 bool reads_input(const char *name) {
-    constexpr std::string_view kReads[] = {"getchar", "fgets",   "scanf", "fscanf", "getc",  "fgetc",
-                                           "fread",   "getline", "read",  "gets",   "va_arg"};
+    constexpr std::string_view kReads[] = {"getchar", "fgets",     "scanf",    "fscanf", "getc",   "fgetc",
+                                           "fread",   "getline",   "getdelim", "read",   "gets",   "va_arg",
+                                           "readdir", "readdir64", "getwc",    "fgetwc", "fgetws", "getwchar"};
     return in_table(kReads, name);
 }
 
