@@ -366,15 +366,16 @@ const CostCase kRecurrences[] = {
      COMPLEXITY_O_2_N, "2^(n - start)", "T(n) = 2T(n-1) + O(n)",
      "T(n) = 2T(n-1) + O(n) -> O(2^n) (subtractive, 2 calls, n = n - start)",
      COMPLEXITY_O_N},
-    // Recursive descent over a cursor passed by pointer; one function that
-    // hands a pointer of its own on is no longer a step of the one cursor.
+    // Recursive descent over a cursor passed by pointer; when one function
+    // hands a pointer of its own on, the depth of the mutual recursion is
+    // not shown.
     {"int g(const char *s, int *pos);\nint f(const char *s, int *pos) { if (s[*pos] == '(') { (*pos)++; int v = g(s, pos); (*pos)++; return v; } int v = 0; while (s[*pos] >= '0' && s[*pos] <= '9') { v = v * 10 + s[*pos] - '0'; (*pos)++; } return v; }\nint g(const char *s, int *pos) { int v = f(s, pos); while (s[*pos] == '+') { (*pos)++; v += f(s, pos); } return v; }",
      COMPLEXITY_O_N, "|s|", "",
      "recursive descent over 's' with the cursor '*pos'",
      COMPLEXITY_O_N},
     {"int g(const char *s, int *pos);\nint f(const char *s, int *pos) { int mine = *pos; if (s[*pos] == '(') { (*pos)++; int v = g(s, &mine); return v; } return 0; }\nint g(const char *s, int *pos) { int v = f(s, pos); while (s[*pos] == '+') { (*pos)++; v += f(s, pos); } return v; }",
-     COMPLEXITY_O_2_N, "2^n", "",
-     "no argument the model can follow",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "recursion through 2 functions with no argument the model can follow: its depth is unknown",
      COMPLEXITY_O_N},
     {"void merge(int *a, int lo, int mid, int hi) { for (int k = lo; k <= hi; k++) a[k] = a[k]; }\nvoid f(int *a, int lo, int hi) { if (lo >= hi) return; int mid = lo + (hi - lo) / 2; f(a, lo, mid); f(a, mid + 1, hi); merge(a, lo, mid, hi); }",
      COMPLEXITY_O_N_LOG_N, "(hi - lo) log (hi - lo)", "T(n) = 2T(n/2) + O(n)",

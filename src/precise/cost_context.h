@@ -131,6 +131,8 @@ struct Function {
     int order = -1;
     int low;
     int component = -1;
+    // How many functions its component has (several: mutual recursion).
+    uint32_t component_size = 1;
     bool on_stack;
     File *file;
 };

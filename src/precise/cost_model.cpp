@@ -739,6 +739,13 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
             total = recursion.bound;
         } else if (shared_cursor_recursion(ev, body, &total)) {
             ev.assumptions++;
+        } else if (fn.component_size > 1) {
+            // Mutual recursion with no measure: how deep it goes, and so
+            // what it costs, is not shown.
+            total = Bound::of_unknown();
+            add_note(ev, "recursion", COMPLEXITY_UNKNOWN, fn.definition->start_line,
+                     "recursion through %u functions with no argument the model can follow: its depth is unknown",
+                     fn.component_size);
         } else {
             // No shrinking argument the model can follow: the recursion
             // detector's reading of the depth, times the work of a call.
@@ -915,6 +922,8 @@ void components(File &file, Evaluation &ev) {
                         members[j - 1] = swap;
                     }
                 }
+                for (size_t i = 0; i < count; i++)
+                    file.functions[members[i]].component_size = static_cast<uint32_t>(count);
                 for (size_t i = 0; i < count; i++) evaluate(file, file.functions[members[i]], ev);
             }
             uint32_t finished = top.function;
