@@ -163,6 +163,11 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "while k > 0 && p[k] != p[q] (Unknown)",
      COMPLEXITY_O_N_SQUARED},
+    // A table of records ending in a sentinel, walked by index.
+    {"struct op { const char *name; int len; };\nint f(const struct op *t) { for (int i = 0; t[i].name; ++i) if (t[i].len == 3) return i; return -1; }",
+     COMPLEXITY_O_N, "|t|", "",
+     "for t[i].name (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

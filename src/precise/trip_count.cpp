@@ -570,6 +570,7 @@ void sources_of(const VarnelNode *node, std::string_view key, std::vector<std::s
 Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth);
 bool constant_value(const VarnelNode *n, double *value);
 const VarnelNode *uncast(const VarnelNode *n);
+bool dereference(const VarnelNode *n);
 bool same_expression(const VarnelNode *a, const VarnelNode *b, int depth = 0);
 
 // Whether an expression reads nothing the loop changes (calls aside, which
@@ -791,7 +792,15 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
         }
         case NODE_SIZEOF: return Sym::exact(Lin::of_constant(1));
         case NODE_IDENTIFIER:
-        case NODE_MEMBER_ACCESS: return read(w, env, e);
+        case NODE_MEMBER_ACCESS: {
+            std::string key;
+            if (path_key(e, key)) return read(w, env, e);
+            // A field of an element (table[i].name): read where the element
+            // is, and so a walk to a sentinel like one to a terminator.
+            const VarnelNode *object = uncast(e->member.object);
+            Sym element = dereference(object) ? eval(w, env, object, depth + 1) : Sym::unknown();
+            return element.kind == Sym::Kind::element ? element : Sym::unknown();
+        }
         case NODE_CAST: return eval(w, env, e->pair.second, depth + 1);
         case NODE_ASSIGNMENT: return eval_assignment(w, env, e, depth);
         case NODE_BINARY_OP: return eval_binary(w, env, e, depth);
