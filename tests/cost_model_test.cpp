@@ -168,6 +168,21 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "|t|", "",
      "for t[i].name (O(n)) -> O(n)",
      COMPLEXITY_O_N},
+    // Table-driven scanners: a table read at the character (and a bit of
+    // it) is the character mapped; where the walk ends is assumed.
+    {"extern char *input_line_pointer;\nextern const char is_end_of_line[256];\nvoid f(void) { while (!is_end_of_line[(unsigned char) *input_line_pointer]) ++input_line_pointer; }",
+     COMPLEXITY_O_N, "|input_line_pointer|", "",
+     "while !is_end_of_line[*input_line_pointer] (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(const char *p, const unsigned char *cls) { int n = 0; while (cls[(unsigned char) p[n]] & 1) n++; return n; }",
+     COMPLEXITY_O_N, "|p|", "",
+     "while cls[p[n]] & 1 (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // Against a character read where the loop does not move.
+    {"int f(const char *str, const char *accept) { const char *a = str; for (; *str == *accept; str++); return str - a; }",
+     COMPLEXITY_O_N, "|str|", "",
+     "for *str == *accept (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

@@ -119,8 +119,11 @@ struct Sym {
     uint8_t steps = 0;
     const char *field = nullptr;
     bool forked = false;
-    // An element: read at the cursor lo, in what text (a name) points at.
+    // An element: read at the cursor lo, in what text (a name) points at;
+    // mapped through a table (what the table gives at the terminator is
+    // not known).
     const char *text = nullptr;
+    bool mapped = false;
 
     static Sym unknown() { return Sym{}; }
     static Sym element(const Lin &cursor, const char *text) {
@@ -168,7 +171,7 @@ bool same_sym(const Sym &a, const Sym &b) {
         case Sym::Kind::unknown: return true;
         case Sym::Kind::chase:
             return a.base == b.base && a.steps == b.steps && a.forked == b.forked && text_equals(a.field, b.field);
-        case Sym::Kind::element: return lin_same(a.lo, b.lo) && text_equals(a.text, b.text);
+        case Sym::Kind::element: return lin_same(a.lo, b.lo) && text_equals(a.text, b.text) && a.mapped == b.mapped;
         case Sym::Kind::read: return true;
         case Sym::Kind::range:
             return a.lo_open == b.lo_open && a.hi_open == b.hi_open && (a.lo_open || lin_same(a.lo, b.lo)) &&
@@ -680,6 +683,8 @@ Sym eval_binary(Walk &w, Env &env, const VarnelNode *e, int depth) {
     if (op == "/" && right_constant && k >= 1) return sym_divide(left, k);
     if (op == "<<" && right_constant && k >= 0 && k < 31) return sym_scale(left, std::ldexp(1.0, static_cast<int>(k)));
     if (op == ">>" && right_constant && k >= 0 && k < 31) return sym_divide(left, std::ldexp(1.0, static_cast<int>(k)));
+    // A bit of an element (c & 0x80, table[c] & SPACE): read where it is.
+    if (op == "&" && right_constant && left.kind == Sym::Kind::element) return left;
     if (op == "&" && right_constant && k >= 0) {
         return Sym::between(Lin::of_constant(0), false, Lin::of_constant(k), false);
     }
@@ -842,6 +847,13 @@ Sym eval(Walk &w, Env &env, const VarnelNode *e, int depth) {
                 if (step.kind == Sym::Kind::chase) return step;
             }
             if (invariant_expression(w, e)) return invariant_value(w, e);
+            // A fixed table read at an element (is_end_of_line[*p]): the
+            // element mapped, as by tolower.
+            if (index.kind == Sym::Kind::element && invariant_expression(w, array)) {
+                Sym mapped = index;
+                mapped.mapped = true;
+                return mapped;
+            }
             // An element: s[i] with s fixed, or p[k] with p moving.
             if (!index.is_range() || index.lo_open) return Sym::unknown();
             if (invariant_expression(w, array)) return Sym::element(index.lo, root_name(array));
@@ -1192,6 +1204,9 @@ struct Stay {
     // A walk that stops at a character other than the terminator: it
     // assumes the character is there.
     bool assumes_stop = false;
+    // Holds while a table read at an element is false (!table[*p]): only a
+    // walk to where the table says true.
+    bool while_false = false;
 };
 
 bool is_null_like(const VarnelNode *n) {
@@ -1339,7 +1354,17 @@ void stays_of(const VarnelNode *e, bool negated, std::vector<Stay> &out, int dep
             return;
         }
     }
-    if (negated) return;
+    if (negated) {
+        // !table[*p]: walks until the table says true.
+        if (uncast(e)->type == NODE_SUBSCRIPT) {
+            Stay s;
+            s.value = e;
+            s.assumes_stop = true;
+            s.while_false = true;
+            out.push_back(s);
+        }
+        return;
+    }
     Stay s;
     s.value = character_class(e) ? uncast(e->call.args.items[0]) : e;
     out.push_back(s);
@@ -1659,9 +1684,11 @@ bool element_walk(Walk &w, const Stay &s, const VarnelNode *value, bool fails_at
         Env env = point;
         Sym v = eval(w, env, value, 0);
         if (v.kind != Sym::Kind::element || v.lo.count != 1 || v.lo.parts[0].coef != 1 ||
-            v.lo.parts[0].symbol >= w.tracked.size()) {
+            v.lo.parts[0].symbol >= w.tracked.size() || (s.while_false && !v.mapped)) {
             return false;
         }
+        // What a table gives at the terminator is assumed to end the walk.
+        if (v.mapped) fails_at_end = false;
         int k = v.lo.parts[0].symbol;
         if ((cursor >= 0 && cursor != k) || (text != nullptr && !text_equals(text, v.text))) return false;
         cursor = k;
@@ -1699,13 +1726,27 @@ bool element_compare(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     Env probe2 = probe;
     Sym small = eval(w, probe, s.small, 0);
     Sym big = eval(w, probe2, s.big, 0);
-    bool element_small = small.kind == Sym::Kind::element;
+    // An element read where the loop does not move (*accept) is a value
+    // the loop does not change.
+    auto fixed = [&](const Sym &v) {
+        if (v.kind != Sym::Kind::element) return false;
+        for (uint8_t i = 0; i < v.lo.count; i++) {
+            if (v.lo.parts[i].symbol < w.tracked.size()) return false;
+        }
+        return true;
+    };
+    bool element_small = small.kind == Sym::Kind::element && !fixed(small);
     const Sym &other = element_small ? big : small;
-    if ((!element_small && big.kind != Sym::Kind::element) || !other.is_exact() || !other.lo.is_constant()) {
-        return false;
+    if (!element_small && (big.kind != Sym::Kind::element || fixed(big))) return false;
+    if (fixed(other)) {
+        return (s.equal || s.unequal) && element_walk(w, s, element_small ? s.small : s.big, false, back, out);
     }
-    return element_walk(w, s, element_small ? s.small : s.big, fails_at_terminator(s, element_small, other.lo.constant),
-                        back, out);
+    if (!other.is_exact()) return false;
+    // Against a value the loop does not change (*p == *accept): where the
+    // walk stops is assumed, as for a character taken to be in the string.
+    bool fails_at_end = other.lo.is_constant() && fails_at_terminator(s, element_small, other.lo.constant);
+    if (!other.lo.is_constant() && !s.equal && !s.unequal) return false;
+    return element_walk(w, s, element_small ? s.small : s.big, fails_at_end, back, out);
 }
 
 // The bound of small < big over all paths back to the head.
@@ -1887,6 +1928,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     const VarnelNode *e = s.value;
     std::string key;
     if (element_walk(w, s, e, !s.assumes_stop, back, out)) return true;
+    if (s.while_false) return false;
     // (*d++ = *s++): the value assigned is the one tested.
     if (e->type == NODE_ASSIGNMENT && op_is(e, "=") && !path_key(e->binary.left, key)) e = e->binary.right;
     e = uncast(e);
