@@ -12,6 +12,7 @@
 #include "precise/bound.h"
 #include "analyzers/complexity_estimator.h"
 #include "syntax/ast.h"
+#include "syntax/node_table.h"
 #include "precise/cost_model.h"
 #include "precise/declarations.h"
 #include "util/arena.h"
@@ -415,6 +416,15 @@ struct Steps {
         return up > 0 ? 1 : -1;
     }
 };
+
+// Calls visit on each part of a loop that runs on every pass (its
+// condition, body and update; its setup runs before them) until one gives
+// false; whether none did.
+template <typename Visit>
+bool each_run_part(const VarnelNode *loop, Visit visit) {
+    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
+    return visit(loop_condition(loop)) && visit(loop_body(loop)) && visit(update);
+}
 
 // The writes of var over one run of a loop (its condition, body and
 // update; its setup is before the run), leaving out skip.

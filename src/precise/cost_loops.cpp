@@ -187,6 +187,16 @@ bool exit_counts(const VarnelNode *loop, const char *var, int sign, const Varnel
     return false;
 }
 
+// The way a loop moves var on its passes (+1 up, -1 down), when that is
+// the only way and its setup does not set var (a loop that starts over
+// each time it is entered counts nothing once); 0 otherwise.
+int own_sign(const VarnelNode *loop, const char *var, const Declarations *constants) {
+    Steps setup{constants};
+    if (loop->type == NODE_FOR) setup.count(loop->for_stmt.init, var, nullptr);
+    if (setup.up + setup.down + setup.other > 0) return 0;
+    return steps_in_run(loop, var, nullptr, constants).sign();
+}
+
 // Bounds by difference constraints, for a loop with its own bound: the
 // distance its counter has to go shrinks on each of its passes and is
 // given back only where the counter is written elsewhere.
@@ -204,10 +214,8 @@ LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const Var
     const char *counter = counter_of(var);
     if (parent == nullptr || counter == nullptr) return nullptr;
     const Declarations *constants = ev.file->declarations;
-    Steps setup{constants};
-    if (loop->type == NODE_FOR) setup.count(loop->for_stmt.init, counter, nullptr);
-    int sign = steps_in_run(loop, counter, nullptr, constants).sign();
-    if (sign == 0 || setup.up + setup.down + setup.other > 0) return nullptr;
+    int sign = own_sign(loop, counter, constants);
+    if (sign == 0) return nullptr;
     LoopFrame *charged = nullptr;
     for (LoopFrame *f = parent; f != nullptr; f = f->parent) {
         if (steps_in_run(f->node, counter, nullptr, constants).sign() != sign ||
@@ -242,10 +250,8 @@ LoopFrame *amortised_by_cursor(Evaluation &ev, LoopFrame *parent, const VarnelNo
     if (parent == nullptr || cursor == nullptr) return nullptr;
     const char *array = indexed_by(loop, cursor);
     const Declarations *constants = ev.file->declarations;
-    Steps setup{constants};
-    if (loop->type == NODE_FOR) setup.count(loop->for_stmt.init, cursor, nullptr);
-    int sign = steps_in_run(loop, cursor, nullptr, constants).sign();
-    if (array == nullptr || sign == 0 || setup.up + setup.down + setup.other > 0) return nullptr;
+    int sign = own_sign(loop, cursor, constants);
+    if (array == nullptr || sign == 0) return nullptr;
     LoopFrame *charged = nullptr;
     for (LoopFrame *f = parent; f != nullptr && steps_in_run(f->node, cursor, nullptr, constants).sign() == sign;
          f = f->parent) {

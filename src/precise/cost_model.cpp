@@ -194,9 +194,7 @@ bool telescopes(Evaluation &ev, const VarnelNode *arg) {
     const VarnelNode *loop = ev.frame->node;
     if (steps_in_run(loop, ahead, nullptr, nullptr).sign() != 1) return false;
     int writes = 0;
-    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
-    if (!set_only_from(loop_condition(loop), behind, ahead, writes) ||
-        !set_only_from(loop_body(loop), behind, ahead, writes) || !set_only_from(update, behind, ahead, writes) ||
+    if (!each_run_part(loop, [&](const VarnelNode *part) { return set_only_from(part, behind, ahead, writes); }) ||
         writes == 0) {
         return false;
     }
@@ -270,10 +268,8 @@ bool moves_past(Evaluation &ev, const VarnelNode *arg, const VarnelNode *call) {
     const VarnelNode *loop = ev.frame->node;
     const char *result = result_of(loop, call);
     int past = 0;
-    const VarnelNode *update = loop->type == NODE_FOR ? loop->for_stmt.update : nullptr;
-    if (!moved_forward(loop_condition(loop), cursor, call, result, past) ||
-        !moved_forward(loop_body(loop), cursor, call, result, past) ||
-        !moved_forward(update, cursor, call, result, past) || past == 0) {
+    if (!each_run_part(loop, [&](const VarnelNode *part) { return moved_forward(part, cursor, call, result, past); }) ||
+        past == 0) {
         return false;
     }
     ev.frame->amortised = bound_add(ev.frame->amortised, size_bound(ev, named_value(ev, cursor, true).hi));

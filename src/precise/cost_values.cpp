@@ -470,9 +470,10 @@ void Steps::count(const VarnelNode *node, const char *var, const VarnelNode *ski
 
 Steps steps_in_run(const VarnelNode *loop, const char *var, const VarnelNode *skip, const Declarations *constants) {
     Steps steps{constants};
-    steps.count(loop_condition(loop), var, skip);
-    steps.count(loop_body(loop), var, skip);
-    if (loop->type == NODE_FOR) steps.count(loop->for_stmt.update, var, skip);
+    each_run_part(loop, [&](const VarnelNode *part) {
+        steps.count(part, var, skip);
+        return true;
+    });
     return steps;
 }
 

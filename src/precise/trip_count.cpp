@@ -1046,12 +1046,13 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
             leaving[0].v[k].is_exact() && lin_same(leaving[0].v[k].lo, Lin::of_symbol(static_cast<uint8_t>(k)));
     }
     Envs skipping;
-    std::vector<bool> ran_once(envs.size(), pure_condition);
     for (size_t i = 0; pure_condition && i < envs.size(); i++) {
         Env skipped = envs[i];
         skipped.learn(condition, false);
         skipping.push_back(skipped);
     }
+    // The paths in envs are then those where the loop ran once or more.
+    bool ran_once = pure_condition;
     for (size_t k = 0; k < w.tracked.size(); k++) {
         Lin head = Lin::of_symbol(static_cast<uint8_t>(k));
         bool same = true;
@@ -1076,11 +1077,11 @@ void walk_inner_loop(Walk &w, const VarnelNode *loop, Envs &envs, const Targets 
             }
         }
         if (same) continue;
-        for (size_t i = 0; i < envs.size(); i++) {
-            envs[i].fact_count = 0;
-            Sym &v = envs[i].v[k];
+        for (Env &env : envs) {
+            env.fact_count = 0;
+            Sym &v = env.v[k];
             if (up && v.is_range() && !v.lo_open) {
-                Lin lo = ran_once[i] ? lin_combine(v.lo, Lin::of_constant(least_up[k]), 1) : v.lo;
+                Lin lo = ran_once ? lin_combine(v.lo, Lin::of_constant(least_up[k]), 1) : v.lo;
                 v = Sym::between(lo, false, Lin::of_constant(0), true);
             } else if (down && v.is_range() && !v.hi_open) {
                 v = Sym::between(Lin::of_constant(0), true, v.hi, false);
