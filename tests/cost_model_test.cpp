@@ -183,6 +183,12 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "|str|", "",
      "for *str == *accept (O(n)) -> O(n)",
      COMPLEXITY_O_N},
+    // strcmp stops at the shorter string: the item on its second side
+    // bounds it, the items together once.
+    {"struct op { const char *name; };\nint f(const struct op *t, int n, const char *s) { for (int i = 0; i < n; i++) if (strcmp(s, t[i].name) == 0) return i; return -1; }",
+     COMPLEXITY_O_N, "n + |t|", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

@@ -286,6 +286,11 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
         return false;
     }
     const char *collection = item_of_loop(ev, call->call.args.items[lib.first]);
+    // A comparison of two strings stops at the end of the shorter: an item
+    // on either side bounds it.
+    if (collection == nullptr && call->call.args.count > 1 && text_equals(call->call.name, "strcmp")) {
+        collection = item_of_loop(ev, call->call.args.items[1 - lib.first]);
+    }
     if (collection == nullptr) {
         const VarnelNode *arg = call->call.args.items[lib.first];
         return telescopes(ev, arg) || moves_past(ev, arg, call);
