@@ -189,6 +189,12 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "n + |t|", "",
      "for i < n (O(n)) -> O(n)",
      COMPLEXITY_O_N},
+    // A list cursor moved only along its links and never reset: the list
+    // once over the whole loop (a merge of an array with a list).
+    {"struct r { struct r *next; int v; };\nint f(const int *a, int n, struct r *r) { int c = 0; for (int i = 0; i < n; i++) { while (r != 0 && r->v < a[i]) { c++; r = r->next; } } return c; }",
+     COMPLEXITY_O_N, "n + |r|", "",
+     "amortised over the enclosing loop -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

@@ -393,8 +393,10 @@ bool mentions_cursor(const VarnelNode *node, const char *cursor, int depth = 0);
 // What a cursor indexes in node: the array of a[cursor], a[cursor + 1],
 // the pointer itself for *p, *p++ and p[k]; null when it indexes nothing.
 const char *indexed_by(const VarnelNode *node, const char *cursor, int depth = 0);
-// What node itself does to var (a name, or "*p"): +1 for var++, ++var, var += c, var = var +
-// c (c a positive constant), -1 for the same downwards, 0 for any other
+// What node itself does to var (a name, or "*p"): +1 for var++, ++var,
+// var += c, var = var + c (c a positive constant) and var = var->next (a
+// node further along a list), -1 for the same downwards and var =
+// table[var - c] (a table of earlier indices, assumed), 0 for any other
 // write (an assignment, a declaration, its address taken), 2 for none.
 // With constants, a step by a constant of the file counts as well.
 int step_of(const VarnelNode *node, const char *var, const Declarations *constants);

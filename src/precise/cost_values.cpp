@@ -442,6 +442,11 @@ int step_of(const VarnelNode *node, const char *var, const Declarations *constan
     if (node->type == NODE_VARIABLE_DECL && text_equals(node->decl.name, var)) return 0;
     if (node->type != NODE_ASSIGNMENT || !denotes(node->binary.left, var)) return 2;
     const VarnelNode *rhs = node->binary.right;
+    // var = var->next: one node further along a list.
+    if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_MEMBER_ACCESS && !rhs->member.dot &&
+        denotes(rhs->member.object, var)) {
+        return 1;
+    }
     // var = table[var - c]: a table of earlier indices, taken to step down.
     while (rhs != nullptr && rhs->type == NODE_CAST) rhs = rhs->pair.second;
     if (op_is(node, "=") && rhs != nullptr && rhs->type == NODE_SUBSCRIPT && op_is(rhs->subscript.index, "-") &&
