@@ -195,6 +195,16 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "n + |r|", "",
      "amortised over the enclosing loop -> O(n)",
      COMPLEXITY_O_N_SQUARED},
+    // The search tested by an exit in the body, then moved past: its scans
+    // do not overlap. Moved only to what it found, the cursor may not move.
+    {"int f(const char *p) { int c = 0; while (1) { const char *meta = strchr(p, '%'); if (!meta) return c; c++; p = meta + 1; } }",
+     COMPLEXITY_O_N, "|p|", "",
+     "while 1 (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"int f(const char *p) { int c = 0; for (;;) { const char *q = strchr(p, ','); if (q == NULL) break; c++; p = q; } return c; }",
+     COMPLEXITY_UNKNOWN, "unknown", "",
+     "calls strchr (O(|p|)) unknown times -> Unknown",
+     COMPLEXITY_O_N},
     // A cursor never reset in two enclosing loops: charged to the outer one.
     {"int f(const char *s, int n, int m) { int i = 0, c = 0; for (int r = 0; r < m; r++) for (int k = 0; k < n; k++) { while (i < n && s[i] != ',') i++; c++; } return c; }",
      COMPLEXITY_O_N_SQUARED, "m*n + (n - i)", "",

@@ -1641,6 +1641,28 @@ const VarnelNode *searched_call(const VarnelNode *e) {
     return nullptr;
 }
 
+// The search call the loop assigns to key (q = strchr(p, c)); null when
+// there is none or more than one.
+const VarnelNode *search_assigned(const VarnelNode *node, const std::string &key, int depth = 0) {
+    if (node == nullptr || depth > 400) return nullptr;
+    std::string k;
+    const VarnelNode *value = nullptr;
+    if (node->type == NODE_ASSIGNMENT && op_is(node, "=") && path_key(node->binary.left, k) && k == key) {
+        value = node->binary.right;
+    } else if (node->type == NODE_VARIABLE_DECL && node->decl.name != nullptr && key == node->decl.name) {
+        value = node->decl.init;
+    }
+    if (value != nullptr) {
+        const VarnelNode *call = uncast(value);
+        return call != nullptr && call->type == NODE_CALL && searches_forward(call->call.name) ? call : nullptr;
+    }
+    const VarnelNode *found = nullptr;
+    for_each_child(node, [&](const VarnelNode *child) {
+        if (found == nullptr) found = search_assigned(child, key, depth + 1);
+    });
+    return found;
+}
+
 // The size a cursor walks: what the variable held when the loop began
 // (the parameter or global it was set from, `p = s`), else the cursor by
 // its own name.
@@ -2011,9 +2033,26 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         return true;
     }
     // A search from a pointer that moves past what it found:
-    // while ((q = strchr(p, c))) p = q + 1.
-    if (v0.is_range() && !v0.lo_open && v0.hi_open && v0.lo.count == 1 && v0.lo.parts[0].symbol < w.tracked.size()) {
-        uint8_t p = v0.lo.parts[0].symbol;
+    // while ((q = strchr(p, c))) p = q + 1, or q = strchr(p, c); if (!q)
+    // break; ... p = q + 1 (q's value where the exit tests it).
+    const VarnelNode *search = searched_call(s.value);
+    Sym found = v0;
+    if (s.test != nullptr && search == nullptr) {
+        Points points = test_points(w, s, back);
+        Sym at = Sym::unknown();
+        for (const Env &point : points) {
+            Env env = point;
+            Sym v = eval(w, env, e, 0);
+            at = &point == points.begin() ? v : same_sym(at, v) ? at : Sym::unknown();
+        }
+        if (at.is_range() && at.hi_open) {
+            found = at;
+            search = search_assigned(w.loop, key);
+        }
+    }
+    if (found.is_range() && !found.lo_open && found.hi_open && found.lo.count == 1 &&
+        found.lo.parts[0].symbol < w.tracked.size()) {
+        uint8_t p = found.lo.parts[0].symbol;
         bool assumed = false;
         for (const Env &env : back) {
             const Sym &c = env.v[p];
@@ -2026,7 +2065,7 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         out.symbolic = true;
         out.assumed = assumed;
         out.var = name_of(w, w.tracked[p]);
-        out.search = searched_call(s.value);
+        out.search = search;
         return true;
     }
     // An integer counted down to zero, or divided down.
