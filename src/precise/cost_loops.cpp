@@ -187,6 +187,10 @@ bool exit_counts(const VarnelNode *loop, const char *var, int sign, const Varnel
     return false;
 }
 
+// How many enclosing loops a counter's writes are read over: each level
+// reads the whole of that loop, and deeper charges are rare.
+constexpr int kClimb = 8;
+
 // The way a loop moves var on its passes (+1 up, -1 down), when that is
 // the only way and its setup does not set var (a loop that starts over
 // each time it is entered counts nothing once); 0 otherwise.
@@ -217,7 +221,8 @@ LoopFrame *amortised_by_steps(const Evaluation &ev, LoopFrame *parent, const Var
     int sign = own_sign(loop, counter, constants);
     if (sign == 0) return nullptr;
     LoopFrame *charged = nullptr;
-    for (LoopFrame *f = parent; f != nullptr; f = f->parent) {
+    int levels = 0;
+    for (LoopFrame *f = parent; f != nullptr && levels < kClimb; f = f->parent, levels++) {
         if (steps_in_run(f->node, counter, nullptr, constants).sign() != sign ||
             !exit_counts(loop, counter, sign, f->node, constants)) {
             break;
@@ -253,8 +258,10 @@ LoopFrame *amortised_by_cursor(Evaluation &ev, LoopFrame *parent, const VarnelNo
     int sign = own_sign(loop, cursor, constants);
     if (array == nullptr || sign == 0) return nullptr;
     LoopFrame *charged = nullptr;
-    for (LoopFrame *f = parent; f != nullptr && steps_in_run(f->node, cursor, nullptr, constants).sign() == sign;
-         f = f->parent) {
+    int levels = 0;
+    for (LoopFrame *f = parent;
+         f != nullptr && levels < kClimb && steps_in_run(f->node, cursor, nullptr, constants).sign() == sign;
+         f = f->parent, levels++) {
         charged = f;
     }
     if (charged == nullptr) return nullptr;
