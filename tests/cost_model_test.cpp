@@ -303,6 +303,45 @@ const CostCase kLoops[] = {
      COMPLEXITY_UNKNOWN, "unknown", "",
      "do-while x == 5 (Unknown) -> Unknown",
      COMPLEXITY_O_1},
+    // The width of an element (it steps the pointer and multiplies a count)
+    // is no size: copying one element, or n of them, is not n times width.
+    {"void f(char *b, char *t, unsigned long n, unsigned long size) { while (n > 0) { memcpy(t, b, size); "
+     "b += size; t += size; n--; } memcpy(t, b, n * size); }",
+     COMPLEXITY_O_N, "n", "",
+     "while n > 0 (O(n)) -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
+    {"struct par { unsigned long s; char *t; };\nvoid f(const struct par *p, char *b, unsigned long n) { "
+     "unsigned long s = p->s; char *tmp = p->t; while (n > 0) { unsigned long *w = (unsigned long *) tmp; "
+     "tmp += s; while (w < (unsigned long *) tmp) *w++ = 0; b += s; n--; } memcpy(tmp, b, n * p->s); }",
+     COMPLEXITY_O_N, "n", "",
+     "while n > 0 (O(n)) -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
+    // Not a width without a product: the length of what is copied.
+    {"void f(char *d, const char *s, unsigned long len) { memcpy(d, s, len); d += len; *d = 0; }",
+     COMPLEXITY_O_N, "len", "",
+     "Call to 'memcpy' costs O(len) -> O(n)",
+     COMPLEXITY_O_N},
+    // A pointer moved by a constant before the loop: that many steps.
+    {"void f(char *p) { char *q = p; p += 8; while (q < p) *q++ = 0; }",
+     COMPLEXITY_O_1, "1", "",
+     "while q < p (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
+    // Growth by a factor past a fixed limit, digits added on the way.
+    {"int f(unsigned num, const char *q) { while (num < 32) { num <<= 3; num += (*q++) & 7; } return num; }",
+     COMPLEXITY_O_1, "1", "",
+     "while num < 32 (O(1)) -> O(1)",
+     COMPLEXITY_O_LOG_N},
+    // Nonzero while the value shifted is: a fraction each pass.
+    {"int f(unsigned long long size) { int i = 0; while (size >> 32) { size >>= 10; i++; } return i; }",
+     COMPLEXITY_O_LOG_N, "log size", "",
+     "while size >> 32 (O(log n)) -> O(log n)",
+     COMPLEXITY_O_LOG_N},
+    // At most three characters past where a fixed pointer points.
+    {"int isodigit(int c);\nint f(char **src) { char *q = *src; int n = 0; "
+     "while (isodigit(*q) && (q - *src < 3)) n += *q++; return n; }",
+     COMPLEXITY_O_1, "1", "",
+     "q - *src < 3 (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
 };
 // clang-format on
 

@@ -136,6 +136,17 @@ struct Function {
     uint32_t component_size = 1;
     bool on_stack;
     File *file;
+    // The widths of its elements, taken as constant: a variable (field
+    // null) or a field of one that both steps a pointer and multiplies a
+    // count (`p += size`, `n * size`), as untyped arrays of records do.
+    struct Width {
+        const char *root;
+        const char *field;
+    };
+    static constexpr size_t kWidths = 4;
+    Width widths[kWidths];
+    uint8_t width_count = 0;
+    bool widths_found = false;
 };
 
 struct Function;
@@ -382,6 +393,12 @@ bool op_is(const VarnelNode *node, const char *op);
 
 // Whether node is a unary operation with operator op.
 bool unary_is(const VarnelNode *node, const char *op);
+
+// Finds the widths of fn's elements (once).
+void find_widths(Function &fn);
+// Whether node (a variable or a field of one) is a width of fn's elements.
+bool is_width(const Function &fn, const VarnelNode *node);
+bool is_width_name(const Function &fn, const Function::Width &width);
 
 // Whether the identifier name appears anywhere in node.
 bool mentions(const VarnelNode *node, const char *name);

@@ -574,9 +574,19 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
         note_item_size(ev, node->binary.left->identifier.name, node->binary.right);
     } else if (is_identifier(node->binary.left) && !op_is(node, "=") &&
                (ev.frame == nullptr || !text_equals(ev.frame->var, node->binary.left->identifier.name))) {
-        // sum += x: no longer the value it started with.
+        // sum += x: no longer the value it started with. A pointer moved by
+        // p += k has k fewer elements ahead.
         const char *name = node->binary.left->identifier.name;
-        set_variable(ev, name, named_value(ev, name, false));
+        Value current = identifier_value(ev, name);
+        bool pointer = false;
+        for (uint8_t k = 0; current.valid() && k < current.hi.count; k++) {
+            pointer = pointer || ev.fn->atoms[current.hi.parts[k].atom].kind == AtomKind::size;
+        }
+        Value step =
+            pointer && (op_is(node, "+=") || op_is(node, "-=")) ? value_of(ev, node->binary.right) : Value::invalid();
+        set_variable(
+            ev, name,
+            step.valid() ? value_add(current, step, op_is(node, "+=") ? -1 : 1) : named_value(ev, name, pointer));
     }
 }
 
@@ -729,6 +739,7 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.constant_line = 0;
     ev.warning_count = 0;
     ev.names.fn = nullptr;
+    find_widths(fn);
     Cost body;
     eval_stmt(ev, fn.definition->function.body, body, 0);
     const RecursionInfo *info = fn.recursion;

@@ -383,6 +383,126 @@ void print_expr(const VarnelNode *node, char *out, size_t room, int depth) {
     }
 }
 
+namespace {
+
+// The variable or field of one that node is, casts aside; false for
+// anything else.
+bool width_shape(const VarnelNode *node, Function::Width &out) {
+    while (node != nullptr && node->type == NODE_CAST) node = node->pair.second;
+    if (node == nullptr) return false;
+    if (node->type == NODE_IDENTIFIER && node->identifier.name != nullptr) {
+        out = Function::Width{node->identifier.name, nullptr};
+        return true;
+    }
+    const VarnelNode *object = node->type == NODE_MEMBER_ACCESS ? node->member.object : nullptr;
+    if (object != nullptr && object->type == NODE_IDENTIFIER && object->identifier.name != nullptr &&
+        node->member.field != nullptr) {
+        out = Function::Width{object->identifier.name, node->member.field};
+        return true;
+    }
+    return false;
+}
+
+bool same_width(const Function::Width &a, const Function::Width &b) {
+    return text_equals(a.root, b.root) && (a.field == nullptr) == (b.field == nullptr) &&
+           (a.field == nullptr || text_equals(a.field, b.field));
+}
+
+// What the body does with each variable and field that may be a width.
+class WidthSearch {
+  public:
+    void walk(const VarnelNode *node, int depth = 0) {
+        if (node == nullptr || depth > 400) return;
+        Function::Width w{};
+        if (node->type == NODE_ASSIGNMENT) {
+            const char *op = node->binary.op != nullptr ? node->binary.op : "";
+            if (width_shape(node->binary.left, w)) find(w).written = true;
+            const VarnelNode *step = nullptr;
+            if (std::strcmp(op, "+=") == 0 || std::strcmp(op, "-=") == 0) step = node->binary.right;
+            const VarnelNode *rhs = node->binary.right;
+            if (std::strcmp(op, "=") == 0 && rhs != nullptr && (op_is(rhs, "+") || op_is(rhs, "-")) &&
+                root_name(node->binary.left) != nullptr &&
+                text_equals(root_name(rhs->binary.left), root_name(node->binary.left))) {
+                step = rhs->binary.right;
+            }
+            if (width_shape(step, w) && !text_equals(w.root, root_name(node->binary.left))) find(w).stride = true;
+        } else if ((unary_is(node, "++") || unary_is(node, "--") || unary_is(node, "&")) &&
+                   width_shape(node->unary.operand, w)) {
+            find(w).written = true;
+        } else if (op_is(node, "*") && node->type == NODE_BINARY_OP) {
+            Function::Width a{}, b{};
+            double c = 0;
+            bool left = width_shape(node->binary.left, a), right = width_shape(node->binary.right, b);
+            bool left_varies = !literal_value(node->binary.left, &c) && node->binary.left->type != NODE_SIZEOF;
+            bool right_varies = !literal_value(node->binary.right, &c) && node->binary.right->type != NODE_SIZEOF;
+            if (left && right_varies && !(right && same_width(a, b))) find(a).factor = true;
+            if (right && left_varies && !(left && same_width(a, b))) find(b).factor = true;
+        } else if (node->type == NODE_VARIABLE_DECL && node->decl.name != nullptr && width_shape(node->decl.init, w) &&
+                   w.field != nullptr) {
+            size_t field = index_of(w);
+            size_t local = index_of(Function::Width{node->decl.name, nullptr});
+            found_[local].alias = static_cast<int>(field);
+            found_[field].alias = static_cast<int>(local);
+        }
+        for_each_child(node, [&](const VarnelNode *child) { walk(child, depth + 1); });
+    }
+
+    // The candidates that step a pointer and multiply a count, themselves
+    // or through the local that holds the field, and are never written.
+    void keep(Function &fn) const {
+        for (const Found &f : found_) {
+            const Found *alias = f.alias >= 0 ? &found_[static_cast<size_t>(f.alias)] : nullptr;
+            bool stride = f.stride || (alias != nullptr && alias->stride);
+            bool factor = f.factor || (alias != nullptr && alias->factor);
+            bool written = f.written || (alias != nullptr && alias->written);
+            if (stride && factor && !written && fn.width_count < Function::kWidths) {
+                fn.widths[fn.width_count++] = f.width;
+            }
+        }
+    }
+
+  private:
+    struct Found {
+        Function::Width width;
+        bool stride = false;
+        bool factor = false;
+        bool written = false;
+        int alias = -1;
+    };
+    std::vector<Found> found_;
+
+    size_t index_of(const Function::Width &w) {
+        for (size_t i = 0; i < found_.size(); i++) {
+            if (same_width(found_[i].width, w)) return i;
+        }
+        found_.push_back(Found{w});
+        return found_.size() - 1;
+    }
+    Found &find(const Function::Width &w) { return found_[index_of(w)]; }
+};
+
+}  // namespace
+
+void find_widths(Function &fn) {
+    if (fn.widths_found) return;
+    fn.widths_found = true;
+    WidthSearch search;
+    search.walk(fn.definition->function.body);
+    search.keep(fn);
+}
+
+bool is_width_name(const Function &fn, const Function::Width &w) {
+    for (uint8_t i = 0; i < fn.width_count; i++) {
+        if (same_width(fn.widths[i], w)) return true;
+    }
+    return false;
+}
+
+bool is_width(const Function &fn, const VarnelNode *node) {
+    Function::Width w{};
+    return fn.width_count > 0 && width_shape(node, w) && is_width_name(fn, w);
+}
+
 // The sign of each write of var in node: +1 for var++, ++var, var += c,
 // var = var + c (c a positive constant), -1 for the same downwards, 0 for
 // any other write (an assignment, a declaration, its address taken).
@@ -558,6 +678,7 @@ bool is_constant_name(Evaluation &ev, const char *name) {
 }  // namespace
 
 Value identifier_value(Evaluation &ev, const char *name) {
+    if (is_width_name(*ev.fn, Function::Width{name, nullptr})) return Value::of(Form::of_constant(1));
     if (Variable *v = find_variable(ev, name)) return v->value;
     if (const Parameter *p = parameter_named(*ev.fn, name)) return named_value(ev, p->name, p->pointer);
     if (is_constant_name(ev, name)) return Value::of(Form::of_constant(1));
@@ -584,6 +705,7 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
             }
             return Value::invalid();
         case NODE_MEMBER_ACCESS: {
+            if (is_width(*ev.fn, node)) return Value::of(Form::of_constant(1));
             // A field of a structure: its size stands for the structure's.
             const char *root = root_name(node);
             return root != nullptr ? named_value(ev, root, true) : Value::invalid();
@@ -616,6 +738,9 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
                 double k = 0;
                 if (right_constant) return value_scale(left, c);
                 if (literal_value(node->binary.left, &k)) return value_scale(right, k);
+                // A count times the width of an element: the count.
+                if (is_width(*ev.fn, node->binary.right)) return left;
+                if (is_width(*ev.fn, node->binary.left)) return right;
                 return Value::invalid();
             }
             if (std::strcmp(op, "/") == 0 && right_constant && std::fabs(c) > kEpsilon) return value_scale(left, 1 / c);

@@ -661,6 +661,13 @@ void eval_conditionally(Walk &w, Env &env, const VarnelNode *first, const Varnel
     env.keep_common(taken);
 }
 
+// Whether e is *p with neither p nor what it points at changed by the loop.
+bool fixed_pointee(const Walk &w, const VarnelNode *e) {
+    e = uncast(e);
+    std::string key;
+    return unary_is(e, "*") && path_key(e, key) && !w.is_assigned(key) && invariant_expression(w, e->unary.operand);
+}
+
 Sym eval_binary(Walk &w, Env &env, const VarnelNode *e, int depth) {
     std::string_view op = e->binary.op != nullptr ? e->binary.op : "";
     if (op == "&&" || op == "||") {
@@ -669,6 +676,15 @@ Sym eval_binary(Walk &w, Env &env, const VarnelNode *e, int depth) {
     }
     Sym left = eval(w, env, e->binary.left, depth + 1);
     Sym right = eval(w, env, e->binary.right, depth + 1);
+    if (op == "+" || op == "-") {
+        // q - *start: what a fixed pointer points at, not an element walked.
+        if (left.kind == Sym::Kind::element && fixed_pointee(w, e->binary.left)) {
+            left = invariant_value(w, e->binary.left);
+        }
+        if (right.kind == Sym::Kind::element && fixed_pointee(w, e->binary.right)) {
+            right = invariant_value(w, e->binary.right);
+        }
+    }
     double k = 0;
     bool right_constant = right.is_exact() && right.lo.is_constant();
     if (right_constant) k = right.lo.constant;
@@ -729,6 +745,13 @@ Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
         }
     } else {
         Sym old = read(w, env, e->binary.left);
+        // x += c & 7: the masked bits, whatever the element.
+        const VarnelNode *mask = uncast(e->binary.right);
+        double bits = 0;
+        if (right.kind == Sym::Kind::element && op_is(mask, "&") && mask->type == NODE_BINARY_OP &&
+            constant_value(mask->binary.right, &bits) && bits >= 0) {
+            right = Sym::between(Lin::of_constant(0), false, Lin::of_constant(bits), false);
+        }
         double k = right.is_exact() && right.lo.is_constant() ? right.lo.constant : -1;
         if (op == "+=") value = sym_add(old, right, 1);
         if (op == "-=") value = sym_add(old, right, -1);
@@ -1813,8 +1836,14 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         }
         // Growth by a factor: small at least doubles, big stays.
         bool doubled = small0.lo.count == 1 && small0.lo.constant == 0 && lin_same(big.hi, big0.hi) && [&] {
+            // small.lo - 2 small0.lo: a constant, or more of small itself
+            // (x = x * 8 + d with d >= 0), never less.
             Lin g = lin_combine(small.lo, small0.lo, -2);
-            return g.is_constant() && g.constant >= 0;
+            if (!g.valid || g.constant < 0) return false;
+            for (uint8_t i = 0; i < g.count; i++) {
+                if (g.parts[i].symbol != small0.lo.parts[0].symbol || g.parts[i].coef < 0) return false;
+            }
+            return true;
         }();
         ratio = ratio && doubled;
         if (p == Progress::none && !doubled) return false;
@@ -1955,6 +1984,12 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     // (*d++ = *s++): the value assigned is the one tested.
     if (e->type == NODE_ASSIGNMENT && op_is(e, "=") && !path_key(e->binary.left, key)) e = e->binary.right;
     e = uncast(e);
+    // x >> k, x / k: nonzero only while x is.
+    double divisor = 0;
+    while ((op_is(e, ">>") || op_is(e, "/")) && e->type == NODE_BINARY_OP &&
+           constant_value(e->binary.right, &divisor) && divisor >= 1) {
+        e = uncast(e->binary.left);
+    }
     std::string pointee;
     // *p followed as a variable of its own (p walks the links of a list).
     bool followed = unary_is(e, "*") && path_key(e, pointee) && w.tracked_index(pointee) >= 0;
