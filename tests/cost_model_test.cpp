@@ -342,6 +342,34 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_1, "1", "",
      "q - *src < 3 (O(1)) -> O(1)",
      COMPLEXITY_O_N},
+    // A circular list walked by container_of over the links, back to the
+    // first record.
+    {"struct link { struct link *next; };\nstruct item { int prio; struct link l; };\n"
+     "struct item *f(struct item *first, int prio) { struct item *it = first; "
+     "do { if (prio < it->prio) return it; it = container_of(it->l.next, struct item, l); } while (it != first); "
+     "return 0; }",
+     COMPLEXITY_O_N, "|first|", "",
+     "do-while it != first (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // glibc's own name for strnlen: each part once, the parts consecutive.
+    {"void f(char *argz, unsigned long len, int sep) { if (len > 0) while (1) { unsigned long part = "
+     "__strnlen(argz, len); argz += part; len -= part; if (len-- <= 1) break; *argz++ = sep; } }",
+     COMPLEXITY_O_N, "len + |argz|", "",
+     "while 1 (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // A table walked by pointer, each record's name compared once.
+    {"struct t { const char *name; int entry; };\nextern const struct t traps[];\n"
+     "int f(const char *s) { const struct t *p; for (p = traps; p < traps + NTRAPS; p++) "
+     "if (strcasecmp(p->name, s) == 0) return p->entry; return 0; }",
+     COMPLEXITY_O_N, "NTRAPS + |traps|", "",
+     "for p < traps + NTRAPS (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // An item's length with its terminator is the item's size.
+    {"void f(char **array, unsigned long n) { for (unsigned long i = 0; i < n; i++) { "
+     "unsigned long len = strlen(array[i]) + 1; char *q = malloc(len); memcpy(q, array[i], len); array[i] = q; } }",
+     COMPLEXITY_O_N, "n + |array|", "",
+     "for i < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N_SQUARED},
 };
 // clang-format on
 

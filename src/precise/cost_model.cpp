@@ -140,7 +140,12 @@ const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
 // The collection whose item's size value is (a linear library call on an
 // item the innermost loop visits: `strlen(argv[i])`); null for others.
 const char *item_size_of(const Evaluation &ev, const VarnelNode *value) {
-    while (value != nullptr && value->type == NODE_CAST) value = value->pair.second;
+    double more = 0;
+    // strlen(argv[i]) + 1: the item with its terminator.
+    while (value != nullptr && (value->type == NODE_CAST || (value->type == NODE_BINARY_OP && op_is(value, "+") &&
+                                                             literal_value(value->binary.right, &more)))) {
+        value = value->type == NODE_CAST ? value->pair.second : value->binary.left;
+    }
     if (value == nullptr || value->type != NODE_CALL) return nullptr;
     const c_library::LibraryCall *lib = c_library::find_call_cost(value->call.name);
     if (lib == nullptr || lib->cost != c_library::CallCost::linear || lib->first < 0 ||
@@ -288,7 +293,8 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
     const char *collection = item_of_loop(ev, call->call.args.items[lib.first]);
     // A comparison of two strings stops at the end of the shorter: an item
     // on either side bounds it.
-    if (collection == nullptr && call->call.args.count > 1 && text_equals(call->call.name, "strcmp")) {
+    std::string_view name = c_library::plain_name(call->call.name != nullptr ? call->call.name : "");
+    if (collection == nullptr && call->call.args.count > 1 && (name == "strcmp" || name == "strcasecmp")) {
         collection = item_of_loop(ev, call->call.args.items[1 - lib.first]);
     }
     if (collection == nullptr) {

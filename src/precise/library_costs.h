@@ -48,24 +48,31 @@ inline constexpr LibraryCall kCallCosts[] = {
     {"isupper", CallCost::constant, 0, 0},    {"labs", CallCost::constant, 0, 0},
     {"malloc", CallCost::constant, 0, 0},     {"memchr", CallCost::linear, 2, 0},
     {"memcmp", CallCost::linear, 2, 0},       {"memcpy", CallCost::linear, 2, 0},
-    {"memmove", CallCost::linear, 2, 0},      {"memset", CallCost::linear, 2, 0},
-    {"pow", CallCost::constant, 0, 0},        {"printf", CallCost::constant, 0, 0},
-    {"putchar", CallCost::constant, 0, 0},    {"puts", CallCost::constant, 0, 0},
-    {"qsort", CallCost::n_log_n, 1, 0},       {"rand", CallCost::constant, 0, 0},
+    {"memmem", CallCost::product, 1, 3},      {"memmove", CallCost::linear, 2, 0},
+    {"mempcpy", CallCost::linear, 2, 0},      {"memrchr", CallCost::linear, 2, 0},
+    {"memset", CallCost::linear, 2, 0},       {"pow", CallCost::constant, 0, 0},
+    {"printf", CallCost::constant, 0, 0},     {"putchar", CallCost::constant, 0, 0},
+    {"puts", CallCost::constant, 0, 0},       {"qsort", CallCost::n_log_n, 1, 0},
+    {"rand", CallCost::constant, 0, 0},       {"rawmemchr", CallCost::linear, 0, 0},
     {"realloc", CallCost::constant, 0, 0},    {"scanf", CallCost::constant, 0, 0},
     {"snprintf", CallCost::constant, 0, 0},   {"sprintf", CallCost::constant, 0, 0},
     {"sqrt", CallCost::constant, 0, 0},       {"srand", CallCost::constant, 0, 0},
-    {"sscanf", CallCost::constant, 0, 0},     {"strcat", CallCost::linear_sum, 0, 1},
-    {"strchr", CallCost::linear, 0, 0},       {"strcmp", CallCost::linear, 0, 0},
+    {"sscanf", CallCost::constant, 0, 0},     {"stpcpy", CallCost::linear, 1, 0},
+    {"strcasecmp", CallCost::linear, 0, 0},   {"strcasestr", CallCost::product, 0, 1},
+    {"strcat", CallCost::linear_sum, 0, 1},   {"strchr", CallCost::linear, 0, 0},
+    {"strchrnul", CallCost::linear, 0, 0},    {"strcmp", CallCost::linear, 0, 0},
     {"strcpy", CallCost::linear, 1, 0},       {"strcspn", CallCost::linear, 0, 0},
-    {"strdup", CallCost::linear, 0, 0},       {"strlen", CallCost::linear, 0, 0},
-    {"strncat", CallCost::linear, 2, 0},      {"strncmp", CallCost::linear, 2, 0},
-    {"strncpy", CallCost::linear, 2, 0},      {"strndup", CallCost::linear, 1, 0},
+    {"strdup", CallCost::linear, 0, 0},       {"strlcat", CallCost::linear_sum, 0, 1},
+    {"strlcpy", CallCost::linear, 1, 0},      {"strlen", CallCost::linear, 0, 0},
+    {"strncasecmp", CallCost::linear, 2, 0},  {"strncat", CallCost::linear, 2, 0},
+    {"strncmp", CallCost::linear, 2, 0},      {"strncpy", CallCost::linear, 2, 0},
+    {"strndup", CallCost::linear, 1, 0},      {"strnlen", CallCost::linear, 0, 0},
     {"strpbrk", CallCost::linear, 0, 0},      {"strrchr", CallCost::linear, 0, 0},
-    {"strspn", CallCost::linear, 0, 0},       {"strstr", CallCost::product, 0, 1},
-    {"strtok", CallCost::linear, 0, 0},       {"strtol", CallCost::constant, 0, 0},
+    {"strsep", CallCost::linear, 0, 0},       {"strspn", CallCost::linear, 0, 0},
+    {"strstr", CallCost::product, 0, 1},      {"strtok", CallCost::linear, 0, 0},
+    {"strtok_r", CallCost::linear, 0, 0},     {"strtol", CallCost::constant, 0, 0},
     {"time", CallCost::constant, 0, 0},       {"tolower", CallCost::constant, 0, 0},
-    {"toupper", CallCost::constant, 0, 0},
+    {"toupper", CallCost::constant, 0, 0},    {"wcslen", CallCost::linear, 0, 0},
 };
 
 static_assert(
@@ -77,8 +84,17 @@ static_assert(
     }(),
     "the call costs are sorted by name");
 
-// The cost of a library function; null for other names.
+// The library's own name for an alias: __builtin_strlen and glibc's
+// internal __strnlen are strlen and strnlen.
+constexpr std::string_view plain_name(std::string_view name) {
+    if (name.starts_with("__builtin_")) return name.substr(10);
+    if (name.starts_with("__") && name.size() > 2 && name[2] != '_') return name.substr(2);
+    return name;
+}
+
+// The cost of a library function (or of its alias); null for other names.
 inline const LibraryCall *find_call_cost(std::string_view name) {
+    name = plain_name(name);
     size_t low = 0;
     size_t high = std::size(kCallCosts);
     while (low < high) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "precise/library_costs.h"
 #include "syntax/node_table.h"
 #include "util/growth.h"
 
@@ -330,7 +331,7 @@ bool exit_like(const VarnelNode *call) {
 bool searches_forward(const char *name) {
     constexpr std::string_view kSearches[] = {"strchr",    "strrchr", "memchr", "memrchr",    "rawmemchr",
                                               "strchrnul", "strpbrk", "strstr", "strcasestr", "memmem"};
-    return name != nullptr && in_table(kSearches, name);
+    return name != nullptr && in_table(kSearches, c_library::plain_name(name));
 }
 
 // Library calls that take the next part of the input.
@@ -338,13 +339,13 @@ bool reads_input(const char *name) {
     constexpr std::string_view kReads[] = {"getchar", "fgets",     "scanf",    "fscanf", "getc",   "fgetc",
                                            "fread",   "getline",   "getdelim", "read",   "gets",   "va_arg",
                                            "readdir", "readdir64", "getwc",    "fgetwc", "fgetws", "getwchar"};
-    return in_table(kReads, name);
+    return name != nullptr && in_table(kReads, c_library::plain_name(name));
 }
 
 // Library calls that return a count not below zero.
 bool counts(const char *name) {
     constexpr std::string_view kCounts[] = {"strlen", "strnlen", "strspn", "strcspn", "wcslen"};
-    return name != nullptr && in_table(kCounts, name);
+    return name != nullptr && in_table(kCounts, c_library::plain_name(name));
 }
 
 struct Walk {
@@ -778,6 +779,13 @@ Sym eval_assignment(Walk &w, Env &env, const VarnelNode *e, int depth) {
 
 Sym eval_call(Walk &w, Env &env, const VarnelNode *e, int depth) {
     Sym first = Sym::unknown();
+    // container_of(p->link.next, type, link): the record around the link,
+    // the next item of the list as far as a walk is concerned.
+    constexpr std::string_view kRecordOf[] = {"container_of", "list_entry",     "hlist_entry",
+                                              "rb_entry",     "list_entry_rcu", "llist_entry"};
+    if (e->call.name != nullptr && in_table(kRecordOf, e->call.name) && e->call.args.count >= 1) {
+        return eval(w, env, e->call.args.items[0], depth + 1);
+    }
     // Each call reads the next item of the input (or of the arguments).
     if (e->call.name != nullptr && reads_input(e->call.name)) {
         for (size_t i = 0; i < e->call.args.count; i++) eval(w, env, e->call.args.items[i], depth + 1);
@@ -1798,6 +1806,16 @@ bool element_compare(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
 // The bound of small < big over all paths back to the head.
 bool chase_until(Walk &w, const Stay &s, const Envs &back, Candidate &out);
 
+// Whether node reads through the pointer var (var->field, *var).
+bool dereferences(const VarnelNode *node, const char *var, int depth = 0) {
+    if (node == nullptr || var == nullptr || depth > 400) return false;
+    if (node->type == NODE_MEMBER_ACCESS && !node->member.dot && is_identifier(node->member.object, var)) return true;
+    if (unary_is(node, "*") && is_identifier(node->unary.operand, var)) return true;
+    bool found = false;
+    for_each_child(node, [&](const VarnelNode *child) { found = found || dereferences(child, var, depth + 1); });
+    return found;
+}
+
 bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     if (element_compare(w, s, back, out)) return true;
     if (s.equal) return false;
@@ -1907,6 +1925,16 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         out.var = name_of(w, w.tracked[static_cast<size_t>(moving)]);
         if (small_value.valid() && big_value.valid() && moving == single(small0) && !root && !pointers) {
             out.var_value = Value{small_value.lo, big_value.hi};
+        }
+        // p < table + n, p++: each pass visits the next record of the
+        // table p started at.
+        // p = table; p < table + n; p++ with p->name read: each pass visits
+        // the next record of the table.
+        const Form &from = small_value.lo;
+        if (!log && moving == single(small0) && small_value.valid() && big_value.valid() && from.count == 1 &&
+            from.parts[0].coef == 1 && big_value.hi.coef(from.parts[0].atom) == 1 &&
+            dereferences(loop_body(w.loop), out.var)) {
+            out.items = w.ev.fn->atoms[from.parts[0].atom].name;
         }
     }
     return true;

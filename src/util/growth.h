@@ -82,15 +82,19 @@ T *create_named(const char *name) {
     return record;
 }
 
-// Whether name (which may be null) is one of the table's entries.
+// Whether name is one of the table's entries.
 template <typename Table>
-bool in_table(const Table &table, const char *name) {
-    if (name == nullptr) return false;
-    std::string_view wanted(name);
+bool in_table(const Table &table, std::string_view name) {
     for (std::string_view entry : table) {
-        if (entry == wanted) return true;
+        if (entry == name) return true;
     }
     return false;
+}
+
+// The same for a name that may be null.
+template <typename Table>
+bool in_table(const Table &table, const char *name) {
+    return name != nullptr && in_table(table, std::string_view(name));
 }
 
 inline bool text_equals(const char *a, const char *b) {
