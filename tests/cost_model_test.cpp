@@ -364,6 +364,18 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N, "NTRAPS + |traps|", "",
      "for p < traps + NTRAPS (O(n)) -> O(n)",
      COMPLEXITY_O_N},
+    // Each entry of an array of strings compared once, by a bounded compare.
+    {"extern char **environ;\nchar *f(const char *name, unsigned long len) { char **ep; "
+     "for (ep = environ; *ep != 0; ++ep) if (!strncmp(*ep + 2, name, len)) return *ep; return 0; }",
+     COMPLEXITY_O_N, "environ + |environ|", "",
+     "for *ep != 0 (O(n)) -> O(n)",
+     COMPLEXITY_O_1},
+    // A cursor into one text is no item: a compare at every position.
+    {"char *f(char *s, unsigned long n, const char *w, unsigned long m) { for (char *p = s; p < s + n; p++) "
+     "if (*p == *w && !strncmp(p, w, m)) return p; return 0; }",
+     COMPLEXITY_O_N_SQUARED, "n*m", "",
+     "loop at line 1 calls strncmp (O(m)) n times -> O(n^2)",
+     COMPLEXITY_O_N},
     // An item's length with its terminator is the item's size.
     {"void f(char **array, unsigned long n) { for (unsigned long i = 0; i < n; i++) { "
      "unsigned long len = strlen(array[i]) + 1; char *q = malloc(len); memcpy(q, array[i], len); array[i] = q; } }",

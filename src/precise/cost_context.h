@@ -234,6 +234,9 @@ struct LoopFrame {
     const char *var;
     // The collection whose items var visits, one a pass; null for others.
     const char *items;
+    // The table of records (or of strings) whose next one var points at on
+    // each pass: var->name and *var are its items, var itself is not.
+    const char *walked;
     // The search call whose scans, pass after pass, do not overlap.
     const VarnelNode *search;
     Bound iterations;

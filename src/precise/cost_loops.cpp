@@ -378,6 +378,7 @@ struct LoopMarks {
     frame->node = loop;
     frame->var = shape.var;
     frame->items = shape.items;
+    frame->walked = shape.walked;
     frame->search = shape.search;
     frame->iterations = shape.iterations;
     frame->constant_count = shape.constant_count;

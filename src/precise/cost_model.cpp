@@ -112,16 +112,26 @@ Bound substitute(Evaluation &ev, const Function &callee, const VarnelNode *call)
 // walks to, the argument just read); null for others.
 const char *item_of_loop(const Evaluation &ev, const VarnelNode *arg) {
     if (ev.frame == nullptr || ev.frame->var == nullptr) return nullptr;
+    double past = 0;
+    // Whether arg reads through the cursor (p->name, *p): an item of the
+    // table p walks, where p itself may be a position in one text.
+    bool through = false;
     for (const VarnelNode *n = arg; n != nullptr;) {
         if (n->type == NODE_CAST) {
             n = n->pair.second;
+        } else if (n->type == NODE_BINARY_OP && op_is(n, "+") && literal_value(n->binary.right, &past)) {
+            n = n->binary.left;  // *ep + 2: a little into the item
+        } else if (unary_is(n, "*")) {
+            n = n->unary.operand;
+            through = true;
         } else if (n->type == NODE_MEMBER_ACCESS) {
+            through = through || !n->member.dot;
             n = n->member.object;
         } else if (n->type == NODE_SUBSCRIPT) {
             if (is_identifier(n->subscript.index, ev.frame->var)) return root_name(n->subscript.array);
             return nullptr;
         } else if (is_identifier(n, ev.frame->var)) {
-            return ev.frame->items;
+            return ev.frame->items != nullptr || !through ? ev.frame->items : ev.frame->walked;
         } else if (n->type == NODE_IDENTIFIER) {
             // A variable that holds the size of this pass's item.
             for (size_t i = ev.env_count; i-- > 0;) {
@@ -294,8 +304,9 @@ bool charged_to_loop(Evaluation &ev, const c_library::LibraryCall &lib, const Va
     // A comparison of two strings stops at the end of the shorter: an item
     // on either side bounds it.
     std::string_view name = c_library::plain_name(call->call.name != nullptr ? call->call.name : "");
-    if (collection == nullptr && call->call.args.count > 1 && (name == "strcmp" || name == "strcasecmp")) {
-        collection = item_of_loop(ev, call->call.args.items[1 - lib.first]);
+    constexpr std::string_view kCompares[] = {"strcmp", "strcasecmp", "strncmp", "strncasecmp"};
+    for (size_t side = 0; side < 2 && collection == nullptr && call->call.args.count > 1; side++) {
+        if (in_table(kCompares, name)) collection = item_of_loop(ev, call->call.args.items[side]);
     }
     if (collection == nullptr) {
         const VarnelNode *arg = call->call.args.items[lib.first];

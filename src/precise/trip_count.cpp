@@ -1614,6 +1614,7 @@ struct Candidate {
     const char *var = nullptr;
     Value var_value = Value::invalid();
     const char *items = nullptr;
+    const char *walked = nullptr;
     const VarnelNode *search = nullptr;
 };
 
@@ -1756,10 +1757,12 @@ bool element_walk(Walk &w, const Stay &s, const VarnelNode *value, bool fails_at
         if (!c.is_range() || c.lo_open) return false;
         if (shrinks(lin_scale(head, -1), lin_scale(c.lo, -1), false, &assumed) != Progress::linear) return false;
     }
-    out.bound = size_bound(w.ev, walked_size(w.ev, text).hi);
+    Value walked = walked_size(w.ev, text);
+    out.bound = size_bound(w.ev, walked.hi);
     out.symbolic = true;
     out.assumed = assumed;
     out.var = name_of(w, w.tracked[static_cast<size_t>(cursor)]);
+    out.walked = walked.hi.count > 0 ? w.ev.fn->atoms[walked.hi.parts[0].atom].name : text;
     return true;
 }
 
@@ -1934,7 +1937,7 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
         if (!log && moving == single(small0) && small_value.valid() && big_value.valid() && from.count == 1 &&
             from.parts[0].coef == 1 && big_value.hi.coef(from.parts[0].atom) == 1 &&
             dereferences(loop_body(w.loop), out.var)) {
-            out.items = w.ev.fn->atoms[from.parts[0].atom].name;
+            out.walked = w.ev.fn->atoms[from.parts[0].atom].name;
         }
     }
     return true;
@@ -2362,6 +2365,7 @@ LoopShape trip_count(Evaluation &ev, const VarnelNode *loop) {
         shape.var = best.var;
         shape.var_value = best.var_value;
         shape.items = best.items;
+        shape.walked = best.walked;
         shape.search = best.search;
         return shape;
     }

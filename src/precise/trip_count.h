@@ -33,6 +33,8 @@ struct LoopShape {
     // Each pass visits a new item of this collection (a list var walks, the
     // input var is read from): what the items' sizes add up to.
     const char *items = nullptr;
+    // The table whose next record (or string) var points at on each pass.
+    const char *walked = nullptr;
     // The search whose result each pass moves past (strchr in
     // `while ((q = strchr(p, c))) p = q + 1;`): its scans do not overlap,
     // so together they cost what the cursor walks, once.
