@@ -376,6 +376,29 @@ const CostCase kLoops[] = {
      COMPLEXITY_O_N_SQUARED, "n*m", "",
      "loop at line 1 calls strncmp (O(m)) n times -> O(n^2)",
      COMPLEXITY_O_N},
+    // A value set in one branch only: the other keeps the old one.
+    {"void f(char *b, int n, int x) { if (x) n = 16; for (int j = 0; j < n; j++) b[j] = 0; }",
+     COMPLEXITY_O_N, "n", "",
+     "for j < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    {"void f(char *b, int n) { if (n < 64) n = 16; else b[0] = 1; for (int j = 0; j < n; j++) b[j] = 0; }",
+     COMPLEXITY_O_N, "n", "",
+     "for j < n (O(n)) -> O(n)",
+     COMPLEXITY_O_N},
+    // What a condition says of a value on each path: clamped, checked and
+    // left, one of two sizes.
+    {"void f(char *b, unsigned long len) { if (len > 16) len = 16; for (unsigned long j = 0; j < len; j++) b[j] = 0; }",
+     COMPLEXITY_O_1, "1", "",
+     "for j < len (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
+    {"void f(char *b, int n) { if (n < 0 || n > 64) return; for (int j = 0; j < n; j++) b[j] = 0; }",
+     COMPLEXITY_O_1, "1", "",
+     "for j < n (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
+    {"void f(char *b, int rows) { if (rows != 16 && rows != 32) rows = 16; for (int j = 0; j < rows; j++) b[j] = 0; }",
+     COMPLEXITY_O_1, "1", "",
+     "for j < rows (O(1)) -> O(1)",
+     COMPLEXITY_O_N},
     // An item's length with its terminator is the item's size.
     {"void f(char **array, unsigned long n) { for (unsigned long i = 0; i < n; i++) { "
      "unsigned long len = strlen(array[i]) + 1; char *q = malloc(len); memcpy(q, array[i], len); array[i] = q; } }",

@@ -300,6 +300,20 @@ struct Evaluation {
     // they belong to: calls in one loop share them.
     const VarnelNode *multiplier_loop;
     const Bound *multiplier;
+    // The variables the branches of the ifs being evaluated have changed,
+    // with their values before the if and after its first branch: a run of
+    // entries per if, the innermost last, from change_base on (kNoBranch
+    // outside every if). In the file's arena.
+    struct Change {
+        const char *name;
+        Value before;
+        Value first;
+    };
+    static constexpr size_t kNoBranch = SIZE_MAX;
+    Change *changes;
+    size_t change_count;
+    size_t change_capacity;
+    size_t change_base;
 };
 
 struct File {
@@ -396,6 +410,24 @@ bool op_is(const VarnelNode *node, const char *op);
 
 // Whether node is a unary operation with operator op.
 bool unary_is(const VarnelNode *node, const char *op);
+
+// Notes, inside an if, that name is about to change.
+void note_change(Evaluation &ev, const char *name);
+// Values along the branches of an if: each branch starts from the values
+// before it, narrowed by the condition (`if (n > 64) return;` leaves n at
+// most 64), and after it a variable holds what either branch left (only
+// the other's when one leaves: returns, breaks, continues or jumps).
+// open_branches starts the first branch and returns what close_branches
+// needs; next_branch starts the second.
+struct BranchMark {
+    size_t base;
+    size_t outer;
+};
+BranchMark open_branches(Evaluation &ev, const VarnelNode *condition);
+void next_branch(Evaluation &ev, BranchMark mark, const VarnelNode *condition);
+void close_branches(Evaluation &ev, BranchMark mark, bool first_leaves, bool second_leaves);
+// The upper and lower ends of what either value may be.
+Value join_values(const Value &a, const Value &b);
 
 // Finds the widths of fn's elements (once).
 void find_widths(Function &fn);

@@ -314,6 +314,8 @@ void forget_written(Evaluation &ev, const VarnelNode *loop, LoopFrame &frame) {
         Variable *v = find_variable(ev, names[i]);
         if (v == nullptr) continue;
         if (!arena_append(ev.file->arena, frame.saved, frame.saved_count, frame.saved_room, *v, size_t{4})) return;
+        note_change(ev, names[i]);
+        v = find_variable(ev, names[i]);
         bool pointer = false;
         for (uint8_t k = 0; v->value.valid() && k < v->value.hi.count; k++) {
             pointer = pointer || ev.fn->atoms[v->value.hi.parts[k].atom].kind == AtomKind::size;

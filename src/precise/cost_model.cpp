@@ -569,14 +569,33 @@ void eval_branch(Evaluation &ev, const VarnelNode *branch, Cost &out, int depth)
     out.calls.add(once.calls);
 }
 
+// Whether a statement never goes on to the one after it: it returns, or
+// ends in a break, continue or goto.
+bool leaves(const VarnelNode *s, int depth = 0) {
+    if (s == nullptr || depth > 64) return false;
+    switch (s->type) {
+        case NODE_BREAK:
+        case NODE_CONTINUE:
+        case NODE_GOTO: return true;
+        case NODE_BLOCK:
+            return s->block.children.count > 0 &&
+                   leaves(s->block.children.items[s->block.children.count - 1], depth + 1);
+        case NODE_IF: return leaves(s->if_stmt.then_branch, depth + 1) && leaves(s->if_stmt.else_branch, depth + 1);
+        default: return returns(s, depth);
+    }
+}
+
 void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode *first, const VarnelNode *second,
                    Cost &out, int depth) {
     eval_expr(ev, condition, out, depth + 1);
     Cost a;
     Cost b;
     ev.guard++;
+    BranchMark mark = open_branches(ev, condition);
     eval_branch(ev, first, a, depth);
+    next_branch(ev, mark, condition);
     eval_branch(ev, second, b, depth);
+    close_branches(ev, mark, leaves(first), leaves(second));
     ev.guard--;
     add_exclusive(out, a, b);
 }
@@ -681,8 +700,11 @@ void eval_list(Evaluation &ev, const VarnelNodeList &list, size_t from, Cost &ou
             Cost then;
             Cost rest;
             ev.guard++;
+            BranchMark mark = open_branches(ev, s->if_stmt.condition);
             eval_branch(ev, s->if_stmt.then_branch, then, depth);
+            next_branch(ev, mark, s->if_stmt.condition);
             eval_list(ev, list, i + 1, rest, depth + 1);
+            close_branches(ev, mark, true, false);
             ev.guard--;
             add_exclusive(out, then, rest);
             return;
@@ -756,6 +778,8 @@ void evaluate(File &file, Function &fn, Evaluation &ev) {
     ev.constant_line = 0;
     ev.warning_count = 0;
     ev.names.fn = nullptr;
+    ev.change_count = 0;
+    ev.change_base = Evaluation::kNoBranch;
     find_widths(fn);
     Cost body;
     eval_stmt(ev, fn.definition->function.body, body, 0);

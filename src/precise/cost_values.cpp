@@ -631,8 +631,10 @@ Variable *find_variable(Evaluation &ev, const char *name) {
     return nullptr;
 }
 
-void set_variable(Evaluation &ev, const char *name, const Value &value) {
-    if (name == nullptr) return;
+namespace {
+
+// Sets a variable without noting the change for the ifs around.
+void write_variable(Evaluation &ev, const char *name, const Value &value) {
     Variable *at = find_variable(ev, name);
     if (at != nullptr) {
         at->value = value;
@@ -641,6 +643,26 @@ void set_variable(Evaluation &ev, const char *name, const Value &value) {
     } else if (!arena_append(ev.file->arena, ev.env, ev.env_count, ev.env_capacity, Variable{name, value}, 64)) {
         ev.file->failed = true;
     }
+}
+
+}  // namespace
+
+void note_change(Evaluation &ev, const char *name) {
+    if (ev.change_base == Evaluation::kNoBranch || name == nullptr) return;
+    for (size_t i = ev.change_base; i < ev.change_count; i++) {
+        if (text_equals(ev.changes[i].name, name)) return;
+    }
+    Value now = identifier_value(ev, name);
+    if (!arena_append(ev.file->arena, ev.changes, ev.change_count, ev.change_capacity,
+                      Evaluation::Change{name, now, now}, size_t{16})) {
+        ev.file->failed = true;
+    }
+}
+
+void set_variable(Evaluation &ev, const char *name, const Value &value) {
+    if (name == nullptr) return;
+    note_change(ev, name);
+    write_variable(ev, name, value);
 }
 
 const Parameter *parameter_named(const Function &fn, const char *name, size_t *index) {
@@ -804,6 +826,198 @@ Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth) {
     const char *root = root_name(node);
     if (root != nullptr) return size_bound(ev, named_value(ev, root, node->type != NODE_IDENTIFIER).hi);
     return size_bound(ev, named_value(ev, "n", false).hi);
+}
+
+// ---- Values along branches -------------------------------------------------
+
+namespace {
+
+bool points_into(const Evaluation &ev, const Form &form) {
+    for (uint8_t i = 0; form.valid && i < form.count; i++) {
+        if (ev.fn->atoms[form.parts[i].atom].kind == AtomKind::size) return true;
+    }
+    return false;
+}
+
+bool known_constant(const Value &v, double *c) {
+    if (!v.valid() || v.lo.count != 0 || v.hi.count != 0 || std::fabs(v.lo.constant - v.hi.constant) > kEpsilon) {
+        return false;
+    }
+    *c = v.lo.constant;
+    return true;
+}
+
+// What holds of an integer variable of value v where `v op c` does (c a
+// constant): v narrowed to the side of c.
+Value narrowed_by(Value v, std::string_view op, double c) {
+    if (op == "<") c -= 1, op = "<=";
+    if (op == ">") c += 1, op = ">=";
+    bool at_most = op == "<=" || op == "==";
+    bool at_least = op == ">=" || op == "==";
+    if (at_most && (v.hi.count > 0 || v.hi.constant > c)) v.hi = Form::of_constant(c);
+    // A lower end in sizes stays: it keeps the value's relation to them.
+    if (at_least && v.lo.count == 0 && v.lo.constant < c) v.lo = Form::of_constant(c);
+    return v;
+}
+
+std::string_view negated(std::string_view op) {
+    if (op == "<") return ">=";
+    if (op == "<=") return ">";
+    if (op == ">") return "<=";
+    if (op == ">=") return "<";
+    if (op == "==") return "!=";
+    if (op == "!=") return "==";
+    return "";
+}
+
+std::string_view mirrored(std::string_view op) {
+    if (op == "<") return ">";
+    if (op == "<=") return ">=";
+    if (op == ">") return "<";
+    if (op == ">=") return "<=";
+    return op;
+}
+
+// The value of name (now v) on the path where e has truth, as far as e's
+// comparisons with constants tell.
+Value narrowed(Evaluation &ev, const VarnelNode *e, bool truth, const char *name, const Value &v, int depth = 0) {
+    while (e != nullptr && e->type == NODE_CAST) e = e->pair.second;
+    if (e == nullptr || depth > 16) return v;
+    if (unary_is(e, "!")) return narrowed(ev, e->unary.operand, !truth, name, v, depth + 1);
+    if (e->type != NODE_BINARY_OP || e->binary.op == nullptr) return v;
+    std::string_view op = e->binary.op;
+    if (op == "&&" || op == "||") {
+        bool both = (op == "&&") == truth;
+        Value left = narrowed(ev, e->binary.left, truth, name, v, depth + 1);
+        if (both) return narrowed(ev, e->binary.right, truth, name, left, depth + 1);
+        // Either side may hold: what either leaves.
+        Value right = narrowed(ev, e->binary.right, truth, name, v, depth + 1);
+        Value joined = join_values(left, right);
+        return joined.valid() ? joined : v;
+    }
+    if (negated(op).empty()) return v;
+    if (!truth) op = negated(op);
+    double c = 0;
+    if (is_identifier(e->binary.left, name) && known_constant(value_of(ev, e->binary.right), &c)) {
+        return narrowed_by(v, op, c);
+    }
+    if (is_identifier(e->binary.right, name) && known_constant(value_of(ev, e->binary.left), &c)) {
+        return narrowed_by(v, mirrored(op), c);
+    }
+    return v;
+}
+
+// The integer variables e compares with constants.
+void compared(const VarnelNode *e, std::vector<const char *> &out, int depth = 0) {
+    while (e != nullptr && e->type == NODE_CAST) e = e->pair.second;
+    if (e == nullptr || depth > 16) return;
+    if (unary_is(e, "!")) return compared(e->unary.operand, out, depth + 1);
+    if (e->type != NODE_BINARY_OP) return;
+    if (op_is(e, "&&") || op_is(e, "||")) {
+        compared(e->binary.left, out, depth + 1);
+        compared(e->binary.right, out, depth + 1);
+        return;
+    }
+    for (const VarnelNode *side : {e->binary.left, e->binary.right}) {
+        if (!is_identifier(side)) continue;
+        bool seen = false;
+        for (const char *name : out) seen = seen || text_equals(name, side->identifier.name);
+        if (!seen) out.push_back(side->identifier.name);
+    }
+}
+
+// Narrows the integer variables a condition compares with constants, on
+// the path where it has truth.
+void refine(Evaluation &ev, const VarnelNode *e, bool truth) {
+    std::vector<const char *> names;
+    compared(e, names);
+    for (const char *name : names) {
+        if (ev.frame != nullptr && text_equals(ev.frame->var, name)) continue;
+        Value v = identifier_value(ev, name);
+        if (!v.valid() || points_into(ev, v.hi)) continue;
+        Value n = narrowed(ev, e, truth, name, v);
+        if (!same_form(n.lo, v.lo) || !same_form(n.hi, v.hi) || n.lo.constant != v.lo.constant ||
+            n.hi.constant != v.hi.constant) {
+            set_variable(ev, name, n);
+        }
+    }
+}
+
+// An upper end of both forms: the larger constant over the same parts,
+// else (for sizes, which are not negative) the sum.
+Form upper_of(const Form &a, const Form &b) {
+    if (!a.valid || !b.valid) return Form::invalid();
+    if (same_form(a, b)) {
+        Form f = a;
+        f.constant = std::fmax(a.constant, b.constant);
+        return f;
+    }
+    if (a.count == 0 || b.count == 0) {
+        Form f = a.count == 0 ? b : a;
+        f.constant += std::fmax(0.0, a.count == 0 ? a.constant : b.constant);
+        return f;
+    }
+    return combine(a, b, 1);
+}
+
+Form lower_of(const Form &a, const Form &b) {
+    if (!a.valid || !b.valid) return Form::invalid();
+    if (same_form(a, b)) {
+        Form f = a;
+        f.constant = std::fmin(a.constant, b.constant);
+        return f;
+    }
+    if (a.count == 0 && b.count == 0) return Form::of_constant(std::fmin(a.constant, b.constant));
+    return Form::of_constant(0);
+}
+
+}  // namespace
+
+Value join_values(const Value &a, const Value &b) {
+    if (!a.valid() || !b.valid()) return Value::invalid();
+    Value out{lower_of(a.lo, b.lo), upper_of(a.hi, b.hi)};
+    return out.valid() ? out : Value::invalid();
+}
+
+BranchMark open_branches(Evaluation &ev, const VarnelNode *condition) {
+    BranchMark mark{ev.change_count, ev.change_base};
+    ev.change_base = mark.base;
+    refine(ev, condition, true);
+    return mark;
+}
+
+void next_branch(Evaluation &ev, BranchMark mark, const VarnelNode *condition) {
+    for (size_t i = mark.base; i < ev.change_count; i++) {
+        Evaluation::Change &c = ev.changes[i];
+        c.first = identifier_value(ev, c.name);
+        write_variable(ev, c.name, c.before);
+    }
+    refine(ev, condition, false);
+}
+
+void close_branches(Evaluation &ev, BranchMark mark, bool first_leaves, bool second_leaves) {
+    size_t kept = mark.base;
+    for (size_t i = mark.base; i < ev.change_count; i++) {
+        Evaluation::Change c = ev.changes[i];
+        Value second = identifier_value(ev, c.name);
+        Value after = first_leaves && !second_leaves   ? second
+                      : second_leaves && !first_leaves ? c.first
+                                                       : join_values(c.first, second);
+        if (!after.valid()) {
+            after = named_value(ev, c.name, points_into(ev, c.first.hi) || points_into(ev, second.hi));
+        }
+        write_variable(ev, c.name, after);
+        // The if changed it: so did the branch of the if around, if it had
+        // not noted that yet.
+        bool noted = false;
+        for (size_t j = mark.outer; mark.outer != Evaluation::kNoBranch && j < mark.base && !noted; j++) {
+            noted = text_equals(ev.changes[j].name, c.name);
+        }
+        if (mark.outer != Evaluation::kNoBranch && !noted)
+            ev.changes[kept++] = Evaluation::Change{c.name, c.before, c.before};
+    }
+    ev.change_count = kept;
+    ev.change_base = mark.outer;
 }
 
 }  // namespace varnel::cost
