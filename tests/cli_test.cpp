@@ -42,6 +42,8 @@ const std::string kUsage =
     "  --output, -o    FILE                 Output file path\n"
     "  --verbose, -v                        Show detailed explanations\n"
     "  --threshold     O(n)|O(n^2)|O(n^3)    Complexity threshold (default: O(n^2))\n"
+    "  --critical-threshold O(n^2)|O(n^3)|... Class from which a function is critical (default: O(n^3))\n"
+    "  --fail-on       critical|warning|never Functions that make the run exit 1 (default: critical)\n"
     "  --precise                            Precise mode: the whole file and derived bounds\n"
     "  --stdin-name    NAME                 Path shown for the source read from '-'\n"
     "  --recursive, -r                      Analyse folders with their subfolders\n"
@@ -67,9 +69,11 @@ const std::string kUsage =
     "\n"
     "\n"
     "Exit status:\n"
-    "  0  no critical function (with --fail-on-regression: nothing got worse)\n"
-    "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n"
-    "  2  a usage error: an unknown option, a bad or missing value\n"
+    "  0  no function at the --fail-on level (with --fail-on-regression: nothing got worse)\n"
+    "  1  a function at the --fail-on level (default: critical), an unreadable input, no C file found,\n"
+    "     a file not analysed whole, or a report not written\n"
+    "  2  a usage error: an unknown command or option, a bad or missing value, a baseline of the\n"
+    "     other mode\n"
     "\n"
     "Rule ids:\n" +
     // The rule catalogue, one line a rule.
@@ -120,7 +124,15 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", "--help"}, 0, kUsage, ""},
         {{"version", "ignored"}, 0, "Varnel v0.1.0\nC Code Complexity Analysis Engine\nBuilt: ", ""},
         {{"--version"}, 0, "Varnel v0.1.0\n", ""},
-        {{"frobnicate"}, 1, "", "Error: Unknown command 'frobnicate'\n" + kUsage},
+        {{"frobnicate"},
+         2,
+         "",
+         "Error: Unknown command 'frobnicate' (the commands: analyze, version)\nTry 'varnel --help'.\n"},
+        {{"analyse", "x.c"},
+         2,
+         "",
+         "Error: Unknown command 'analyse' (the commands: analyze, version); did you mean 'analyze'?\n"
+         "Try 'varnel --help'.\n"},
         {{"analyze"}, 1, "", "Error: Missing path argument\n" + kUsage},
         {{"analyze", "-v"}, 1, "", "Error: Missing path argument\n" + kUsage},
         {{"analyze", fx.linear}, 0, kEmptyReportStart, "", "[INFO    ]"},
@@ -184,6 +196,24 @@ TEST(CommandLine, ArgumentTable) {
          1,
          "",
          "Error: Cannot read '" + fx.dir.file("missing.c") + "': No such file or directory\n"},
+        // The gate's policy: which functions fail the run, and from which
+        // class a function is critical.
+        {{"analyze", fx.cubic, "--fail-on", "never"}, 0, kEmptyReportStart, "", "[CRITICAL]"},
+        {{"analyze", fx.quadratic, "--fail-on", "warning"}, 1, kEmptyReportStart, "", "[WARNING ]"},
+        {{"analyze", fx.linear, "--fail-on=warning"}, 0, kEmptyReportStart, "", "[INFO    ]"},
+        {{"analyze", fx.quadratic, "--critical-threshold", "O(n^2)"}, 1, kEmptyReportStart, "", "[CRITICAL]"},
+        {{"analyze", fx.cubic, "--critical-threshold", "O(2^n)"}, 0, kEmptyReportStart, "", "[WARNING ]"},
+        {{"analyze", fx.linear, "--fail-on", "always"},
+         2,
+         "",
+         "Error: Invalid value 'always' for '--fail-on': expected critical, warning or never\nTry 'varnel --help'.\n"},
+        // Short options with the value attached.
+        {{"analyze", fx.linear, "-j2", "-fjson"}, 0, "{\n  \"tool\": \"Varnel\",\n", ""},
+        {{"analyze", fx.linear, "-j0"},
+         2,
+         "",
+         "Error: Invalid value '0' for '-j': expected a number from 1 to 256\nTry 'varnel --help'.\n"},
+        {{"analyze", fx.linear, "-vx"}, 2, "", "Error: Unknown option '-vx'\nTry 'varnel --help'.\n"},
     };
     for (const CliCase &c : cases) {
         std::string shown;
@@ -243,6 +273,30 @@ TEST(CommandLine, AnalysesTrees) {
     RunResult missing = run_varnel({"analyze", "--files-from", dir.file("none.txt")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Error: Cannot read '" + dir.file("none.txt") + "': No such file or directory\n");
+    // A listed path that is gone: a warning, the rest analysed, status 1.
+    write_file(list, dir.file("src/gone.c") + "\n" + dir.file("src/main.c") + "\n");
+    RunResult gone = run_varnel({"analyze", "--files-from", list, "-f", "json"});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_EQ(gone.err, "Warning: Cannot read '" + dir.file("src/gone.c") + "': No such file or directory\n");
+    EXPECT_NE(gone.out.find("\"total_files\": 1,"), std::string::npos) << gone.out;
+    // Sources one level down: nothing found is said and fails the run; a
+    // folder with files and subfolders gets a note only.
+    RunResult above = run_varnel({"analyze", dir.path(), "-f", "json"});
+    EXPECT_EQ(above.status, 1);
+    EXPECT_EQ(above.err, "Warning: no .c or .h files in '" + dir.path() +
+                             "' (2 subfolders not entered; subfolders are read with -r)\n");
+    RunResult mixed = run_varnel({"analyze", dir.file("src"), dir.file("build/none"), "-f", "json"});
+    EXPECT_EQ(mixed.status, 1);
+    ASSERT_EQ(mkdir(dir.file("empty").c_str(), 0700), 0);
+    RunResult partly = run_varnel({"analyze", dir.file("src"), dir.file("empty"), "-f", "json"});
+    EXPECT_EQ(partly.status, 0) << partly.err;
+    EXPECT_EQ(partly.err, "Note: 1 subfolder of '" + dir.file("src") +
+                              "' not entered (subfolders are read with -r)\n"
+                              "Warning: no .c or .h files in '" +
+                              dir.file("empty") + "' (subfolders are read with -r)\n");
+    RunResult none = run_varnel({"analyze", "-r", dir.file("empty")});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, "Warning: no .c or .h files in '" + dir.file("empty") + "'\n");
 }
 
 // Several files at once give the report of one after the other: the same
@@ -428,6 +482,23 @@ TEST(CommandLine, BaselineRegressions) {
     RunResult lonely = run_varnel({"analyze", dir.file("base"), "--fail-on-regression"});
     EXPECT_EQ(lonely.status, 2);
     EXPECT_EQ(lonely.err, "Error: Option '--fail-on-regression' needs '--baseline'\nTry 'varnel --help'.\n");
+    // A baseline of the other mode is a usage error naming both.
+    RunResult other = run_varnel({"analyze", "-r", dir.file("head"), "--precise", "--baseline", base});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_EQ(other.err, "Error: The baseline '" + base +
+                             "' was made in default mode and this run is in precise mode: compare runs of one "
+                             "mode\nTry 'varnel --help'.\n");
+    std::string precise_base = dir.file("precise.json");
+    ASSERT_EQ(run_varnel({"analyze", "-r", dir.file("base"), "--precise", "-f", "json", "-o", precise_base, "--fail-on",
+                          "never"})
+                  .status,
+              0);
+    EXPECT_NE(read_file(precise_base).find("\"mode\": \"precise\",\n"), std::string::npos);
+    EXPECT_EQ(read_file(base).find("\"mode\""), std::string::npos);
+    RunResult precise_gate = run_varnel(
+        {"analyze", "-r", dir.file("base"), "--precise", "--baseline", precise_base, "--fail-on-regression"});
+    EXPECT_EQ(precise_gate.status, 0) << precise_gate.err;
+    EXPECT_EQ(run_varnel({"analyze", "-r", dir.file("base"), "--baseline", precise_base}).status, 2);
     write_file(dir.file("bad.json"), "{\"files\": [");
     RunResult bad = run_varnel({"analyze", dir.file("base"), "--baseline", dir.file("bad.json")});
     EXPECT_EQ(bad.status, 1);
@@ -526,9 +597,13 @@ TEST(CommandLine, BadInputs) {
         {dir.file("utf8.c"), 0, "\033[1mf\033[0m (L1-1)", ""},
         {dir.file("crlf.c"), 0, "\033[1mf\033[0m (L1-4) -> \033[32mO(n)", ""},
         {dir.file("error.c"), 0, "  Functions analyzed : 0\n", ""},
-        {odd, 0, "  Files analyzed     : 0\n", ""},
-        {odd + "/", 0, "  Files analyzed     : 0\n", ""},
-        {dir.path() + "/", 0, "  Files analyzed     : 6\n", ""},
+        // No file at all: said, and a failure.
+        {odd, 1, "  Files analyzed     : 0\n",
+         "Warning: no .c or .h files in '" + odd + "' (1 subfolder not entered; subfolders are read with -r)\n"},
+        {odd + "/", 1, "  Files analyzed     : 0\n",
+         "Warning: no .c or .h files in '" + odd + "/' (1 subfolder not entered; subfolders are read with -r)\n"},
+        {dir.path() + "/", 0, "  Files analyzed     : 6\n",
+         "Note: 1 subfolder of '" + dir.path() + "/' not entered (subfolders are read with -r)\n"},
         {fifo, 1, "", "Error: Cannot read '" + fifo + "': Invalid argument\n"},
         {long_path, 1, "", "Error: Cannot read '" + long_path + "': File name too long\n"},
     };
@@ -537,7 +612,7 @@ TEST(CommandLine, BadInputs) {
         EXPECT_EQ(r.status, c.status) << c.path.substr(0, 200);
         EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << c.path.substr(0, 200) << "\n" << r.out;
         EXPECT_EQ(r.err, c.err) << c.path.substr(0, 200);
-        if (c.status == 1) {
+        if (c.status == 1 && c.out_contains.empty()) {
             EXPECT_EQ(r.out, "");
         }
     }
@@ -784,8 +859,10 @@ TEST(CommandLine, ASmallStackGivesTheNestingError) {
         RunOptions small;
         small.stack_limit = kib << 10;
         RunResult r = run_varnel({"analyze", deep}, small);
-        EXPECT_EQ(r.status, 0) << kib;
+        // Not analysed whole: a failure, said on standard error too.
+        EXPECT_EQ(r.status, 1) << kib;
         EXPECT_NE(r.out.find("[ERROR] Nesting too deep at line 1"), std::string::npos) << kib;
+        EXPECT_EQ(r.err, "Warning: " + deep + ": Nesting too deep at line 1: inner constructs were not analysed\n");
     }
 }
 

@@ -176,7 +176,8 @@ bool same_file(const std::string &earlier, const std::string &rel) {
 
 }  // namespace
 
-bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, std::string &error) {
+bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, bool &precise,
+                   std::string &error) {
     Parser parser;
     parser.in = text;
     Json root;
@@ -189,6 +190,8 @@ bool read_baseline(const std::string &text, std::vector<BaselineFunction> &funct
         error = "not a Varnel JSON report (no \"files\" list)";
         return false;
     }
+    const Json *mode = root.member("mode");
+    precise = mode != nullptr && mode->kind == Json::string && mode->text == "precise";
     for (const Json &entry : files->items) {
         for (size_t f = 0; entry.kind == Json::object && f < entry.keys.size(); f++) {
             const Json *list = entry.items[f].member("functions");

@@ -21,7 +21,9 @@ struct BaselineFunction {
 
 // Reads the functions of a JSON report; false (with the reason in error)
 // when the text is not one.
-bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, std::string &error);
+// precise tells whether the report was made in precise mode.
+bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, bool &precise,
+                   std::string &error);
 
 // One regression: a class that got worse, a new function at or above the
 // threshold, or a function newly critical.

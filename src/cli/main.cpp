@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "cli/baseline.h"
+#include "cli/inputs.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "core/api.h"
@@ -73,9 +75,10 @@ Owned<Source, source_free> load_file(const char *path) {
     return loaded;
 }
 
-// A path the run can read: a readable regular file or directory. Writes the
-// error and returns false otherwise.
-bool check_path(const char *path) {
+// A path the run can read: a readable regular file or directory. Says why
+// (as an error, or for a path of a list as a warning) and returns false
+// otherwise.
+bool check_path(const char *path, const char *level = "Error") {
     struct stat status {};
     int error = 0;
     if (stat(path, &status) != 0) {
@@ -86,7 +89,7 @@ bool check_path(const char *path) {
         error = errno;
     }
     if (error == 0) return true;
-    std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(path).c_str(), std::strerror(error));
+    std::fprintf(stderr, "%s: Cannot read '%s': %s\n", level, shown(path).c_str(), std::strerror(error));
     return false;
 }
 
@@ -147,6 +150,18 @@ bool render(const ReportText &write, const Options &options) {
     return true;
 }
 
+int severity_count(const FileReport &file, Severity severity) {
+    int count = 0;
+    for (size_t i = 0; i < file.function_count; i++) count += file.functions[i]->severity == severity;
+    return count;
+}
+
+// Whether the functions of the run make it exit 1 (--fail-on).
+bool functions_fail(const Options &options, int critical, int warnings) {
+    if (options.fail_never) return false;
+    return critical > 0 || (options.fail_on == SEVERITY_WARNING && warnings > 0);
+}
+
 // Why a file was not analysed whole, as the user is told it.
 std::string failure_line(const FileReport &file) {
     return std::string(file.fatal ? "Error" : "Warning") + ": " + shown(file.failure) + "\n";
@@ -168,7 +183,9 @@ bool report_failures(const AnalysisReport *report) {
 // released: only the files being analysed are in memory.
 struct StreamedRun {
     ReportStream *stream;
+    varnel::cli::InputTally *tally;
     std::string failures;
+    int warnings = 0;
     bool write_error = false;
 
     // Takes each file report of the run.
@@ -178,6 +195,8 @@ struct StreamedRun {
         // No exception may cross the library's frames.
         try {
             if (file->failure != nullptr) run.failures += failure_line(*file);
+            run.tally->count(file->path);
+            run.warnings += severity_count(*file, SEVERITY_WARNING);
         } catch (const std::bad_alloc &) {
             run.write_error = true;
             return 0;
@@ -193,11 +212,12 @@ struct StreamedRun {
 // False when the format is only written whole, or when the temporary files
 // could not keep the parts (a full disk): nothing has been said or written
 // then, and exit is untouched.
-bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options, int &exit) {
+bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options,
+                  varnel::cli::InputTally &tally, int &exit) {
     FormatOptions format_options = format_options_of(options, config);
     Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
     if (!stream) return false;
-    StreamedRun run{stream.get(), {}, false};
+    StreamedRun run{stream.get(), &tally, {}, 0, false};
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs_each(inputs.data(), inputs.size(), &config, StreamedRun::take, &run));
     if (!report) {
@@ -210,8 +230,13 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
     bool written =
         render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
     if (written && stdout_failed()) written = false;
-    int critical = report_stream_totals(stream.get())->critical_count;
-    exit = (critical > 0 || !written || !run.failures.empty()) ? 1 : 0;
+    const ReportTotals *totals = report_stream_totals(stream.get());
+    tally.tell(options.recursive);
+    bool nothing = totals->file_count == 0;
+    exit =
+        (functions_fail(options, totals->critical_count, run.warnings) || !written || !run.failures.empty() || nothing)
+            ? 1
+            : 0;
     return true;
 }
 
@@ -238,6 +263,32 @@ bool read_path_list(const char *from, std::vector<std::string> &paths, bool &std
         start = end + 1;
     }
     return true;
+}
+
+// The command a mistyped one was most likely meant to be (at most two
+// edits away), or nothing.
+std::string nearest_command(std::string_view typed) {
+    constexpr std::string_view kCommands[] = {"analyze", "version"};
+    std::string best;
+    size_t best_distance = 3;
+    for (std::string_view command : kCommands) {
+        std::vector<size_t> row(command.size() + 1);
+        for (size_t j = 0; j <= command.size(); j++) row[j] = j;
+        for (size_t i = 1; i <= typed.size(); i++) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= command.size(); j++) {
+                size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (typed[i - 1] == command[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        if (row[command.size()] < best_distance) {
+            best_distance = row[command.size()];
+            best = command;
+        }
+    }
+    return best;
 }
 
 int run_analyze(int argc, char **argv, const char *program) {
@@ -277,6 +328,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     config->verbose = options.verbose;
     config->threshold = options.threshold;
     config->precise = options.precise;
+    if (options.critical_given) config->critical_threshold = options.critical_threshold;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
     config->recursive = options.recursive;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
@@ -294,6 +346,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     std::string stdin_text;
     bool stdin_read = false;
     std::vector<std::string> listed;
+    size_t given = options.paths.size();
     if (options.files_from != nullptr) {
         if (!read_path_list(options.files_from, listed, stdin_read)) return 1;
         for (const std::string &path : listed) options.paths.push_back(path.c_str());
@@ -303,15 +356,26 @@ int run_analyze(int argc, char **argv, const char *program) {
             return 1;
         }
     }
+    // A path of the command line that cannot be read stops the run; one of
+    // a list is a warning, and the rest is analysed.
     std::vector<VarnelInput> inputs;
-    for (const char *path : options.paths) {
+    varnel::cli::InputTally tally;
+    bool unreadable = false;
+    for (size_t i = 0; i < options.paths.size(); i++) {
+        const char *path = options.paths[i];
         if (std::strcmp(path, "-") == 0) {
             if (!stdin_read && !read_stdin(stdin_text)) return 1;
             stdin_read = true;
             inputs.push_back(VarnelInput{options.stdin_name, stdin_text.c_str()});
             continue;
         }
-        if (!check_path(path)) return 1;
+        if (!check_path(path, i < given ? "Error" : "Warning")) {
+            if (i < given) return 1;
+            unreadable = true;
+            continue;
+        }
+        struct stat status {};
+        if (stat(path, &status) == 0 && S_ISDIR(status.st_mode)) tally.add_folder(path);
         inputs.push_back(VarnelInput{path, nullptr});
     }
     std::vector<varnel::BaselineFunction> baseline;
@@ -319,10 +383,18 @@ int run_analyze(int argc, char **argv, const char *program) {
         Owned<Source, source_free> old = load_file(options.baseline);
         if (!old) return 1;
         std::string reason;
-        if (!varnel::read_baseline(old->text, baseline, reason)) {
+        bool precise_baseline = false;
+        if (!varnel::read_baseline(old->text, baseline, precise_baseline, reason)) {
             std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),
                          reason.c_str());
             return 1;
+        }
+        // Two modes rate the same code differently: comparing them would
+        // report differences of the modes as regressions.
+        if (precise_baseline != options.precise) {
+            return usage_error("The baseline '" + shown(options.baseline) + "' was made in " +
+                               (precise_baseline ? "precise" : "default") + " mode and this run is in " +
+                               (options.precise ? "precise" : "default") + " mode: compare runs of one mode");
         }
     }
     const ReportFormat *format = report_format_of(options.format);
@@ -341,21 +413,31 @@ int run_analyze(int argc, char **argv, const char *program) {
     // When the temporary files fail, the run is made again with the whole
     // report in memory.
     int exit = 0;
-    if (options.baseline == nullptr && run_streamed(inputs, *config, options, exit)) return exit;
+    if (options.baseline == nullptr && run_streamed(inputs, *config, options, tally, exit)) {
+        return unreadable ? 1 : exit;
+    }
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
     if (!report) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
     }
-    bool failed = report_failures(report.get());
+    bool failed = report_failures(report.get()) || unreadable;
+    int warnings = 0;
+    for (size_t f = 0; f < report->file_count; f++) {
+        tally.count(report->files[f]->path);
+        warnings += severity_count(*report->files[f], SEVERITY_WARNING);
+    }
     FormatOptions format_options = format_options_of(options, *config);
     const ReportFormat &chosen = format_of(options);
     bool written =
         render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     int critical = analysis_critical_functions(report.get());
-    if (options.baseline == nullptr) return (critical > 0 || !written || failed) ? 1 : 0;
+    tally.tell(options.recursive);
+    if (report->file_count == 0) failed = true;
+    bool functions = functions_fail(options, critical, warnings);
+    if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;
     // Against the baseline: what got worse, as compiler-style lines on
     // standard error.
     std::vector<std::string> roots;
@@ -369,7 +451,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     std::fprintf(stderr, "%zu regression%s against '%s'\n", regressions.size(), regressions.size() == 1 ? "" : "s",
                  shown(options.baseline).c_str());
     if (options.fail_on_regression) return (!regressions.empty() || !written || failed) ? 1 : 0;
-    return (critical > 0 || !written || failed) ? 1 : 0;
+    return (functions || !written || failed) ? 1 : 0;
 }
 
 }  // namespace
@@ -390,7 +472,6 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (command == "analyze") return run_analyze(argc, argv, program);
-    std::fprintf(stderr, "Error: Unknown command '%s'\n", shown(argv[1]).c_str());
-    print_usage(stderr, program);
-    return 1;
+    return usage_error("Unknown command '" + shown(argv[1]) + "' (the commands: analyze, version)" +
+                       (nearest_command(command).empty() ? "" : "; did you mean '" + nearest_command(command) + "'?"));
 }

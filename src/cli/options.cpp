@@ -40,6 +40,11 @@ struct Option {
 
 constexpr std::pair<std::string_view, ComplexityClass> kThresholds[] = {
     {"O(n)", COMPLEXITY_O_N}, {"O(n^2)", COMPLEXITY_O_N_SQUARED}, {"O(n^3)", COMPLEXITY_O_N_CUBED}};
+constexpr std::pair<std::string_view, ComplexityClass> kCriticalThresholds[] = {
+    {"O(n)", COMPLEXITY_O_N},           {"O(n log n)", COMPLEXITY_O_N_LOG_N}, {"O(n^2)", COMPLEXITY_O_N_SQUARED},
+    {"O(n^3)", COMPLEXITY_O_N_CUBED},   {"O(n^k)", COMPLEXITY_O_N_K},         {"O(2^n)", COMPLEXITY_O_2_N},
+    {"O(n!)", COMPLEXITY_O_N_FACTORIAL}};
+constexpr std::string_view kFailOn[] = {"critical", "warning", "never"};
 constexpr std::string_view kColourModes[] = {"auto", "always", "never"};
 constexpr std::pair<std::string_view, Severity> kSeverities[] = {
     {"info", SEVERITY_INFO}, {"warning", SEVERITY_WARNING}, {"critical", SEVERITY_CRITICAL}};
@@ -55,6 +60,14 @@ void format_names(std::vector<std::string> &names) {
 void threshold_names(std::vector<std::string> &names) {
     names_of(
         kThresholds, [](const auto &entry) { return entry.first; }, names);
+}
+void critical_names(std::vector<std::string> &names) {
+    names_of(
+        kCriticalThresholds, [](const auto &entry) { return entry.first; }, names);
+}
+void fail_on_names(std::vector<std::string> &names) {
+    names_of(
+        kFailOn, [](std::string_view name) { return name; }, names);
 }
 void colour_names(std::vector<std::string> &names) {
     names_of(
@@ -76,6 +89,18 @@ constexpr Option kOptions[] = {
      [](Options &o, const char *, size_t) { o.verbose = true; }},
     {"--threshold", "", Takes::choice, "O(n)|O(n^2)|O(n^3)    ", "Complexity threshold (default: O(n^2))",
      threshold_names, [](Options &o, const char *, size_t i) { o.threshold = kThresholds[i].second; }},
+    {"--critical-threshold", "", Takes::choice, "O(n^2)|O(n^3)|...",
+     "Class from which a function is critical (default: O(n^3))", critical_names,
+     [](Options &o, const char *, size_t i) {
+         o.critical_threshold = kCriticalThresholds[i].second;
+         o.critical_given = true;
+     }},
+    {"--fail-on", "", Takes::choice, "critical|warning|never", "Functions that make the run exit 1 (default: critical)",
+     fail_on_names,
+     [](Options &o, const char *, size_t i) {
+         o.fail_on = i == 1 ? SEVERITY_WARNING : SEVERITY_CRITICAL;
+         o.fail_never = i == 2;
+     }},
     {"--precise", "", Takes::nothing, "", "Precise mode: the whole file and derived bounds", nullptr,
      [](Options &o, const char *, size_t) { o.precise = true; }},
     {"--stdin-name", "", Takes::text, "NAME", "Path shown for the source read from '-'", nullptr,
@@ -192,6 +217,15 @@ int parse_options(int argc, char **argv, Options &options) {
             value = raw + equals + 1;
         }
         const Option *option = find_option(name);
+        // -j4, -ofile: a short option with its value attached.
+        if (option == nullptr && arg.size() > 2 && arg[1] != '-') {
+            const Option *shortened = find_option(arg.substr(0, 2));
+            if (shortened != nullptr && shortened->takes != Takes::nothing) {
+                option = shortened;
+                name = arg.substr(0, 2);
+                value = raw + 2;
+            }
+        }
         if (option == nullptr) return usage_error("Unknown option '" + shown(raw) + "'");
         if (option->takes == Takes::nothing) {
             if (value != nullptr) return usage_error("Option '" + std::string(name) + "' takes no value");
@@ -218,8 +252,10 @@ void print_usage(std::FILE *out, const char *program) {
         std::string names(option.name);
         if (!option.short_name.empty()) names += ", " + std::string(option.short_name);
         if (names.size() < 16) names.resize(16, ' ');
+        if (names.back() != ' ' && !option.value_help.empty()) names += ' ';
         std::string left = names + std::string(option.value_help);
         if (left.size() < 37) left.resize(37, ' ');
+        if (left.back() != ' ') left += ' ';
         std::fprintf(out, "  %s%s\n", left.c_str(), std::string(option.help).c_str());
     }
     std::fprintf(out,
@@ -227,10 +263,13 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "Formats:");
     for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
     std::fprintf(out, "\n\nExit status:\n");
-    std::fprintf(out, "  0  no critical function (with --fail-on-regression: nothing got worse)\n");
+    std::fprintf(out, "  0  no function at the --fail-on level (with --fail-on-regression: nothing got worse)\n");
     std::fprintf(out,
-                 "  1  a critical function, an unreadable input, a file not analysed whole, or a report not written\n");
-    std::fprintf(out, "  2  a usage error: an unknown option, a bad or missing value\n\n");
+                 "  1  a function at the --fail-on level (default: critical), an unreadable input, no C file found,\n"
+                 "     a file not analysed whole, or a report not written\n");
+    std::fprintf(out,
+                 "  2  a usage error: an unknown command or option, a bad or missing value, a baseline of the\n"
+                 "     other mode\n\n");
     std::fprintf(out, "Rule ids:\n");
     for (size_t i = 0; i < varnel_rule_count(); i++) {
         const RuleInfo *rule = varnel_rule_at(i);

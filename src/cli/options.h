@@ -34,6 +34,14 @@ struct Options {
     const char *files_from = nullptr;
     const char *baseline = nullptr;
     bool fail_on_regression = false;
+    // The functions that make the run exit 1: critical ones (the default),
+    // warnings and critical ones, or none.
+    Severity fail_on = SEVERITY_CRITICAL;
+    bool fail_never = false;
+    // The class from which a function is critical; the configuration's
+    // default until given.
+    ComplexityClass critical_threshold = COMPLEXITY_UNKNOWN;
+    bool critical_given = false;
     // Files analysed at once; 0 until given: the number of cores.
     int jobs = 0;
     std::vector<const char *> paths;

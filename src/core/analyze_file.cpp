@@ -65,7 +65,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         char message[128];
         std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",
                       status.too_deep_line);
-        file_report_add_error(file.get(), message);
+        fail_file(file.get(), message, false);
     }
     size_t lost = status.damaged_functions;
     const VarnelNodeList &children = root->block.children;

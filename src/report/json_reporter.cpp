@@ -78,10 +78,13 @@ void append_function(StringBuilder *sb, const FunctionReport *function) {
 }
 
 // The document up to the opening of its list of files.
-void append_summary(StringBuilder *sb, const AnalysisReport *report, const ReportTotals &totals) {
+// A precise run says so (a baseline knows its mode); the default one keeps
+// its document as it always was.
+void append_summary(StringBuilder *sb, const AnalysisReport *report, const ReportTotals &totals, bool precise) {
     sb_append(sb, "{\n");
     sb_append(sb, "  \"tool\": \"Varnel\",\n");
     sb_appendf(sb, "  \"version\": \"%s\",\n", report->version);
+    if (precise) sb_append(sb, "  \"mode\": \"precise\",\n");
     sb_appendf(sb, "  \"timestamp\": \"%s\",\n", report->timestamp);
     sb_appendf(sb, "  \"analysis_duration_ms\": %.1f,\n", report->duration_ms);
     sb_appendf(sb, "  \"total_files\": %zu,\n", totals.file_count);
@@ -97,6 +100,12 @@ void append_file(StringBuilder *sb, const FileReport *file) {
     varnel::escape_json(sb, file->path);
     sb_append(sb, ": {\n");
     sb_appendf(sb, "      \"line_count\": %d,\n", file->line_count);
+    // Only a file not analysed whole: why.
+    if (file->failure != nullptr) {
+        sb_append(sb, "      \"failure\": ");
+        varnel::escape_json(sb, file->failure);
+        sb_append(sb, ",\n");
+    }
     sb_append(sb, "      \"functions\": [\n");
     for (size_t i = 0; i < file->function_count; i++) {
         append_function(sb, file->functions[i]);
@@ -115,7 +124,7 @@ void append_end(StringBuilder *sb, size_t file_count) {
 // The document a file at a time: the list of files in one section.
 class JsonStream final : public varnel::StreamedWriter {
   public:
-    JsonStream() : sb_(sb_create()) {}
+    explicit JsonStream(bool precise) : sb_(sb_create()), precise_(precise) {}
     bool made() const { return sb_ != nullptr; }
     size_t section_count() const override { return 1; }
     bool add_file(const FileReport &file, const varnel::Sections &sections) override {
@@ -125,7 +134,7 @@ class JsonStream final : public varnel::StreamedWriter {
     }
     bool finish(const AnalysisReport &run, const ReportTotals &totals, const varnel::Sections &sections,
                 std::FILE *out) override {
-        append_summary(sb_.get(), &run, totals);
+        append_summary(sb_.get(), &run, totals, precise_);
         if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
         append_end(sb_.get(), count_);
         return varnel::flush_builder(sb_.get(), out);
@@ -134,14 +143,15 @@ class JsonStream final : public varnel::StreamedWriter {
   private:
     varnel::Owned<StringBuilder, [](StringBuilder *sb) { sb_free(sb, nullptr); }> sb_;
     size_t count_ = 0;
+    bool precise_;
 };
 
 }  // namespace
 
 namespace varnel {
 
-StreamedWriter *new_json_stream(const FormatOptions &) {
-    std::unique_ptr<JsonStream> stream(new (std::nothrow) JsonStream);
+StreamedWriter *new_json_stream(const FormatOptions &options) {
+    std::unique_ptr<JsonStream> stream(new (std::nothrow) JsonStream(options.precise));
     return stream != nullptr && stream->made() ? stream.release() : nullptr;
 }
 
@@ -149,11 +159,13 @@ StreamedWriter *new_json_stream(const FormatOptions &) {
 
 extern "C" {
 
-char *render_json(const AnalysisReport *report) {
+namespace {
+
+char *render(const AnalysisReport *report, bool precise) {
     if (report == nullptr) return nullptr;
     StringBuilder *sb = sb_create();
     if (sb == nullptr) return nullptr;
-    append_summary(sb, report, analysis_report_totals(report));
+    append_summary(sb, report, analysis_report_totals(report), precise);
     for (size_t f = 0; f < report->file_count; f++) {
         if (f > 0) sb_append(sb, ",\n");
         append_file(sb, report->files[f]);
@@ -164,9 +176,13 @@ char *render_json(const AnalysisReport *report) {
     return text;
 }
 
-int json_write(const AnalysisReport *report, const FormatOptions *, std::FILE *stream) {
+}  // namespace
+
+char *render_json(const AnalysisReport *report) { return render(report, false); }
+
+int json_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (stream == nullptr) return -1;
-    char *text = render_json(report);
+    char *text = render(report, options != nullptr && options->precise);
     if (text == nullptr) return -1;
     std::fwrite(text, 1, std::strlen(text), stream);
     std::free(text);
