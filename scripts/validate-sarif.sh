@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Validates SARIF logs of a build with the SARIF multitool (a pinned npm
-# development dependency): the logs of the examples and of the tree-sitter
-# runtime, in both modes, must validate with no error and no warning.
+# development dependency), with its own rules and GitHub's (code scanning's
+# ingestion rules): the logs of the examples and of the tree-sitter runtime,
+# in both modes, must validate with no error and no warning, apart from
+# SARIF2005 (no informationUri: a build names one only when told an address
+# its readers can open).
 #   scripts/validate-sarif.sh [VARNEL_BINARY]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,8 +25,12 @@ runtime=node_modules/tree-sitter/vendor/tree-sitter/lib/src
 failed=0
 for log in "$work"/*.sarif; do
     # The tool runs without ICU, which a fresh machine may lack.
-    out="$(DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$tool" validate "$log" 2>&1)" || true
-    if grep -E ": (error|warning) " <<< "$out" || ! grep -q "Analysis completed successfully" <<< "$out"; then
+    out="$(DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$tool" validate --rule-kind "Sarif;Gh" "$log" 2>&1)" || true
+    if grep -E ": (error|warning) " <<< "$out" | grep -v ": warning SARIF2005: "; then
+        echo "validate-sarif: $(basename "$log") does not validate:" >&2
+        echo "$out" >&2
+        failed=1
+    elif ! grep -q "Analysis completed successfully" <<< "$out"; then
         echo "validate-sarif: $(basename "$log") does not validate:" >&2
         echo "$out" >&2
         failed=1

@@ -53,6 +53,7 @@ const std::string kUsage =
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
     "  --baseline      OLD.json             List what got worse since an earlier JSON report\n"
     "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n"
+    "  --source-root   DIR                  Where SARIF paths start (SRCROOT; default: the working folder)\n"
     "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n"
     "  --help, -h                           Show this help\n"
     "\n"
@@ -434,14 +435,74 @@ TEST(CommandLine, SarifLog) {
     }
     EXPECT_NE(r.out.find("\"ruleId\": \"complexity\",\n          \"ruleIndex\": 9,\n          \"level\": \"error\",\n"
                          "          \"message\": {\"text\": \"'h' is O(n^3)\"},\n          \"locations\": "
-                         "[{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"cubic.c\"}, \"region\": "
-                         "{\"startLine\": 1, \"endLine\": 1}}}],\n          \"properties\": {\"complexity\": "
-                         "\"O(n^3)\", \"bound\": \"n^3\", \"confidence\": 0.90}"),
+                         "[{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"cubic.c\", \"uriBaseId\": "
+                         "\"SRCROOT\"}, \"region\": {\"startLine\": 1, \"endLine\": 1}}}],\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\"}"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\", \"uriBaseId\": \"SRCROOT\"}"), std::string::npos);
+    EXPECT_NE(r.out.find("\"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"file://" + fx.dir.path() + "/\"}}"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("\"automationDetails\": {\"id\": \"varnel/precise/\"}"), std::string::npos);
+    EXPECT_NE(r.out.find("\"invocations\": [{\"executionSuccessful\": true, \"toolExecutionNotifications\": []}]"),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("file:///usr"), std::string::npos);
+    // Every rule has what code scanning shows: a name, help, tags.
+    EXPECT_NE(r.out.find("{\"id\": \"unsafe_gets\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"name\": \"UnsafeGets\", \"help\": {\"text\": "), std::string::npos);
+    EXPECT_NE(r.out.find("\"tags\": [\"security\", \"external/cwe/cwe-242\"], \"precision\": \"high\", "
+                         "\"problem.severity\": \"error\", \"security-severity\": \"9.8\"}"),
+              std::string::npos);
+    // The source root moves the relative paths; a file outside it keeps
+    // an absolute one.
+    RunResult rooted = run_varnel({"analyze", fx.cubic, "-f", "sarif", "--source-root", "/"});
+    EXPECT_NE(rooted.out.find("{\"uri\": \"" + fx.cubic.substr(1) + "\", \"uriBaseId\": \"SRCROOT\"}"),
+              std::string::npos)
+        << rooted.out;
+    RunResult outside = run_varnel({"analyze", fx.cubic, "-f", "sarif", "--source-root", fx.dir.file("none")});
+    EXPECT_NE(outside.out.find("{\"uri\": \"file://" + fx.cubic + "\"}"), std::string::npos) << outside.out;
+    EXPECT_EQ(outside.out.find("../"), std::string::npos);
     // The linear function is below the threshold: no result of its own.
     EXPECT_EQ(r.out.find("'f' is"), std::string::npos);
+}
+
+// Fingerprints stay when lines move; a file not analysed whole is told in
+// the invocation.
+TEST(CommandLine, SarifFingerprintsAndNotifications) {
+    TempDir dir;
+    const std::string body =
+        "void h(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) s++; "
+        "}\n";
+    write_file(dir.file("a.c"), body);
+    testing_support::RunOptions here;
+    here.cwd = dir.path();
+    auto fingerprint = [&] {
+        RunResult r = run_varnel({"analyze", "a.c", "-f", "sarif"}, here);
+        size_t at = r.out.find("\"varnelFinding/v1\": \"");
+        return at == std::string::npos ? std::string() : r.out.substr(at, 44);
+    };
+    std::string first = fingerprint();
+    ASSERT_FALSE(first.empty());
+    write_file(dir.file("a.c"), "\n\n/* moved */\n" + body);
+    EXPECT_EQ(fingerprint(), first);
+    write_file(dir.file("a.c"), "void g(int n) " + body.substr(body.find('{')));
+    EXPECT_NE(fingerprint(), first);
+    write_file(dir.file("deep.c"), "void deep(void) " + std::string(5000, '{') + std::string(5000, '}') + "\n");
+    testing_support::RunOptions small = here;
+    small.stack_limit = 256u << 10;
+    RunResult deep = run_varnel({"analyze", "deep.c", "-f", "sarif"}, small);
+    EXPECT_EQ(deep.status, 1);
+    EXPECT_NE(
+        deep.out.find("\"invocations\": [{\"executionSuccessful\": false, \"toolExecutionNotifications\": [\n"
+                      "        {\"level\": \"error\", \"message\": {\"text\": \"deep.c: Nesting too deep at line 1: "
+                      "inner constructs were not analysed\"}, \"locations\": [{\"physicalLocation\": "
+                      "{\"artifactLocation\": {\"uri\": \"deep.c\", \"uriBaseId\": \"SRCROOT\"}}}]}"),
+        std::string::npos)
+        << deep.out;
+    RunResult json = run_varnel({"analyze", "deep.c", "-f", "json"}, small);
+    EXPECT_NE(json.out.find("      \"failure\": \"deep.c: Nesting too deep at line 1: inner constructs were not "
+                            "analysed\",\n"),
+              std::string::npos)
+        << json.out;
 }
 
 // The regression gate: the base revision analysed elsewhere to JSON, the

@@ -35,6 +35,9 @@ typedef struct FormatOptions {
      * Unknown is not rated by its class (format_options_thresholds sets it
      * from the Config). */
     bool precise;
+    /* Where the SARIF log's relative paths start; null: the working
+     * folder. */
+    const char *source_root;
 } FormatOptions;
 
 /* Sets the thresholds (and the mode) of options to those of config, or to

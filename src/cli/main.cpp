@@ -123,7 +123,8 @@ const ReportFormat &format_of(const Options &options) {
 // What the writers are asked for; the thresholds are those the report was
 // rated with.
 FormatOptions format_options_of(const Options &options, const Config &config) {
-    FormatOptions format{options.verbose, !options.colour, options.filtered, options.min_severity, {}, {}, false};
+    FormatOptions format{options.verbose, !options.colour,    options.filtered, options.min_severity, {}, {},
+                         false,           options.source_root};
     format_options_thresholds(&format, &config);
     return format;
 }

@@ -124,6 +124,8 @@ constexpr Option kOptions[] = {
      [](Options &o, const char *value, size_t) { o.baseline = value; }},
     {"--fail-on-regression", "", Takes::nothing, "", "Exit 1 exactly when something got worse (with --baseline)",
      nullptr, [](Options &o, const char *, size_t) { o.fail_on_regression = true; }},
+    {"--source-root", "", Takes::text, "DIR", "Where SARIF paths start (SRCROOT; default: the working folder)", nullptr,
+     [](Options &o, const char *value, size_t) { o.source_root = value; }},
     {"--jobs", "-j", Takes::number, "N", "Files analysed at once (default: the number of cores)", nullptr,
      [](Options &o, const char *value, size_t) { o.jobs = static_cast<int>(std::strtol(value, nullptr, 10)); }},
     {"--help", "-h", Takes::nothing, "", "Show this help", nullptr,

@@ -33,6 +33,8 @@ struct Options {
     std::vector<const char *> excludes;
     const char *files_from = nullptr;
     const char *baseline = nullptr;
+    // Where the SARIF log's paths start (SRCROOT); null: the working folder.
+    const char *source_root = nullptr;
     bool fail_on_regression = false;
     // The functions that make the run exit 1: critical ones (the default),
     // warnings and critical ones, or none.

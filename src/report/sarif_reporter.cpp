@@ -8,16 +8,23 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "analyzers/rules.h"
 #include "model/version.h"
 #include "report/findings.h"
 #include "report/json_text.h"
 #include "report/levels.h"
+#include "report/sarif_rules.h"
 #include "report/streamed.h"
 #include "util/growth.h"
+#include "util/paths.h"
 #include "util/string_builder.h"
+#include "input/source_loader.h"
 
 namespace {
 
@@ -36,19 +43,18 @@ size_t rule_index(const char *id) {
     return 0;
 }
 
-// A path as a URI reference: relative to the working folder when it lies
-// below it (or is relative), else a file URI; bytes outside the unreserved
-// set and "/" are percent-encoded.
-void append_uri(StringBuilder *sb, const char *path, std::string_view cwd) {
-    std::string_view p = path != nullptr ? path : "";
-    bool absolute = !p.empty() && p[0] == '/';
-    if (absolute && !cwd.empty() && p.size() > cwd.size() && p.substr(0, cwd.size()) == cwd && p[cwd.size()] == '/') {
-        p = p.substr(cwd.size() + 1);
-        absolute = false;
-    }
-    while (p.substr(0, 2) == "./") p = p.substr(2);
-    sb_append_char(sb, '"');
-    if (absolute) sb_append(sb, "file://");
+// Where the log's relative paths start: the source root, absolute and
+// without a trailing slash ("" for /).
+std::string root_of(const FormatOptions *options) {
+    char cwd[4096];
+    std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
+    std::string root = options != nullptr && options->source_root != nullptr ? options->source_root : "";
+    if (root.empty()) root = here;
+    if (root[0] != '/') root = here + "/" + root;
+    return varnel::normal_path(root);
+}
+
+void append_escaped_uri(StringBuilder *sb, std::string_view p) {
     for (char ch : p) {
         auto c = static_cast<unsigned char>(ch);
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -59,15 +65,83 @@ void append_uri(StringBuilder *sb, const char *path, std::string_view cwd) {
             sb_appendf(sb, "%%%02X", c);
         }
     }
-    sb_append_char(sb, '"');
 }
 
-void append_location(StringBuilder *sb, const FileReport *file, int start, int end, std::string_view cwd) {
-    sb_append(sb, "          \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": ");
-    append_uri(sb, file->path, cwd);
+// An artifact location: relative to SRCROOT when the file lies below the
+// source root, else an absolute file URI. Never with "..".
+void append_artifact(StringBuilder *sb, const char *path, const std::string &root) {
+    std::string full = path != nullptr ? path : "";
+    if (full.empty() || full[0] != '/') {
+        char cwd[4096];
+        full = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : "") + "/" + full;
+    }
+    full = varnel::normal_path(full);
+    std::string_view p = full;
+    sb_append(sb, "{\"uri\": \"");
+    if (p.size() > root.size() && p.substr(0, root.size()) == root && p[root.size()] == '/') {
+        append_escaped_uri(sb, p.substr(root.size() + 1));
+        sb_append(sb, "\", \"uriBaseId\": \"SRCROOT\"}");
+        return;
+    }
+    sb_append(sb, "file://");
+    append_escaped_uri(sb, p);
+    sb_append(sb, "\"}");
+}
+
+void append_region(StringBuilder *sb, int start, int end) {
     if (start < 1) start = 1;
     if (end < start) end = start;
-    sb_appendf(sb, "}, \"region\": {\"startLine\": %d, \"endLine\": %d}}}]", start, end);
+    sb_appendf(sb, "\"region\": {\"startLine\": %d, \"endLine\": %d}", start, end);
+}
+
+void append_location(StringBuilder *sb, const FileReport *file, int start, int end, const std::string &root) {
+    sb_append(sb, "          \"locations\": [{\"physicalLocation\": {\"artifactLocation\": ");
+    append_artifact(sb, file->path, root);
+    sb_append(sb, ", ");
+    append_region(sb, start, end);
+    sb_append(sb, "}}]");
+}
+
+const char *problem_severity(Severity severity) {
+    return severity == SEVERITY_CRITICAL ? "error" : severity == SEVERITY_WARNING ? "warning" : "recommendation";
+}
+
+void append_text_list(StringBuilder *sb, std::string_view list) {
+    sb_append_char(sb, '[');
+    for (bool first = true; !list.empty(); first = false) {
+        size_t comma = list.find(',');
+        std::string item(list.substr(0, comma));
+        if (!first) sb_append(sb, ", ");
+        escape_json(sb, item.c_str());
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    sb_append_char(sb, ']');
+}
+
+void append_rule_help(StringBuilder *sb, const RuleInfo *rule) {
+    const varnel::SarifRuleHelp *help = varnel::sarif_rule_help(rule->id);
+    if (help == nullptr) return;
+    std::string name(help->name);
+    std::string text = std::string(help->finds) + " " + std::string(help->why) + " Fix: " + std::string(help->fix) +
+                       " Example: " + std::string(help->example);
+    std::string markdown = "**" + std::string(rule->summary) + "**\n\n" + std::string(help->finds) + " " +
+                           std::string(help->why) + "\n\n**How to fix:** " + std::string(help->fix) + "\n\n```c\n" +
+                           std::string(help->example) + "\n```\n";
+    sb_append(sb, ", \"name\": ");
+    escape_json(sb, name.c_str());
+    sb_append(sb, ", \"help\": {\"text\": ");
+    escape_json(sb, text.c_str());
+    sb_append(sb, ", \"markdown\": ");
+    escape_json(sb, markdown.c_str());
+    sb_append(sb, "}, \"properties\": {\"tags\": ");
+    append_text_list(sb, help->tags);
+    sb_appendf(sb, ", \"precision\": \"%.*s\", \"problem.severity\": \"%s\"", static_cast<int>(help->precision.size()),
+               help->precision.data(), problem_severity(rule->severity));
+    if (!help->security_severity.empty()) {
+        sb_appendf(sb, ", \"security-severity\": \"%.*s\"", static_cast<int>(help->security_severity.size()),
+                   help->security_severity.data());
+    }
+    sb_append(sb, "}");
 }
 
 void append_rules(StringBuilder *sb, bool precise) {
@@ -82,16 +156,49 @@ void append_rules(StringBuilder *sb, bool precise) {
         escape_json(sb, rule->summary);
         sb_append(sb, "}, \"fullDescription\": {\"text\": ");
         escape_json(sb, rule->description);
-        sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}}", severity_level(rule->severity));
-        sb_append(sb, i + 1 < count ? ",\n" : "\n");
+        sb_appendf(sb, "}, \"defaultConfiguration\": {\"level\": \"%s\"}", severity_level(rule->severity));
+        append_rule_help(sb, rule);
+        sb_append(sb, i + 1 < count ? "},\n" : "}\n");
     }
     sb_append(sb, "          ]\n");
 }
 
+// A line of a file with its blanks taken out, so that indenting or moving
+// it changes nothing; empty when the file cannot be read.
+class SourceLines {
+  public:
+    explicit SourceLines(const char *path) : source_(path != nullptr ? source_load(path) : nullptr) {}
+    std::string normal(int line) const {
+        std::string out;
+        if (!source_) return out;
+        varnel::OwnedText text(source_get_line(source_.get(), line));
+        for (const char *p = text ? text.get() : ""; *p != '\0'; p++) {
+            if (*p != ' ' && *p != '\t' && *p != '\r') out += *p;
+        }
+        return out;
+    }
+
+  private:
+    varnel::Owned<Source, source_free> source_;
+};
+
+uint64_t fnv1a(std::string_view text, uint64_t hash = 1469598103934665603ull) {
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 struct Results {
     StringBuilder *sb;
-    std::string_view cwd;
+    std::string root;
     bool first = true;
+    // How often each fingerprint was given, so that equal findings differ
+    // by their order.
+    std::unordered_map<uint64_t, int> seen;
+    // The files not analysed whole: path and why.
+    std::vector<std::pair<std::string, std::string>> failures;
 
     void open(const char *rule, Severity severity) {
         sb_append(sb, first ? "\n        {\n" : ",\n        {\n");
@@ -101,10 +208,49 @@ struct Results {
         sb_appendf(sb, ",\n          \"ruleIndex\": %zu,\n          \"level\": \"%s\",\n", rule_index(rule),
                    severity_level(severity));
     }
+
+    // From the rule, the function and the text of the finding's line: the
+    // same across runs and when lines move.
+    void fingerprint(const char *rule, const FunctionReport *function, const std::string &line) {
+        uint64_t hash = fnv1a(rule != nullptr ? rule : "");
+        hash = fnv1a(std::string_view("\0", 1), hash);
+        hash = fnv1a(function->name != nullptr ? function->name : "", hash);
+        hash = fnv1a(std::string_view("\0", 1), hash);
+        hash = fnv1a(line, hash);
+        int occurrence = ++seen[hash];
+        sb_appendf(sb, ",\n          \"partialFingerprints\": {\"varnelFinding/v1\": \"%016llx:%d\"}",
+                   static_cast<unsigned long long>(hash), occurrence);
+    }
 };
 
+// The line a warning names ("Loop at line 12: ..."), else fallback.
+int named_line(const char *message, int fallback) {
+    int line = 0;
+    if (message != nullptr && std::sscanf(message, "Loop at line %d", &line) == 1 && line > 0) return line;
+    return fallback;
+}
+
+void append_related(StringBuilder *sb, const FileReport *file, const ComplexityResult *result,
+                    const std::string &root) {
+    bool any = false;
+    for (size_t i = 0; i < result->explanation_count; i++) {
+        const ComplexityExplanation &e = result->explanations[i];
+        if (e.line < 1 || e.description == nullptr) continue;
+        sb_append(sb, any ? ",\n            " : ",\n          \"relatedLocations\": [\n            ");
+        any = true;
+        sb_appendf(sb, "{\"id\": %zu, \"physicalLocation\": {\"artifactLocation\": ", i);
+        append_artifact(sb, file->path, root);
+        sb_append(sb, ", ");
+        append_region(sb, e.line, e.line);
+        sb_append(sb, "}, \"message\": {\"text\": ");
+        escape_json(sb, e.description);
+        sb_append(sb, "}}");
+    }
+    if (any) sb_append(sb, "\n          ]");
+}
+
 void append_function(Results &r, const FileReport *file, const FunctionReport *function,
-                     const varnel::Thresholds &thresholds) {
+                     const varnel::Thresholds &thresholds, const SourceLines &lines) {
     StringBuilder *sb = r.sb;
     const ComplexityResult *result = function->complexity_result;
     ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
@@ -116,7 +262,9 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         sb_append(sb, "          \"message\": {\"text\": ");
         escape_json(sb, message ? message.get() : complexity_class_to_string(c));
         sb_append(sb, "},\n");
-        append_location(sb, file, function->start_line, function->end_line, r.cwd);
+        append_location(sb, file, function->start_line, function->end_line, r.root);
+        if (result != nullptr) append_related(sb, file, result, r.root);
+        r.fingerprint(VARNEL_RULE_COMPLEXITY, function, lines.normal(function->start_line));
         sb_appendf(sb, ",\n          \"properties\": {\"complexity\": \"%s\"", complexity_class_to_string(c));
         if (result != nullptr) {
             if (result->bound != nullptr) {
@@ -140,7 +288,10 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         sb_append(sb, "          \"message\": {\"text\": ");
         escape_json(sb, finding.message);
         sb_append(sb, "},\n");
-        append_location(sb, file, finding.start_line, finding.end_line, r.cwd);
+        int start = named_line(finding.message, finding.start_line);
+        int end = start == finding.start_line ? finding.end_line : start;
+        append_location(sb, file, start, end, r.root);
+        r.fingerprint(finding.rule_id, function, lines.normal(start));
         sb_append(sb, "\n        }");
     }
 }
@@ -148,24 +299,50 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
 void free_builder(StringBuilder *sb) { sb_free(sb, nullptr); }
 
 // The log up to the opening of its list of results.
-void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise) {
+void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise, const std::string &root) {
     const char *version = report->version != nullptr ? report->version : varnel_version();
     sb_append(sb, "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
     sb_append(sb, "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
-    sb_append(sb, "          \"name\": \"Varnel\",\n          \"informationUri\": ");
-    escape_json(sb, VARNEL_INFORMATION_URI);
-    sb_append(sb, ",\n");
+    sb_append(sb, "          \"name\": \"Varnel\",\n");
+    if (VARNEL_INFORMATION_URI[0] != '\0') {
+        sb_append(sb, "          \"informationUri\": ");
+        escape_json(sb, VARNEL_INFORMATION_URI);
+        sb_append(sb, ",\n");
+    }
     sb_appendf(sb, "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
     append_rules(sb, precise);
-    sb_append(sb, "        }\n      },\n      \"results\": [");
+    sb_append(sb, "        }\n      },\n");
+    // The mode names the run, so that both modes' logs can stand side by side.
+    sb_appendf(sb, "      \"automationDetails\": {\"id\": \"varnel/%s/\"},\n", precise ? "precise" : "default");
+    sb_append(sb, "      \"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"file://");
+    append_escaped_uri(sb, root);
+    sb_append(sb, "/\"}},\n");
+    sb_append(sb, "      \"results\": [");
 }
 
 void append_file(Results &results, const FileReport *file, const varnel::Thresholds &thresholds) {
-    for (size_t i = 0; i < file->function_count; i++) append_function(results, file, file->functions[i], thresholds);
+    if (file->failure != nullptr) results.failures.emplace_back(file->path != nullptr ? file->path : "", file->failure);
+    SourceLines lines(file->function_count > 0 ? file->path : nullptr);
+    for (size_t i = 0; i < file->function_count; i++) {
+        append_function(results, file, file->functions[i], thresholds, lines);
+    }
 }
 
+// The end of the results, and the invocation: whether every file was
+// analysed whole, and which were not.
 void append_tail(StringBuilder *sb, const Results &results) {
-    sb_append(sb, results.first ? "]\n    }\n  ]\n}\n" : "\n      ]\n    }\n  ]\n}\n");
+    sb_append(sb, results.first ? "],\n" : "\n      ],\n");
+    sb_appendf(sb, "      \"invocations\": [{\"executionSuccessful\": %s, \"toolExecutionNotifications\": [",
+               results.failures.empty() ? "true" : "false");
+    for (size_t i = 0; i < results.failures.size(); i++) {
+        sb_append(sb, i > 0 ? ",\n        " : "\n        ");
+        sb_append(sb, "{\"level\": \"error\", \"message\": {\"text\": ");
+        escape_json(sb, results.failures[i].second.c_str());
+        sb_append(sb, "}, \"locations\": [{\"physicalLocation\": {\"artifactLocation\": ");
+        append_artifact(sb, results.failures[i].first.c_str(), results.root);
+        sb_append(sb, "}}]}");
+    }
+    sb_append(sb, results.failures.empty() ? "]}]\n    }\n  ]\n}\n" : "\n      ]}]\n    }\n  ]\n}\n");
 }
 
 // The log a file at a time: the results in one section.
@@ -173,10 +350,8 @@ class SarifStream final : public varnel::StreamedWriter {
   public:
     explicit SarifStream(const FormatOptions &options)
         : sb_(sb_create()), thresholds_(varnel::options_thresholds(&options)) {
-        cwd_[0] = '\0';
-        if (getcwd(cwd_, sizeof cwd_) == nullptr) cwd_[0] = '\0';
         results_.sb = sb_.get();
-        results_.cwd = cwd_;
+        results_.root = root_of(&options);
     }
     bool made() const { return sb_ != nullptr; }
     size_t section_count() const override { return 1; }
@@ -186,7 +361,7 @@ class SarifStream final : public varnel::StreamedWriter {
     }
     bool finish(const AnalysisReport &run, const ReportTotals &, const varnel::Sections &sections,
                 std::FILE *out) override {
-        append_head(sb_.get(), &run, thresholds_.precise);
+        append_head(sb_.get(), &run, thresholds_.precise, results_.root);
         if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
         append_tail(sb_.get(), results_);
         return varnel::flush_builder(sb_.get(), out);
@@ -195,8 +370,7 @@ class SarifStream final : public varnel::StreamedWriter {
   private:
     varnel::Owned<StringBuilder, free_builder> sb_;
     varnel::Thresholds thresholds_;
-    char cwd_[4096];
-    Results results_{nullptr, {}};
+    Results results_{nullptr, {}, true, {}, {}};
 };
 
 }  // namespace
@@ -217,10 +391,8 @@ int sarif_write(const AnalysisReport *report, const FormatOptions *options, std:
     varnel::Thresholds thresholds = varnel::options_thresholds(options);
     varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
-    char cwd_buffer[4096];
-    std::string_view cwd = getcwd(cwd_buffer, sizeof cwd_buffer) != nullptr ? cwd_buffer : "";
-    append_head(sb.get(), report, thresholds.precise);
-    Results results{sb.get(), cwd};
+    Results results{sb.get(), root_of(options), true, {}, {}};
+    append_head(sb.get(), report, thresholds.precise, results.root);
     for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
     append_tail(sb.get(), results);
     const char *text = sb_to_string(sb.get());
