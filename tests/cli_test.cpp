@@ -465,6 +465,56 @@ TEST(CommandLine, SarifLog) {
     EXPECT_EQ(r.out.find("'f' is"), std::string::npos);
 }
 
+// Ignore comments: on the finding's line or the one before, before a
+// function for all of it, by rule or for every rule. What they cover does
+// not fail the run, is left out of the lines and counted in the summary,
+// and stays in SARIF marked as suppressed.
+TEST(CommandLine, IgnoreComments) {
+    TempDir dir;
+    std::string file = dir.file("s.c");
+    write_file(file,
+               "// varnel-ignore: complexity\n"
+               "void cube(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; "
+               "k++) n++; }\n"
+               "void reads(char *b, int n) {\n"
+               "  for (int i = 0; i < n; i++)\n"
+               "    gets(b); /* varnel-ignore: strcat_in_loop, unsafe_gets */\n"
+               "}\n"
+               "void cat(char *d, char **s, int n) {\n"
+               "  // varnel-ignore\n"
+               "  for (int i = 0; i < n; i++) strcat(d, s[i]);\n"
+               "}\n"
+               "// varnel-ignore: unsafe_gets\n"
+               "int plain(int x) { return x; }\n"
+               "const char *t = \"varnel-ignore\";\n");
+    RunResult terminal = run_varnel({"analyze", file, "-v"});
+    EXPECT_EQ(terminal.status, 0) << terminal.out;
+    EXPECT_NE(terminal.out.find("  Total issues       : 0\n  Suppressed         : 3\n"), std::string::npos)
+        << terminal.out;
+    EXPECT_EQ(terminal.out.find("Anti-Pattern"), std::string::npos);
+    EXPECT_EQ(terminal.err, "Note: " + file + ":11: this varnel-ignore covers nothing\n");
+    RunResult gcc = run_varnel({"analyze", file, "-f", "gcc"});
+    EXPECT_EQ(gcc.status, 0);
+    EXPECT_EQ(gcc.out, "");
+    EXPECT_EQ(gcc.err, "");
+    RunResult sarif = run_varnel({"analyze", file, "-f", "sarif"});
+    size_t suppressed = 0;
+    for (size_t at = 0; (at = sarif.out.find("\"suppressions\": [{\"kind\": \"inSource\"}]", at)) != std::string::npos;
+         at++) {
+        suppressed++;
+    }
+    EXPECT_EQ(suppressed, 3u) << sarif.out;
+    // Without the comments the same file fails.
+    std::string plain = dir.file("plain.c");
+    write_file(plain, "void reads(char *b, int n) {\n  for (int i = 0; i < n; i++)\n    gets(b);\n}\n");
+    EXPECT_EQ(run_varnel({"analyze", plain}).status, 1);
+    // A comment for another rule covers nothing.
+    write_file(plain,
+               "void reads(char *b, int n) {\n  for (int i = 0; i < n; i++)\n    gets(b); // varnel-ignore: "
+               "strcat_in_loop\n}\n");
+    EXPECT_EQ(run_varnel({"analyze", plain}).status, 1);
+}
+
 // Fingerprints stay when lines move; a file not analysed whole is told in
 // the invocation.
 TEST(CommandLine, SarifFingerprintsAndNotifications) {

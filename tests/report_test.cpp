@@ -513,7 +513,7 @@ TEST(Findings, OneListPerFunctionInAFixedOrder) {
     Finding last{};
     ASSERT_EQ(function_finding_at(fib, 1, &last), 0);
     EXPECT_STREQ(last.suggestion, fib->complexity_result->recursion_info->memoization_hint);
-    Finding untouched{"x", SEVERITY_INFO, 1, 1, "m", "s"};
+    Finding untouched{"x", SEVERITY_INFO, 1, 1, "m", "s", false};
     EXPECT_EQ(function_finding_at(fib, 2, &untouched), -1);
     EXPECT_STREQ(untouched.rule_id, "x");
     EXPECT_EQ(function_finding_at(nullptr, 0, &untouched), -1);

@@ -25,7 +25,12 @@ typedef struct Finding {
     int end_line;
     const char *message;
     const char *suggestion;
+    /* An ignore comment of the source covers it. */
+    bool suppressed;
 } Finding;
+
+/* Whether an ignore comment covers the estimate's warning index. */
+VARNEL_API bool function_warning_suppressed(const FunctionReport *function, size_t index);
 
 /* The number of findings of function (0 for null). */
 VARNEL_API size_t function_finding_count(const FunctionReport *function);

@@ -44,6 +44,11 @@ typedef struct FunctionReport {
     /* The fields, in the order they were added; every writer shows them. */
     FunctionField *fields;
     size_t field_count;
+    /* What an ignore comment of the source covers (null when nothing):
+     * entry 0 the rating by class, entry i + 1 the finding i of
+     * function_finding_at. */
+    bool *suppressed;
+    size_t suppressed_count;
 } FunctionReport;
 
 /* One analysed file; it owns its path, function reports and error texts. */
@@ -61,6 +66,9 @@ typedef struct FileReport {
     char *failure;
     /* The failure ended the run: no later file was analysed. */
     bool fatal;
+    /* The lines of ignore comments that covered nothing. */
+    int *unused_ignores;
+    size_t unused_ignore_count;
 } FileReport;
 
 /* One run; it owns its file reports and texts. */
@@ -80,6 +88,8 @@ typedef struct ReportTotals {
     int issue_count;
     int critical_count;
     ComplexityClass worst_complexity;
+    /* Ratings and findings an ignore comment covers. */
+    int suppressed_count;
 } ReportTotals;
 
 /* Adds the counts of file to totals; a zero-filled record is the start. */
@@ -132,6 +142,17 @@ VARNEL_API void function_report_free(FunctionReport *function);
 /* Rates a function against the configuration's thresholds and findings
  * (rate_function in analyzers/severity.h). */
 VARNEL_API Severity determine_severity(const FunctionReport *function, const Config *config);
+
+/* The severity the exit status counts: determine_severity's, with what an
+ * ignore comment covers left out. */
+VARNEL_API Severity function_gate_severity(const FunctionReport *function, const Config *config);
+
+/* Whether entry index of function's suppressed flags is set (0: the rating
+ * by class, i + 1: finding i). */
+VARNEL_API bool function_suppressed(const FunctionReport *function, size_t index);
+
+/* How many of function's ratings and findings an ignore comment covers. */
+VARNEL_API size_t function_suppressed_count(const FunctionReport *function);
 
 /* The worst class of any function of the report (O(1) when none). */
 VARNEL_API ComplexityClass analysis_worst_complexity(const AnalysisReport *report);

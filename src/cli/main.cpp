@@ -151,11 +151,26 @@ bool render(const ReportText &write, const Options &options) {
     return true;
 }
 
-int severity_count(const FileReport &file, Severity severity) {
-    int count = 0;
-    for (size_t i = 0; i < file.function_count; i++) count += file.functions[i]->severity == severity;
-    return count;
-}
+// What the exit status counts of a file: its critical and warning
+// functions, with what ignore comments cover left out; and, with -v, the
+// ignore comments that covered nothing.
+struct GateCount {
+    int critical = 0;
+    int warnings = 0;
+    std::string unused;
+
+    void add(const FileReport &file, const Config &config, bool verbose) {
+        for (size_t i = 0; i < file.function_count; i++) {
+            Severity s = function_gate_severity(file.functions[i], &config);
+            critical += s == SEVERITY_CRITICAL;
+            warnings += s == SEVERITY_WARNING;
+        }
+        for (size_t i = 0; verbose && i < file.unused_ignore_count; i++) {
+            unused += "Note: " + shown(file.path) + ":" + std::to_string(file.unused_ignores[i]) +
+                      ": this varnel-ignore covers nothing\n";
+        }
+    }
+};
 
 // Whether the functions of the run make it exit 1 (--fail-on).
 bool functions_fail(const Options &options, int critical, int warnings) {
@@ -185,8 +200,10 @@ bool report_failures(const AnalysisReport *report) {
 struct StreamedRun {
     ReportStream *stream;
     varnel::cli::InputTally *tally;
+    const Config *config;
+    bool verbose;
     std::string failures;
-    int warnings = 0;
+    GateCount gate;
     bool write_error = false;
 
     // Takes each file report of the run.
@@ -197,7 +214,7 @@ struct StreamedRun {
         try {
             if (file->failure != nullptr) run.failures += failure_line(*file);
             run.tally->count(file->path);
-            run.warnings += severity_count(*file, SEVERITY_WARNING);
+            run.gate.add(*file, *run.config, run.verbose);
         } catch (const std::bad_alloc &) {
             run.write_error = true;
             return 0;
@@ -218,7 +235,7 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
     FormatOptions format_options = format_options_of(options, config);
     Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
     if (!stream) return false;
-    StreamedRun run{stream.get(), &tally, {}, 0, false};
+    StreamedRun run{stream.get(), &tally, &config, options.verbose, {}, {}, false};
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs_each(inputs.data(), inputs.size(), &config, StreamedRun::take, &run));
     if (!report) {
@@ -232,12 +249,11 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     const ReportTotals *totals = report_stream_totals(stream.get());
+    std::fputs(run.gate.unused.c_str(), stderr);
     tally.tell(options.recursive);
     bool nothing = totals->file_count == 0;
-    exit =
-        (functions_fail(options, totals->critical_count, run.warnings) || !written || !run.failures.empty() || nothing)
-            ? 1
-            : 0;
+    bool functions = functions_fail(options, run.gate.critical, run.gate.warnings);
+    exit = (functions || !written || !run.failures.empty() || nothing) ? 1 : 0;
     return true;
 }
 
@@ -424,20 +440,20 @@ int run_analyze(int argc, char **argv, const char *program) {
         return 1;
     }
     bool failed = report_failures(report.get()) || unreadable;
-    int warnings = 0;
+    GateCount gate;
     for (size_t f = 0; f < report->file_count; f++) {
         tally.count(report->files[f]->path);
-        warnings += severity_count(*report->files[f], SEVERITY_WARNING);
+        gate.add(*report->files[f], *config, options.verbose);
     }
     FormatOptions format_options = format_options_of(options, *config);
     const ReportFormat &chosen = format_of(options);
     bool written =
         render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
-    int critical = analysis_critical_functions(report.get());
+    std::fputs(gate.unused.c_str(), stderr);
     tally.tell(options.recursive);
     if (report->file_count == 0) failed = true;
-    bool functions = functions_fail(options, critical, warnings);
+    bool functions = functions_fail(options, gate.critical, gate.warnings);
     if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;
     // Against the baseline: what got worse, as compiler-style lines on
     // standard error.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/suppressions.h"
 #include "modes/file_analysis.h"
 #include "precise/mode.h"
 #include "util/growth.h"
@@ -74,6 +75,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         if (child != nullptr && child->type == NODE_FUNCTION_DEF) lost += mode->analyze(child, file.get());
     }
     lost += mode->finish(file.get(), root);
+    if (!apply_ignore_comments(source->text, source->length, file.get())) lost++;
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {
         file->functions[i]->severity = determine_severity(file->functions[i], config);

@@ -28,8 +28,24 @@ size_t function_finding_count(const FunctionReport *function) {
     return pattern_count(function) + dead_count(function) + warning_count(function) + ds_count(function);
 }
 
+namespace {
+
+int finding_at(const FunctionReport *function, size_t index, Finding *out);
+
+}  // namespace
+
 int function_finding_at(const FunctionReport *function, size_t index, Finding *out) {
     if (function == nullptr || out == nullptr) return -1;
+    int status = finding_at(function, index, out);
+    if (status == 0) out->suppressed = function_suppressed(function, index + 1);
+    return status;
+}
+
+}  // extern "C"
+
+namespace {
+
+int finding_at(const FunctionReport *function, size_t index, Finding *out) {
     if (index < pattern_count(function)) {
         const PatternMatch &match = function->patterns->patterns[index];
         *out = {text_or_empty(match.name),
@@ -37,7 +53,8 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
                 match.start_line,
                 match.end_line,
                 text_or_empty(match.message),
-                text_or_empty(match.suggestion)};
+                text_or_empty(match.suggestion),
+                false};
         return 0;
     }
     index -= pattern_count(function);
@@ -49,7 +66,8 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
                 finding.start_line,
                 finding.end_line,
                 text_or_empty(finding.message),
-                text_or_empty(finding.suggestion)};
+                text_or_empty(finding.suggestion),
+                false};
         return 0;
     }
     index -= dead_count(function);
@@ -61,7 +79,7 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
         if (result->recursion_info != nullptr && std::strcmp(rule, VARNEL_RULE_MEMOIZABLE) == 0) {
             suggestion = text_or_empty(result->recursion_info->memoization_hint);
         }
-        *out = {rule, severity_of(rule), function->start_line, function->end_line, warning, suggestion};
+        *out = {rule, severity_of(rule), function->start_line, function->end_line, warning, suggestion, false};
         return 0;
     }
     index -= warning_count(function);
@@ -74,10 +92,20 @@ int function_finding_at(const FunctionReport *function, size_t index, Finding *o
                 issue.number,
                 issue.number,
                 text_or_empty(issue.text1),
-                text_or_empty(issue.text2)};
+                text_or_empty(issue.text2),
+                false};
         return 0;
     }
     return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool function_warning_suppressed(const FunctionReport *function, size_t index) {
+    return function != nullptr &&
+           function_suppressed(function, pattern_count(function) + dead_count(function) + index + 1);
 }
 
 RuleFamily finding_family(const Finding *finding) {

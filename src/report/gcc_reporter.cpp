@@ -24,7 +24,7 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
     const ComplexityResult *result = function->complexity_result;
     // The function's own line: its class against the threshold.
     Severity by_class = thresholds.rate(result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN);
-    if (by_class >= least) {
+    if (by_class >= least && !function_suppressed(function, 0)) {
         begin(out, file, function->start_line, by_class);
         std::fputc('\'', out);
         display_write(out, function->name);
@@ -45,7 +45,7 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
     }
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0 || finding.severity < least) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding.severity < least || finding.suppressed) continue;
         begin(out, file, finding.start_line, finding.severity);
         display_write(out, finding.message);
         std::fputs(" [", out);

@@ -383,7 +383,10 @@ void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
     write_box_findings(out, function);
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0 || finding_family(&finding) != RULE_DEAD_CODE) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding.suppressed ||
+            finding_family(&finding) != RULE_DEAD_CODE) {
+            continue;
+        }
         std::fputs("<div class=\"issue dead\">Dead code: ", out);
         put_text(out, finding.rule_id);
         std::fprintf(out, " (L%d): ", finding.start_line);

@@ -182,7 +182,10 @@ void write_box_findings(std::FILE *out, const FunctionReport *function) {
     bool opened = false;
     for (size_t i = 0; i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0 || finding_family(&finding) != RULE_ANTI_PATTERN) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding.suppressed ||
+            finding_family(&finding) != RULE_ANTI_PATTERN) {
+            continue;
+        }
         if (!opened) std::fputs("  <div style=\"margin-top:8px;\">\n", out);
         opened = true;
         std::fputs("    <div class=\"issue\">", out);
@@ -199,7 +202,7 @@ void write_box_findings(std::FILE *out, const FunctionReport *function) {
     if (opened) std::fputs("  </div>\n", out);
     for (size_t i = 0; i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding.suppressed) continue;
         RuleFamily family = finding_family(&finding);
         if (family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
         std::fputs("  <div class=\"issue\">\u26a0 ", out);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "analyzers/rules.h"
 #include "analyzers/severity.h"
 #include "model/version.h"
 #include "util/growth.h"
@@ -61,6 +62,7 @@ void file_report_free(FileReport *file) {
     std::free(file->functions);
     for (size_t i = 0; i < file->error_count; i++) std::free(file->errors[i]);
     std::free(file->errors);
+    std::free(file->unused_ignores);
     std::free(file->failure);
     std::free(file->path);
     std::free(file);
@@ -140,6 +142,7 @@ void function_report_free(FunctionReport *function) {
         std::free(function->fields[i].text);
     }
     std::free(function->fields);
+    std::free(function->suppressed);
     std::free(function->name);
     complexity_result_free(function->complexity_result);
     pattern_analysis_free(function->patterns);
@@ -153,13 +156,59 @@ Severity determine_severity(const FunctionReport *function, const Config *config
     return rate_function(function->complexity_result, function->patterns, config);
 }
 
+// As rate_function, with what the ignore comments cover left out: a covered
+// rating by class, covered anti-patterns, covered warnings.
+Severity function_gate_severity(const FunctionReport *function, const Config *config) {
+    if (function == nullptr) return SEVERITY_INFO;
+    if (function->suppressed == nullptr) return determine_severity(function, config);
+    const ComplexityResult *result = function->complexity_result;
+    if (result == nullptr) return SEVERITY_INFO;
+    ComplexityClass threshold = config != nullptr ? config->threshold : COMPLEXITY_O_N_SQUARED;
+    ComplexityClass critical = config != nullptr ? config->critical_threshold : COMPLEXITY_O_N_CUBED;
+    bool precise = config != nullptr && config->precise;
+    Severity worst = SEVERITY_INFO;
+    if (!function_suppressed(function, 0) && !(precise && result->complexity == COMPLEXITY_UNKNOWN)) {
+        worst = rate_class(result->complexity, threshold, critical);
+    }
+    // The findings in function_finding_at's order: anti-patterns first,
+    // then dead code, then the estimate's warnings.
+    size_t patterns = function->patterns != nullptr ? function->patterns->pattern_count : 0;
+    size_t dead = function->dead_code != nullptr ? function->dead_code->finding_count : 0;
+    for (size_t i = 0; i < patterns; i++) {
+        if (function_suppressed(function, i + 1)) continue;
+        Severity s = function->patterns->patterns[i].severity;
+        if (s > worst) worst = s;
+    }
+    for (size_t i = 0; i < result->warning_count && worst < SEVERITY_WARNING; i++) {
+        if (function_suppressed(function, patterns + dead + i + 1)) continue;
+        const RuleInfo *rule = precise ? varnel_rule_find(complexity_warning_rule(result, i)) : nullptr;
+        if (rule == nullptr || rule->severity != SEVERITY_INFO) worst = SEVERITY_WARNING;
+    }
+    return worst;
+}
+
 int function_issue_count(const FunctionReport *function) {
     if (function == nullptr) return 0;
     size_t total = 0;
     if (function->patterns != nullptr) total += function->patterns->pattern_count;
     if (function->complexity_result != nullptr) total += function->complexity_result->warning_count;
     if (function->dead_code != nullptr) total += function->dead_code->finding_count;
-    return static_cast<int>(total);
+    // Those an ignore comment covers are not counted (the issues are the
+    // findings before the data-structure ones).
+    size_t covered = 0;
+    for (size_t i = 0; i < total; i++) covered += function_suppressed(function, i + 1);
+    return static_cast<int>(total - covered);
+}
+
+bool function_suppressed(const FunctionReport *function, size_t index) {
+    return function != nullptr && function->suppressed != nullptr && index < function->suppressed_count &&
+           function->suppressed[index];
+}
+
+size_t function_suppressed_count(const FunctionReport *function) {
+    size_t count = 0;
+    for (size_t i = 0; function != nullptr && i < function->suppressed_count; i++) count += function->suppressed[i];
+    return count;
 }
 
 void report_totals_add_file(ReportTotals *totals, const FileReport *file) {
@@ -170,6 +219,7 @@ void report_totals_add_file(ReportTotals *totals, const FileReport *file) {
         const FunctionReport *function = file->functions[i];
         if (function == nullptr) continue;
         totals->issue_count += function_issue_count(function);
+        totals->suppressed_count += static_cast<int>(function_suppressed_count(function));
         if (function->severity == SEVERITY_CRITICAL) totals->critical_count++;
         if (function->complexity_result != nullptr &&
             complexity_class_compare(function->complexity_result->complexity, totals->worst_complexity) > 0) {

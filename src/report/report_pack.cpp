@@ -395,6 +395,7 @@ void visit(IO &io, FunctionReport &f) {
         io.text(field.label);
         io.text(field.text);
     });
+    items(io, f.suppressed, f.suppressed_count, [&](bool &covered) { io.number(covered); });
 }
 
 template <typename IO>
@@ -404,6 +405,7 @@ void visit(IO &io, FileReport &file) {
     io.number(file.fatal);
     io.text(file.failure);
     texts(io, file.errors, file.error_count);
+    items(io, file.unused_ignores, file.unused_ignore_count, [&](int &line) { io.number(line); });
     if (!io.count(file.functions, file.function_count)) return;
     file.function_capacity = file.function_count;
     for (size_t i = 0; i < file.function_count && !io.failed(); i++) {

@@ -265,6 +265,8 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         append_location(sb, file, function->start_line, function->end_line, r.root);
         if (result != nullptr) append_related(sb, file, result, r.root);
         r.fingerprint(VARNEL_RULE_COMPLEXITY, function, lines.normal(function->start_line));
+        if (function_suppressed(function, 0))
+            sb_append(sb, ",\n          \"suppressions\": [{\"kind\": \"inSource\"}]");
         sb_appendf(sb, ",\n          \"properties\": {\"complexity\": \"%s\"", complexity_class_to_string(c));
         if (result != nullptr) {
             if (result->bound != nullptr) {
@@ -292,6 +294,7 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         int end = start == finding.start_line ? finding.end_line : start;
         append_location(sb, file, start, end, r.root);
         r.fingerprint(finding.rule_id, function, lines.normal(start));
+        if (finding.suppressed) sb_append(sb, ",\n          \"suppressions\": [{\"kind\": \"inSource\"}]");
         sb_append(sb, "\n        }");
     }
 }

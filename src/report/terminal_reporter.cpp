@@ -46,6 +46,8 @@ void write_header(std::FILE *out, const AnalysisReport *report, const ReportTota
     std::fprintf(out, "  Worst complexity   : %s%s\033[0m\n",
                  static_cast<int>(worst) > 3 ? "\033[31m\033[1m" : "\033[32m", complexity_class_to_string(worst));
     std::fprintf(out, "  Total issues       : %d\n", totals.issue_count);
+    // Only where ignore comments covered something.
+    if (totals.suppressed_count > 0) std::fprintf(out, "  Suppressed         : %d\n", totals.suppressed_count);
     std::fprintf(out, "  Analysis time      : %.1f ms\n", report->duration_ms);
     std::fprintf(out, "\033[1m\033[36m%s\033[0m\n\n", kLightRule);
 }
@@ -133,6 +135,7 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
             std::fputc('\n', out);
         }
         for (size_t i = 0; i < result->warning_count; i++) {
+            if (function_warning_suppressed(function, i)) continue;
             std::fputs("    \033[33m[!] Warning: ", out);
             display_write(out, result->warnings[i]);
             std::fputs("\033[0m\n", out);
@@ -140,7 +143,7 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
     }
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};
-        if (function_finding_at(function, i, &finding) != 0) continue;
+        if (function_finding_at(function, i, &finding) != 0 || finding.suppressed) continue;
         switch (finding_family(&finding)) {
             case RULE_ANTI_PATTERN:
                 std::fputs("    \033[31m[!] Anti-Pattern: ", out);
@@ -169,7 +172,7 @@ void write_suggestions(std::FILE *out, const FileReport *file) {
         const FunctionReport *function = file->functions[i];
         for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
             Finding finding{};
-            if (function_finding_at(function, k, &finding) != 0) continue;
+            if (function_finding_at(function, k, &finding) != 0 || finding.suppressed) continue;
             RuleFamily family = finding_family(&finding);
             if (family != RULE_ANTI_PATTERN && family != RULE_RECURSION && family != RULE_ESTIMATE) continue;
             std::fputs("  \033[33m-\033[0m ", out);
