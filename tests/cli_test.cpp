@@ -176,12 +176,14 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", fx.linear, "-f", "yaml"},
          2,
          "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc or sarif\nTry 'varnel "
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc, sarif or "
+         "codeclimate\nTry 'varnel "
          "--help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"},
          2,
          "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc or sarif\nTry "
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc, sarif or "
+         "codeclimate\nTry "
          "'varnel --help'.\n"},
         {{"analyze", fx.linear, "--threshold", "O(n^5)"},
          2,
@@ -513,6 +515,46 @@ TEST(CommandLine, IgnoreComments) {
                "void reads(char *b, int n) {\n  for (int i = 0; i < n; i++)\n    gets(b); // varnel-ignore: "
                "strcat_in_loop\n}\n");
     EXPECT_EQ(run_varnel({"analyze", plain}).status, 1);
+}
+
+// GitLab's Code Quality report: an array of issues with the fields it
+// documents (description, check_name, fingerprint, severity, location.path
+// relative to the root, location.lines.begin), covered findings left out.
+TEST(CommandLine, CodeQualityReport) {
+    Fixture fx;
+    testing_support::RunOptions here;
+    here.cwd = fx.dir.path();
+    RunResult r = run_varnel({"analyze", ".", "-f", "codeclimate"}, here);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("[\n  {\"description\": ", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "}\n]\n");
+    EXPECT_NE(r.out.find("{\"description\": \"'h' is O(n^3)\", \"check_name\": \"complexity\", \"fingerprint\": \""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\", \"severity\": \"critical\", \"location\": {\"path\": \"cubic.c\", \"lines\": {\"begin\": "
+                         "1}}}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"severity\": \"major\", \"location\": {\"path\": \"quadratic.c\""), std::string::npos);
+    // Every entry has the five fields, and severities are GitLab's.
+    size_t entries = 0;
+    for (size_t at = 0; (at = r.out.find("{\"description\": ", at)) != std::string::npos; at++) {
+        entries++;
+        std::string entry = r.out.substr(at, r.out.find('\n', at) - at);
+        for (const char *field : {"\"check_name\": ", "\"fingerprint\": \"", "\"severity\": \"",
+                                  "\"location\": {\"path\": ", "\"lines\": {\"begin\": "}) {
+            EXPECT_NE(entry.find(field), std::string::npos) << entry;
+        }
+        bool known = false;
+        for (const char *level : {"info", "minor", "major", "critical", "blocker"}) {
+            known = known || entry.find(std::string("\"severity\": \"") + level + "\"") != std::string::npos;
+        }
+        EXPECT_TRUE(known) << entry;
+    }
+    EXPECT_EQ(entries, 2u) << r.out;
+    TempDir empty;
+    write_file(empty.file("a.c"), "int f(void) { return 1; }\n");
+    EXPECT_EQ(run_varnel({"analyze", empty.file("a.c"), "-f", "codeclimate"}).out, "[]\n");
 }
 
 // Fingerprints stay when lines move; a file not analysed whole is told in

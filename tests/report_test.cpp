@@ -551,15 +551,15 @@ TEST(Rules, EveryIdIsListedOnceWithItsFamily) {
 }
 
 TEST(Formats, LookedUpByNameAndWrittenToAStream) {
-    ASSERT_EQ(report_format_count(), 6u);
-    for (const char *name : {"terminal", "html", "html-full", "json", "gcc", "sarif"}) {
+    ASSERT_EQ(report_format_count(), 7u);
+    for (const char *name : {"terminal", "html", "html-full", "json", "gcc", "sarif", "codeclimate"}) {
         const ReportFormat *format = report_format_find(name);
         ASSERT_NE(format, nullptr) << name;
         EXPECT_EQ(report_format_of(format->format), format);
     }
     EXPECT_EQ(report_format_find("HTML"), nullptr);
     EXPECT_EQ(report_format_find(nullptr), nullptr);
-    EXPECT_EQ(report_format_at(6), nullptr);
+    EXPECT_EQ(report_format_at(7), nullptr);
     EXPECT_STREQ(report_format_find("html")->default_path, "varnel_report.html");
 
     varnel::Owned<AnalysisReport, analysis_report_free> report(

@@ -20,7 +20,8 @@ typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_JSON = 2,
     OUTPUT_GCC = 3,
     OUTPUT_SARIF = 4,
-    OUTPUT_HTML_FULL = 5
+    OUTPUT_HTML_FULL = 5,
+    OUTPUT_CODECLIMATE = 6
 } OutputFormat;
 // clang-format on
 

@@ -79,7 +79,8 @@ std::vector<Ignore> ignores_of(std::string_view text) {
             case line_comment: break;
         }
         if (text.substr(i, kMarker.size()) != kMarker || (i > 0 && id_char(text[i - 1])) ||
-            (i + kMarker.size() < text.size() && (id_char(text[i + kMarker.size()]) || text[i + kMarker.size()] == '-'))) {
+            (i + kMarker.size() < text.size() &&
+             (id_char(text[i + kMarker.size()]) || text[i + kMarker.size()] == '-'))) {
             continue;
         }
         Ignore ignore{line, {}};

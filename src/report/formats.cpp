@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "report/codeclimate_reporter.h"
 #include "report/gcc_reporter.h"
 #include "report/html_full_reporter.h"
 #include "report/html_reporter.h"
@@ -37,6 +38,9 @@ constexpr FormatRow kFormats[] = {
     {{"gcc", OUTPUT_GCC, gcc_write, nullptr, "", nullptr, "Error: Cannot write to %s\n"}, varnel::new_gcc_stream},
     {{"sarif", OUTPUT_SARIF, sarif_write, nullptr, "", "SARIF log saved to: %s\n", "Error: Failed to save SARIF log\n"},
      varnel::new_sarif_stream},
+    {{"codeclimate", OUTPUT_CODECLIMATE, codeclimate_write, nullptr, "", "Code Quality report saved to: %s\n",
+      "Error: Failed to save Code Quality report\n"},
+     varnel::new_codeclimate_stream},
 };
 
 }  // namespace

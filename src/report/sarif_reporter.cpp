@@ -19,6 +19,7 @@
 #include "report/findings.h"
 #include "report/json_text.h"
 #include "report/levels.h"
+#include "report/locations.h"
 #include "report/sarif_rules.h"
 #include "report/streamed.h"
 #include "util/growth.h"
@@ -43,16 +44,7 @@ size_t rule_index(const char *id) {
     return 0;
 }
 
-// Where the log's relative paths start: the source root, absolute and
-// without a trailing slash ("" for /).
-std::string root_of(const FormatOptions *options) {
-    char cwd[4096];
-    std::string here = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "";
-    std::string root = options != nullptr && options->source_root != nullptr ? options->source_root : "";
-    if (root.empty()) root = here;
-    if (root[0] != '/') root = here + "/" + root;
-    return varnel::normal_path(root);
-}
+std::string root_of(const FormatOptions *options) { return varnel::source_root_of(options); }
 
 void append_escaped_uri(StringBuilder *sb, std::string_view p) {
     for (char ch : p) {
@@ -70,22 +62,11 @@ void append_escaped_uri(StringBuilder *sb, std::string_view p) {
 // An artifact location: relative to SRCROOT when the file lies below the
 // source root, else an absolute file URI. Never with "..".
 void append_artifact(StringBuilder *sb, const char *path, const std::string &root) {
-    std::string full = path != nullptr ? path : "";
-    if (full.empty() || full[0] != '/') {
-        char cwd[4096];
-        full = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : "") + "/" + full;
-    }
-    full = varnel::normal_path(full);
-    std::string_view p = full;
-    sb_append(sb, "{\"uri\": \"");
-    if (p.size() > root.size() && p.substr(0, root.size()) == root && p[root.size()] == '/') {
-        append_escaped_uri(sb, p.substr(root.size() + 1));
-        sb_append(sb, "\", \"uriBaseId\": \"SRCROOT\"}");
-        return;
-    }
-    sb_append(sb, "file://");
+    bool relative = false;
+    std::string p = varnel::path_from_root(path, root, relative);
+    sb_append(sb, relative ? "{\"uri\": \"" : "{\"uri\": \"file://");
     append_escaped_uri(sb, p);
-    sb_append(sb, "\"}");
+    sb_append(sb, relative ? "\", \"uriBaseId\": \"SRCROOT\"}" : "\"}");
 }
 
 void append_region(StringBuilder *sb, int start, int end) {
@@ -163,40 +144,13 @@ void append_rules(StringBuilder *sb, bool precise) {
     sb_append(sb, "          ]\n");
 }
 
-// A line of a file with its blanks taken out, so that indenting or moving
-// it changes nothing; empty when the file cannot be read.
-class SourceLines {
-  public:
-    explicit SourceLines(const char *path) : source_(path != nullptr ? source_load(path) : nullptr) {}
-    std::string normal(int line) const {
-        std::string out;
-        if (!source_) return out;
-        varnel::OwnedText text(source_get_line(source_.get(), line));
-        for (const char *p = text ? text.get() : ""; *p != '\0'; p++) {
-            if (*p != ' ' && *p != '\t' && *p != '\r') out += *p;
-        }
-        return out;
-    }
-
-  private:
-    varnel::Owned<Source, source_free> source_;
-};
-
-uint64_t fnv1a(std::string_view text, uint64_t hash = 1469598103934665603ull) {
-    for (char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
-}
+using varnel::SourceLines;
 
 struct Results {
     StringBuilder *sb;
     std::string root;
     bool first = true;
-    // How often each fingerprint was given, so that equal findings differ
-    // by their order.
-    std::unordered_map<uint64_t, int> seen;
+    varnel::Fingerprints fingerprints;
     // The files not analysed whole: path and why.
     std::vector<std::pair<std::string, std::string>> failures;
 
@@ -209,17 +163,10 @@ struct Results {
                    severity_level(severity));
     }
 
-    // From the rule, the function and the text of the finding's line: the
-    // same across runs and when lines move.
     void fingerprint(const char *rule, const FunctionReport *function, const std::string &line) {
-        uint64_t hash = fnv1a(rule != nullptr ? rule : "");
-        hash = fnv1a(std::string_view("\0", 1), hash);
-        hash = fnv1a(function->name != nullptr ? function->name : "", hash);
-        hash = fnv1a(std::string_view("\0", 1), hash);
-        hash = fnv1a(line, hash);
-        int occurrence = ++seen[hash];
-        sb_appendf(sb, ",\n          \"partialFingerprints\": {\"varnelFinding/v1\": \"%016llx:%d\"}",
-                   static_cast<unsigned long long>(hash), occurrence);
+        sb_append(sb, ",\n          \"partialFingerprints\": {\"varnelFinding/v1\": \"");
+        sb_append(sb, fingerprints.next(rule, function->name, line).c_str());
+        sb_append(sb, "\"}");
     }
 };
 

@@ -76,6 +76,7 @@ StreamedWriter *new_terminal_stream(const FormatOptions &options);
 StreamedWriter *new_json_stream(const FormatOptions &options);
 StreamedWriter *new_gcc_stream(const FormatOptions &options);
 StreamedWriter *new_sarif_stream(const FormatOptions &options);
+StreamedWriter *new_codeclimate_stream(const FormatOptions &options);
 
 }  // namespace varnel
 
