@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # Commands and the Debian packages that provide them.
 commands=(cmake:cmake ninja:ninja-build g++:g++ clang++:clang npm:npm python3:python3 valgrind:valgrind
-          /usr/bin/time:time pkg-config:pkg-config clang-format:clang-format)
+          /usr/bin/time:time pkg-config:pkg-config clang-format:clang-format git:git pre-commit:pre-commit)
 # Libraries, found by package name.
 libraries=(libgtest-dev libclang-rt-14-dev python3-html5lib)
 missing=()
