@@ -47,7 +47,7 @@ const std::string kUsage =
     "  --precise                            Precise mode: the whole file and derived bounds\n"
     "  --stdin-name    NAME                 Path shown for the source read from '-'\n"
     "  --recursive, -r                      Analyse folders with their subfolders\n"
-    "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable; with -r)\n"
+    "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable)\n"
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
     "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
@@ -268,6 +268,16 @@ TEST(CommandLine, AnalysesTrees) {
     EXPECT_EQ(all.out.find("build/out.c"), std::string::npos);
     RunResult some = run_varnel({"analyze", dir.path(), "--recursive", "--exclude", "src/lib/gen*", "-f", "json"});
     EXPECT_NE(some.out.find("\"total_files\": 2,"), std::string::npos) << some.out;
+    // A glob written as ./t, t/ or absolute, with or without -r.
+    for (const std::string &glob : {std::string("./src/lib"), std::string("src/lib/"), dir.file("src/lib")}) {
+        RunResult r = run_varnel({"analyze", "-r", dir.path(), "--exclude", glob, "-f", "json"});
+        EXPECT_NE(r.out.find("\"total_files\": 1,"), std::string::npos) << glob << r.out;
+    }
+    for (const std::string &glob : {std::string("main.c"), std::string("./main.c"), dir.file("src/main.c")}) {
+        RunResult r = run_varnel({"analyze", dir.file("src"), dir.file("src/lib"), "--exclude", glob, "-f", "json"});
+        EXPECT_NE(r.out.find("\"total_files\": 2,"), std::string::npos) << glob << r.out;
+        EXPECT_EQ(r.out.find("main.c"), std::string::npos) << glob;
+    }
     std::string list = dir.file("list.txt");
     write_file(list, dir.file("src/main.c") + "\n\n" + dir.file("src/lib/util.c") + "\n");
     RunResult listed = run_varnel({"analyze", "--files-from", list});

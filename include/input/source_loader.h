@@ -4,6 +4,7 @@
 /* Loading C texts: one file, an in-memory text, or the matching files of a
  * directory. */
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -58,6 +59,13 @@ char **source_list_directory(const char *dir_path, const char *const *extensions
 char **source_list_tree(const char *dir_path, const char *const *extensions, size_t extension_count,
                         const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
                         size_t glob_count);
+
+/* Whether an exclude glob leaves out the entry whose path relative to the
+ * analysed folder is relative, whose name is name and whose path as listed
+ * is full: the glob matches (fnmatch) the relative path or the name, or,
+ * for an absolute glob, the absolute path. A leading "./" and trailing
+ * slashes of the glob are not part of it ("./t", "t/" and "t" are alike). */
+bool source_glob_excludes(const char *glob, const char *relative, const char *name, const char *full);
 
 /* Releases every path of a listing, then the array; null is ignored. */
 void source_list_free(char **paths);

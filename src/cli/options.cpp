@@ -107,7 +107,7 @@ constexpr Option kOptions[] = {
      [](Options &o, const char *value, size_t) { o.stdin_name = value; }},
     {"--recursive", "-r", Takes::nothing, "", "Analyse folders with their subfolders", nullptr,
      [](Options &o, const char *, size_t) { o.recursive = true; }},
-    {"--exclude", "", Takes::text, "GLOB", "Leave out paths matching GLOB (repeatable; with -r)", nullptr,
+    {"--exclude", "", Takes::text, "GLOB", "Leave out paths matching GLOB (repeatable)", nullptr,
      [](Options &o, const char *value, size_t) { o.excludes.push_back(value); }},
     {"--files-from", "", Takes::text, "FILE", "Read more paths from FILE, one a line ('-': standard input)", nullptr,
      [](Options &o, const char *value, size_t) { o.files_from = value; }},

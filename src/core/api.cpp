@@ -2,6 +2,9 @@
 // listing of a folder as a run takes it.
 #include "core/api.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "core/run.h"
 #include "input/source_loader.h"
 
@@ -32,7 +35,27 @@ AnalysisReport *varnel_analyze_source(const char *source, const char *name, cons
 char **varnel_list_folder(const char *path, const Config *config) {
     if (path == nullptr || config == nullptr) return nullptr;
     auto extensions = const_cast<const char *const *>(config->extensions);
-    if (!config->recursive) return source_list_directory(path, extensions, config->extension_count);
+    if (!config->recursive) {
+        char **listing = source_list_directory(path, extensions, config->extension_count);
+        if (listing == nullptr || config->exclude_glob_count == 0) return listing;
+        // The globs apply to the folder's own files too.
+        size_t kept = 0;
+        for (size_t i = 0; listing[i] != nullptr; i++) {
+            const char *name = std::strrchr(listing[i], '/');
+            name = name != nullptr ? name + 1 : listing[i];
+            bool out = false;
+            for (size_t g = 0; g < config->exclude_glob_count && !out; g++) {
+                out = source_glob_excludes(config->exclude_globs[g], name, name, listing[i]);
+            }
+            if (out) {
+                std::free(listing[i]);
+            } else {
+                listing[kept++] = listing[i];
+            }
+        }
+        listing[kept] = nullptr;
+        return listing;
+    }
     return source_list_tree(path, extensions, config->extension_count,
                             const_cast<const char *const *>(config->exclude_dirs), config->exclude_dir_count,
                             const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count);

@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "util/growth.h"
+#include "util/paths.h"
 
 namespace {
 
@@ -128,15 +130,14 @@ struct TreeWalk {
         return false;
     }
 
-    bool excluded(const char *relative, const char *name, bool folder) const {
+    bool excluded(const char *relative, const char *name, const char *full, bool folder) const {
         if (folder) {
             for (size_t i = 0; i < exclude_dir_count; i++) {
                 if (exclude_dirs[i] != nullptr && std::strcmp(exclude_dirs[i], name) == 0) return true;
             }
         }
         for (size_t i = 0; i < glob_count; i++) {
-            if (globs[i] == nullptr) continue;
-            if (fnmatch(globs[i], relative, 0) == 0 || fnmatch(globs[i], name, 0) == 0) return true;
+            if (globs[i] != nullptr && source_glob_excludes(globs[i], relative, name, full)) return true;
         }
         return false;
     }
@@ -188,10 +189,10 @@ struct TreeWalk {
         // A link leads out of the tree or to what the walk reaches anyway.
         if (S_ISLNK(link.st_mode)) return;
         if (S_ISDIR(status.st_mode)) {
-            if (excluded(rel.get(), name, true) || seen_before(status)) return;
+            if (excluded(rel.get(), name, full.get(), true) || seen_before(status)) return;
             walk(full.get(), rel.get(), depth + 1);
         } else if (S_ISREG(status.st_mode) && suffix_accepted(name, extensions, extension_count) &&
-                   !excluded(rel.get(), name, false)) {
+                   !excluded(rel.get(), name, full.get(), false)) {
             add(full.release());
         }
     }
@@ -200,6 +201,25 @@ struct TreeWalk {
 }  // namespace
 
 extern "C" {
+
+bool source_glob_excludes(const char *glob, const char *relative, const char *name, const char *full) {
+    if (glob == nullptr) return false;
+    std::string pattern = glob;
+    while (pattern.size() > 2 && pattern.compare(0, 2, "./") == 0) pattern.erase(0, 2);
+    while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    if (pattern.empty()) return false;
+    if (pattern[0] == '/') {
+        if (full == nullptr) return false;
+        std::string absolute = full;
+        if (absolute.empty() || absolute[0] != '/') {
+            char cwd[4096];
+            absolute = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : "") + "/" + absolute;
+        }
+        return fnmatch(varnel::normal_path(pattern).c_str(), varnel::normal_path(absolute).c_str(), 0) == 0;
+    }
+    return (relative != nullptr && fnmatch(pattern.c_str(), relative, 0) == 0) ||
+           (name != nullptr && fnmatch(pattern.c_str(), name, 0) == 0);
+}
 
 Source *source_load(const char *path) { return source_load_checked(path, nullptr); }
 

@@ -20,9 +20,7 @@ namespace {
 
 // Code Quality's severities: info, minor, major, critical, blocker.
 const char *quality_severity(Severity severity) {
-    return severity == SEVERITY_CRITICAL  ? "critical"
-           : severity == SEVERITY_WARNING ? "major"
-                                          : "info";
+    return severity == SEVERITY_CRITICAL ? "critical" : severity == SEVERITY_WARNING ? "major" : "info";
 }
 
 struct Issues {
@@ -58,8 +56,8 @@ void append_file(Issues &issues, const FileReport *file, const varnel::Threshold
         ComplexityClass c = result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN;
         Severity level = thresholds.rate(c);
         if (level != SEVERITY_INFO && !function_suppressed(function, 0)) {
-            varnel::OwnedText message(varnel::format_text(
-                "'%s' is %s", function->name != nullptr ? function->name : "", complexity_class_to_string(c)));
+            varnel::OwnedText message(varnel::format_text("'%s' is %s", function->name != nullptr ? function->name : "",
+                                                          complexity_class_to_string(c)));
             issues.add(VARNEL_RULE_COMPLEXITY, level, message ? message.get() : complexity_class_to_string(c), file,
                        function, function->start_line, lines);
         }
