@@ -527,6 +527,25 @@ TEST(CommandLine, IgnoreComments) {
     EXPECT_EQ(run_varnel({"analyze", plain}).status, 1);
 }
 
+// The default mode leaves out definitions inside preprocessor branches and
+// extern "C" blocks: said once per run; precise mode sees them.
+TEST(CommandLine, SaysWhatTheDefaultModeLeavesOut) {
+    TempDir dir;
+    write_file(dir.file("a.c"),
+               "#ifdef X\nint a(void) { return 1; }\n#else\nint b(void) { return 2; }\n#endif\n"
+               "extern \"C\" { int c(void) { return 3; } }\nint d(void) { return 4; }\n");
+    write_file(dir.file("b.c"), "#if 1\nint e(void) { return 5; }\n#endif\n");
+    RunResult r = run_varnel({"analyze", dir.path(), "-f", "json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\"total_functions\": 1,"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err,
+              "Note: 4 function definitions inside preprocessor branches were not analysed (--precise analyses "
+              "them)\n");
+    RunResult precise = run_varnel({"analyze", dir.path(), "-f", "json", "--precise"});
+    EXPECT_NE(precise.out.find("\"total_functions\": 5,"), std::string::npos) << precise.out;
+    EXPECT_EQ(precise.err, "");
+}
+
 // GitLab's Code Quality report: an array of issues with the fields it
 // documents (description, check_name, fingerprint, severity, location.path
 // relative to the root, location.lines.begin), covered findings left out.

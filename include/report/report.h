@@ -66,6 +66,9 @@ typedef struct FileReport {
     char *failure;
     /* The failure ended the run: no later file was analysed. */
     bool fatal;
+    /* Function definitions the default mode does not see (inside
+     * preprocessor branches, extern "C" blocks or error regions). */
+    size_t hidden_functions;
     /* The lines of ignore comments that covered nothing. */
     int *unused_ignores;
     size_t unused_ignore_count;

@@ -39,6 +39,9 @@ typedef struct TsParseStatus {
     bool out_of_memory;
     /* Top-level function definitions that lost something to it. */
     size_t damaged_functions;
+    /* Function definitions inside preprocessor branches, extern "C" blocks
+     * or error regions at the top level, which this conversion leaves out. */
+    size_t hidden_functions;
 } TsParseStatus;
 
 /* As ts_parse_c, entering at most nesting_bound levels (at most

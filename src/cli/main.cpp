@@ -158,8 +158,10 @@ struct GateCount {
     int critical = 0;
     int warnings = 0;
     std::string unused;
+    size_t hidden = 0;
 
     void add(const FileReport &file, const Config &config, bool verbose) {
+        hidden += file.hidden_functions;
         for (size_t i = 0; i < file.function_count; i++) {
             Severity s = function_gate_severity(file.functions[i], &config);
             critical += s == SEVERITY_CRITICAL;
@@ -168,6 +170,17 @@ struct GateCount {
         for (size_t i = 0; verbose && i < file.unused_ignore_count; i++) {
             unused += "Note: " + shown(file.path) + ":" + std::to_string(file.unused_ignores[i]) +
                       ": this varnel-ignore covers nothing\n";
+        }
+    }
+
+    // The notes for the end of the run, on standard error.
+    void tell() const {
+        std::fputs(unused.c_str(), stderr);
+        if (hidden > 0) {
+            std::fprintf(stderr,
+                         "Note: %zu function definition%s inside preprocessor branches were not analysed (--precise "
+                         "analyses them)\n",
+                         hidden, hidden == 1 ? "" : "s");
         }
     }
 };
@@ -249,7 +262,7 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     const ReportTotals *totals = report_stream_totals(stream.get());
-    std::fputs(run.gate.unused.c_str(), stderr);
+    run.gate.tell();
     tally.tell(options.recursive);
     bool nothing = totals->file_count == 0;
     bool functions = functions_fail(options, run.gate.critical, run.gate.warnings);
@@ -450,7 +463,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     bool written =
         render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
-    std::fputs(gate.unused.c_str(), stderr);
+    gate.tell();
     tally.tell(options.recursive);
     if (report->file_count == 0) failed = true;
     bool functions = functions_fail(options, gate.critical, gate.warnings);

@@ -62,6 +62,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         if (status.out_of_memory) fail_file(file.get(), "Out of memory: the file was not analysed", false);
         return file.release();
     }
+    if (!config->precise) file->hidden_functions = status.hidden_functions;
     if (status.too_deep_line > 0) {
         char message[128];
         std::snprintf(message, sizeof message, "Nesting too deep at line %d: inner constructs were not analysed",

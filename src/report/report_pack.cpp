@@ -406,6 +406,7 @@ void visit(IO &io, FileReport &file) {
     io.text(file.failure);
     texts(io, file.errors, file.error_count);
     items(io, file.unused_ignores, file.unused_ignore_count, [&](int &line) { io.number(line); });
+    io.number(file.hidden_functions);
     if (!io.count(file.functions, file.function_count)) return;
     file.function_capacity = file.function_count;
     for (size_t i = 0; i < file.function_count && !io.failed(); i++) {

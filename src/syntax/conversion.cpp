@@ -387,6 +387,28 @@ size_t conversion_bound(int nesting_bound) {
     return bound < VARNEL_MAX_NESTING ? bound : VARNEL_MAX_NESTING;
 }
 
+namespace {
+
+// The function definitions below node when it is a region the conversion
+// leaves out (a preprocessor branch, an extern "C" block, an error region),
+// with those of the regions inside it.
+size_t hidden_definitions(TreeReader &tree, TSNode node, size_t depth) {
+    using namespace grammar;
+    constexpr uint8_t kRegions[] = {preproc_if,      preproc_ifdef,         preproc_else,     preproc_elif,
+                                    preproc_elifdef, linkage_specification, declaration_list, error};
+    bool region = false;
+    for (uint8_t type : kRegions) region = region || tree.is(node, type);
+    if (!region || depth > 64) return 0;
+    size_t count = 0;
+    tree.for_each_named(node, depth, [&](TSNode child) {
+        count += tree.is(child, function_definition) ? 1 : hidden_definitions(tree, child, depth + 1);
+        return false;
+    });
+    return count;
+}
+
+}  // namespace
+
 VarnelNode *parse_and_convert(Conversion &cv, const char *text, TsParseStatus *status, Arena *arena) {
     TsParseStatus ignored{};
     TsParseStatus &result = status != nullptr ? *status : ignored;
@@ -424,11 +446,13 @@ VarnelNode *parse_and_convert(Conversion &cv, const char *text, TsParseStatus *s
         return nullptr;
     }
     // The top level by hand, to tell which function definitions lost
-    // something when memory ran out.
+    // something when memory ran out, and how many stand where this
+    // conversion does not look.
     cv.tree.for_each_named(root, 0, [&](TSNode child) {
         size_t failures = cv.tree.failures();
         cv.convert_top_level(child, program->block.children);
         if (cv.tree.failures() != failures && cv.tree.is(child, function_definition)) result.damaged_functions++;
+        if (!cv.tree.is(child, function_definition)) result.hidden_functions += hidden_definitions(cv.tree, child, 1);
         return false;
     });
     result.too_deep_line = cv.tree.too_deep_line();
