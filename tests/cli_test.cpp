@@ -784,8 +784,15 @@ TEST(CommandLine, BadInputs) {
          "Warning: no .c or .h files in '" + odd + "' (1 subfolder not entered; subfolders are read with -r)\n"},
         {odd + "/", 1, "  Files analyzed     : 0\n",
          "Warning: no .c or .h files in '" + odd + "/' (1 subfolder not entered; subfolders are read with -r)\n"},
-        {dir.path() + "/", 0, "  Files analyzed     : 6\n",
-         "Note: 1 subfolder of '" + dir.path() + "/' not entered (subfolders are read with -r)\n"},
+        // Named by the listing, the binary files are skipped with a warning.
+        {dir.path() + "/", 0, "  Files analyzed     : 4\n",
+         "Warning: '" + dir.path() +
+             "//binary.c' is not C source (a NUL byte in its first block): skipped\n"
+             "Warning: '" +
+             dir.path() +
+             "//nul.c' is not C source (a NUL byte in its first block): skipped\n"
+             "Note: 1 subfolder of '" +
+             dir.path() + "/' not entered (subfolders are read with -r)\n"},
         {fifo, 1, "", "Error: Cannot read '" + fifo + "': Invalid argument\n"},
         {long_path, 1, "", "Error: Cannot read '" + long_path + "': File name too long\n"},
     };

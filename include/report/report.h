@@ -82,6 +82,10 @@ typedef struct AnalysisReport {
     char *timestamp;
     double duration_ms;
     char *version;
+    /* The files of folder listings that were left out as binary (a NUL
+     * byte in their first block): their paths, owned. */
+    char **skipped;
+    size_t skipped_count;
 } AnalysisReport;
 
 /* The summary totals of a run, counted a file at a time. */

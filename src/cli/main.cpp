@@ -196,6 +196,14 @@ std::string failure_line(const FileReport &file) {
     return std::string(file.fatal ? "Error" : "Warning") + ": " + shown(file.failure) + "\n";
 }
 
+// Tells of the binary files the folder listings held.
+void report_skipped(const AnalysisReport *report) {
+    for (size_t i = 0; i < report->skipped_count; i++) {
+        std::fprintf(stderr, "Warning: '%s' is not C source (a NUL byte in its first block): skipped\n",
+                     shown(report->skipped[i]).c_str());
+    }
+}
+
 // Tells of every file that was not analysed whole; true when there was one.
 bool report_failures(const AnalysisReport *report) {
     bool any = false;
@@ -257,6 +265,7 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         return true;
     }
     if (run.write_error || report_stream_check(stream.get()) != 0) return false;
+    report_skipped(report.get());
     std::fputs(run.failures.c_str(), stderr);
     bool written =
         render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
@@ -452,6 +461,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
     }
+    report_skipped(report.get());
     bool failed = report_failures(report.get()) || unreadable;
     GateCount gate;
     for (size_t f = 0; f < report->file_count; f++) {

@@ -2,7 +2,11 @@
 // stack each thread needs.
 #include "core/run.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -49,6 +53,20 @@ constexpr size_t kStackPerLevel = 2 * 1024;
 #endif
 
 double processor_seconds() { return static_cast<double>(std::clock()) / 1000000.0; }
+
+// Whether the file at path has a NUL byte in its first block: no C source.
+// A file that cannot be read is left to the analysis to report.
+bool binary_file(const char *path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    char block[4096];
+    ssize_t got = 0;
+    do {
+        got = read(fd, block, sizeof block);
+    } while (got < 0 && errno == EINTR);
+    close(fd);
+    return got > 0 && std::memchr(block, '\0', static_cast<size_t>(got)) != nullptr;
+}
 
 // One file to analyse: a path to load, or a text in memory shown as path.
 struct Item {
@@ -103,14 +121,26 @@ struct Run {
         if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text})) lost = true;
     }
 
-    // Keeps listing (a folder's paths) until the run ends and queues them.
+    // Keeps listing (a folder's paths) until the run ends and queues them;
+    // a binary file (a NUL byte in its first block) is noted instead.
     void queue_listing(char **listing) {
         if (!varnel::append_one(listings, listing_count, listing)) {
             source_list_free(listing);
             lost = true;
             return;
         }
-        for (char **p = listing; *p != nullptr; p++) queue(*p, nullptr);
+        for (char **p = listing; *p != nullptr; p++) {
+            if (!binary_file(*p)) {
+                queue(*p, nullptr);
+                continue;
+            }
+            char *copy = varnel::copy_text(*p);
+            if (copy == nullptr || !varnel::append_one(report->skipped, report->skipped_count, copy)) {
+                std::free(copy);
+                lost = true;
+                return;
+            }
+        }
     }
 
     // Takes the outcome of the next item in order.

@@ -34,6 +34,8 @@ void analysis_report_free(AnalysisReport *report) {
     if (report == nullptr) return;
     for (size_t i = 0; i < report->file_count; i++) file_report_free(report->files[i]);
     std::free(report->files);
+    for (size_t i = 0; i < report->skipped_count; i++) std::free(report->skipped[i]);
+    std::free(report->skipped);
     std::free(report->timestamp);
     std::free(report->version);
     std::free(report);
