@@ -664,6 +664,27 @@ TEST(CommandLine, BaselineRegressions) {
     RunResult lonely = run_varnel({"analyze", dir.file("base"), "--fail-on-regression"});
     EXPECT_EQ(lonely.status, 2);
     EXPECT_EQ(lonely.err, "Error: Option '--fail-on-regression' needs '--baseline'\nTry 'varnel --help'.\n");
+    // Moved and extracted code is no new cost: the file moved to another
+    // folder, and a new wrapper of the cubic function in a new file.
+    ASSERT_EQ(mkdir(dir.file("moved").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("moved/lib").c_str(), 0700), 0);
+    write_file(dir.file("moved/lib/b.c"), read_file(dir.file("base/src/a.c")));
+    write_file(dir.file("moved/lib/w.c"), "int same(int n);\nint wrap(int n) { return same(n) + 1; }\n");
+    for (const char *mode : {"--fail-on=critical", "--precise"}) {
+        std::string old = dir.file(std::string("moved") + mode + ".json");
+        ASSERT_EQ(
+            run_varnel({"analyze", "-r", dir.file("base"), mode, "-f", "json", "-o", old, "--fail-on", "never"}).status,
+            0);
+        RunResult moved =
+            run_varnel({"analyze", "-r", dir.file("moved"), mode, "--baseline", old, "--fail-on-regression"});
+        EXPECT_EQ(moved.status, 0) << mode << moved.err;
+        EXPECT_EQ(moved.err, "0 regressions against '" + old + "'\n") << mode;
+    }
+    // A moved function that got worse is still reported.
+    write_file(dir.file("moved/lib/b.c"), "int worse(int n) " + quadratic + "int same(int n) " + cubic);
+    RunResult worse = run_varnel({"analyze", "-r", dir.file("moved"), "--baseline", base, "--fail-on-regression"});
+    EXPECT_EQ(worse.status, 1);
+    EXPECT_NE(worse.err.find("'worse' got worse: O(n) -> O(n^2) (moved from "), std::string::npos) << worse.err;
     // A baseline of the other mode is a usage error naming both.
     RunResult other = run_varnel({"analyze", "-r", dir.file("head"), "--precise", "--baseline", base});
     EXPECT_EQ(other.status, 2);

@@ -203,6 +203,7 @@ bool read_baseline(const std::string &text, std::vector<BaselineFunction> &funct
                     fn.path = entry.keys[f];
                     fn.name = item.keys[k];
                     if (const Json *line = data.member("lineno")) fn.line = static_cast<int>(line->value);
+                    if (const Json *count = data.member("line_count")) fn.line_count = static_cast<int>(count->value);
                     if (const Json *c = data.member("complexity")) fn.complexity = class_named(c->text);
                     if (const Json *s = data.member("severity")) {
                         fn.severity = s->text == "critical"  ? SEVERITY_CRITICAL
@@ -216,6 +217,41 @@ bool read_baseline(const std::string &text, std::vector<BaselineFunction> &funct
     }
     return true;
 }
+
+namespace {
+
+// The baseline's function that the new one is, moved: the same name and
+// length in another place; null when there is none.
+const BaselineFunction *moved_from(const std::vector<BaselineFunction> &baseline, const FunctionReport *function) {
+    for (const BaselineFunction &old : baseline) {
+        if (old.name == (function->name != nullptr ? function->name : "") && old.line_count == function->line_count) {
+            return &old;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a new function's class is that of a call to a function the
+// baseline has, at that class or above: cost moved into a wrapper.
+bool wraps_known_cost(const std::vector<BaselineFunction> &baseline, const FunctionReport *function,
+                      ComplexityClass now) {
+    const ComplexityResult *result = function->complexity_result;
+    for (size_t i = 0; result != nullptr && i < result->explanation_count; i++) {
+        const ComplexityExplanation &e = result->explanations[i];
+        std::string_view text = e.description != nullptr ? e.description : "";
+        constexpr std::string_view kCall = "Call to '";
+        if (text.substr(0, kCall.size()) != kCall || complexity_class_compare(e.complexity, now) < 0) continue;
+        size_t end = text.find('\'', kCall.size());
+        if (end == std::string_view::npos) continue;
+        std::string_view callee = text.substr(kCall.size(), end - kCall.size());
+        for (const BaselineFunction &old : baseline) {
+            if (old.name == callee && complexity_class_compare(old.complexity, now) >= 0) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
                                          const std::vector<std::string> &roots, ComplexityClass threshold) {
@@ -248,10 +284,18 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
             }
             std::string shown = "'" + name + "'";
             if (old == nullptr) {
-                if (complexity_class_compare(now, threshold) >= 0) {
+                if (complexity_class_compare(now, threshold) < 0) continue;
+                const BaselineFunction *moved = moved_from(baseline, function);
+                if (moved != nullptr && complexity_class_compare(now, moved->complexity) <= 0) continue;
+                if (moved != nullptr) {
                     found.push_back({path, function->start_line,
-                                     "new function " + shown + " is " + complexity_class_to_string(now)});
+                                     shown + " got worse: " + complexity_class_to_string(moved->complexity) + " -> " +
+                                         complexity_class_to_string(now) + " (moved from " + moved->path + ")"});
+                    continue;
                 }
+                if (wraps_known_cost(baseline, function, now)) continue;
+                found.push_back(
+                    {path, function->start_line, "new function " + shown + " is " + complexity_class_to_string(now)});
                 continue;
             }
             if (complexity_class_compare(now, old->complexity) > 0) {

@@ -15,6 +15,7 @@ struct BaselineFunction {
     std::string path;
     std::string name;
     int line = 0;
+    int line_count = 0;
     ComplexityClass complexity = COMPLEXITY_UNKNOWN;
     Severity severity = SEVERITY_INFO;
 };
@@ -36,7 +37,10 @@ struct Regression {
 // The regressions of the current report against the baseline. Functions
 // are matched by name and place among same-named ones in files whose paths
 // agree once the analysed roots (roots, and whatever the baseline's paths
-// start with) are set aside.
+// start with) are set aside. A function without such a match is no new
+// cost when it moved (a function of the same name and length elsewhere in
+// the baseline, at least as costly) or only calls what the baseline already
+// had at its cost (an extracted wrapper).
 std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
                                          const std::vector<std::string> &roots, ComplexityClass threshold);
 
