@@ -38,7 +38,7 @@ if pre-commit try-repo "$source_dir" varnel --files cubic.c > "$work/fail.txt" 2
     cat "$work/fail.txt" >&2
     exit 1
 fi
-grep -q "cubic.c:1:1: error: 'h' is O(n^3) \[complexity\]" "$work/fail.txt" || {
+grep -q "cubic.c:1:6: error: 'h' is O(n^3) \[complexity\]" "$work/fail.txt" || {
     echo "check-pre-commit: the hook did not show the finding:" >&2
     cat "$work/fail.txt" >&2
     exit 1

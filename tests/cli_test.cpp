@@ -404,7 +404,7 @@ TEST(CommandLine, CompilerStyleLines) {
     Fixture fx;
     RunResult r = run_varnel({"analyze", fx.dir.path(), "-f", "gcc"});
     EXPECT_EQ(r.status, 1);
-    const std::regex line("[^:]+:[0-9]+:1: (error|warning|note): .+ \\[[a-z_]+\\]");
+    const std::regex line("[^:]+:[0-9]+:[0-9]+: (error|warning|note): .+ \\[[a-z_]+\\]");
     size_t lines = 0;
     for (size_t start = 0; start < r.out.size();) {
         size_t end = r.out.find('\n', start);
@@ -415,12 +415,13 @@ TEST(CommandLine, CompilerStyleLines) {
         start = end + 1;
     }
     EXPECT_EQ(lines, 2u) << r.out;
-    EXPECT_NE(r.out.find(fx.cubic + ":1:1: error: 'h' is O(n^3) [complexity]\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(fx.quadratic + ":1:1: warning: 'g' is O(n^2) [complexity]\n"), std::string::npos);
+    // The column of what the line names: the function's name, the call.
+    EXPECT_NE(r.out.find(fx.cubic + ":1:6: error: 'h' is O(n^3) [complexity]\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fx.quadratic + ":1:6: warning: 'g' is O(n^2) [complexity]\n"), std::string::npos);
     RunResult all = run_varnel({"analyze", fx.linear, "-f", "gcc", "--min-severity", "info", "--precise"});
-    EXPECT_EQ(all.out, fx.linear + ":1:1: note: 'f' is O(n) (bound n, confidence 0.90) [complexity]\n");
+    EXPECT_EQ(all.out, fx.linear + ":1:5: note: 'f' is O(n) (bound n, confidence 0.90) [complexity]\n");
     RunResult reads = run_varnel({"analyze", fx.reads, "-f", "gcc"});
-    EXPECT_NE(reads.out.find(":1:1: error: Unsafe gets() call - buffer overflow risk [unsafe_gets]\n"),
+    EXPECT_NE(reads.out.find(":1:54: error: Unsafe gets() call - buffer overflow risk [unsafe_gets]\n"),
               std::string::npos)
         << reads.out;
 }
@@ -448,7 +449,7 @@ TEST(CommandLine, SarifLog) {
     EXPECT_NE(r.out.find("\"ruleId\": \"complexity\",\n          \"ruleIndex\": 9,\n          \"level\": \"error\",\n"
                          "          \"message\": {\"text\": \"'h' is O(n^3)\"},\n          \"locations\": "
                          "[{\"physicalLocation\": {\"artifactLocation\": {\"uri\": \"cubic.c\", \"uriBaseId\": "
-                         "\"SRCROOT\"}, \"region\": {\"startLine\": 1, \"endLine\": 1}}}],\n"),
+                         "\"SRCROOT\"}, \"region\": {\"startLine\": 1, \"startColumn\": 6, \"endLine\": 1}}}],\n"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"uri\": \"with%20space.c\", \"uriBaseId\": \"SRCROOT\"}"), std::string::npos);

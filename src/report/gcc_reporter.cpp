@@ -1,4 +1,5 @@
-// Compiler-style lines: "path:line:1: level: message [rule-id]".
+// Compiler-style lines: "path:line:column: level: message [rule-id]", the
+// column where the construct the line names starts.
 #include "report/gcc_reporter.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "report/display.h"
 #include "report/findings.h"
 #include "report/levels.h"
+#include "report/locations.h"
 #include "report/streamed.h"
 
 namespace {
@@ -14,18 +16,20 @@ namespace {
 using varnel::severity_level;
 
 // The start of a line: where, and how bad.
-void begin(std::FILE *out, const FileReport *file, int line, Severity severity) {
+void begin(std::FILE *out, const FileReport *file, int line, int column, Severity severity) {
     display_write(out, file->path);
-    std::fprintf(out, ":%d:1: %s: ", line > 0 ? line : 1, severity_level(severity));
+    std::fprintf(out, ":%d:%d: %s: ", line > 0 ? line : 1, column > 0 ? column : 1, severity_level(severity));
 }
 
 void write_function(std::FILE *out, const FileReport *file, const FunctionReport *function, Severity least,
-                    const varnel::Thresholds &thresholds) {
+                    const varnel::Thresholds &thresholds, const varnel::SourceLines &lines) {
     const ComplexityResult *result = function->complexity_result;
     // The function's own line: its class against the threshold.
     Severity by_class = thresholds.rate(result != nullptr ? result->complexity : COMPLEXITY_UNKNOWN);
     if (by_class >= least && !function_suppressed(function, 0)) {
-        begin(out, file, function->start_line, by_class);
+        begin(out, file, function->start_line,
+              varnel::construct_column(lines, function->start_line, VARNEL_RULE_COMPLEXITY, function->name, nullptr),
+              by_class);
         std::fputc('\'', out);
         display_write(out, function->name);
         std::fprintf(out, "' is %s", result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
@@ -46,7 +50,9 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
         Finding finding{};
         if (function_finding_at(function, i, &finding) != 0 || finding.severity < least || finding.suppressed) continue;
-        begin(out, file, finding.start_line, finding.severity);
+        begin(out, file, finding.start_line,
+              varnel::construct_column(lines, finding.start_line, finding.rule_id, function->name, finding.message),
+              finding.severity);
         display_write(out, finding.message);
         std::fputs(" [", out);
         display_write(out, finding.rule_id);
@@ -56,11 +62,14 @@ void write_function(std::FILE *out, const FileReport *file, const FunctionReport
 
 void write_file(std::FILE *out, const FileReport *file, Severity least, const varnel::Thresholds &thresholds) {
     for (size_t e = 0; e < file->error_count; e++) {
-        begin(out, file, 1, SEVERITY_CRITICAL);
+        begin(out, file, 1, 1, SEVERITY_CRITICAL);
         display_write(out, file->errors[e]);
         std::fputs(" [error]\n", out);
     }
-    for (size_t i = 0; i < file->function_count; i++) write_function(out, file, file->functions[i], least, thresholds);
+    varnel::SourceLines lines(file->path);
+    for (size_t i = 0; i < file->function_count; i++) {
+        write_function(out, file, file->functions[i], least, thresholds, lines);
+    }
 }
 
 Severity least_severity(const FormatOptions *options) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "input/source_loader.h"
 #include "report/formats.h"
@@ -44,24 +45,76 @@ inline std::string path_from_root(const char *path, const std::string &root, boo
     return relative ? full.substr(root.size() + 1) : full;
 }
 
-// A line of a file with its blanks taken out, so that indenting or moving
-// it changes nothing; empty when the file cannot be read.
+// The lines of a file, read when first asked for: a line with its blanks
+// taken out (so that indenting or moving it changes nothing), and where a
+// construct starts on it. Empty (column 1) when the file cannot be read.
 class SourceLines {
   public:
-    explicit SourceLines(const char *path) : source_(path != nullptr ? source_load(path) : nullptr) {}
+    explicit SourceLines(const char *path) : path_(path) {}
     std::string normal(int line) const {
         std::string out;
-        if (!source_) return out;
-        OwnedText text(source_get_line(source_.get(), line));
-        for (const char *p = text ? text.get() : ""; *p != '\0'; p++) {
-            if (*p != ' ' && *p != '\t' && *p != '\r') out += *p;
+        std::string text = raw(line);
+        for (char c : text) {
+            if (c != ' ' && c != '\t' && c != '\r') out += c;
         }
         return out;
     }
+    // The 1-based column of the first whole-word token on line, else of
+    // its first character that is no blank; 1 for an empty line.
+    int column(int line, std::string_view token) const {
+        std::string text = raw(line);
+        auto word = [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        };
+        for (size_t at = token.empty() ? std::string::npos : text.find(token); at != std::string::npos;
+             at = text.find(token, at + 1)) {
+            bool starts = at == 0 || !word(text[at - 1]);
+            bool ends = at + token.size() >= text.size() || !word(text[at + token.size()]);
+            if (starts && ends) return static_cast<int>(at) + 1;
+        }
+        size_t first = text.find_first_not_of(" \t");
+        return first == std::string::npos ? 1 : static_cast<int>(first) + 1;
+    }
 
   private:
-    Owned<Source, source_free> source_;
+    std::string raw(int line) const {
+        if (!loaded_) {
+            loaded_ = true;
+            if (path_ != nullptr) source_.reset(source_load(path_));
+        }
+        if (!source_) return {};
+        OwnedText text(source_get_line(source_.get(), line));
+        return text ? std::string(text.get()) : std::string();
+    }
+
+    const char *path_;
+    mutable bool loaded_ = false;
+    mutable Owned<Source, source_free> source_;
 };
+
+// Where on its line what a finding of rule names starts: the call an
+// anti-pattern names, the loop a loop warning names, else the function's
+// name for what is about the function (its class, its recursion), else
+// the line's first character.
+inline int construct_column(const SourceLines &lines, int line, std::string_view rule, const char *function,
+                            const char *message) {
+    constexpr std::pair<std::string_view, std::string_view> kCalls[] = {{"strcat_in_loop", "strcat"},
+                                                                        {"realloc_in_loop", "realloc"},
+                                                                        {"unsafe_gets", "gets"},
+                                                                        {"strlen_in_loop_condition", "strlen"}};
+    for (const auto &[id, call] : kCalls) {
+        if (rule == id) return lines.column(line, call);
+    }
+    std::string_view text = message != nullptr ? message : "";
+    if (text.substr(0, 13) == "Loop at line ") {
+        for (std::string_view keyword : {"for", "while", "do"}) {
+            int at = lines.column(line, keyword);
+            if (at > 1 || lines.normal(line).substr(0, keyword.size()) == keyword) return at;
+        }
+    }
+    if (rule == "unreachable" || rule == "data_structure") return lines.column(line, "");
+    return lines.column(line, function != nullptr ? function : "");
+}
 
 inline uint64_t fnv1a(std::string_view text, uint64_t hash = 1469598103934665603ull) {
     for (char c : text) {

@@ -69,17 +69,20 @@ void append_artifact(StringBuilder *sb, const char *path, const std::string &roo
     sb_append(sb, relative ? "\", \"uriBaseId\": \"SRCROOT\"}" : "\"}");
 }
 
-void append_region(StringBuilder *sb, int start, int end) {
+void append_region(StringBuilder *sb, int start, int end, int column = 0) {
     if (start < 1) start = 1;
     if (end < start) end = start;
-    sb_appendf(sb, "\"region\": {\"startLine\": %d, \"endLine\": %d}", start, end);
+    sb_appendf(sb, "\"region\": {\"startLine\": %d, ", start);
+    if (column > 0) sb_appendf(sb, "\"startColumn\": %d, ", column);
+    sb_appendf(sb, "\"endLine\": %d}", end);
 }
 
-void append_location(StringBuilder *sb, const FileReport *file, int start, int end, const std::string &root) {
+void append_location(StringBuilder *sb, const FileReport *file, int start, int end, int column,
+                     const std::string &root) {
     sb_append(sb, "          \"locations\": [{\"physicalLocation\": {\"artifactLocation\": ");
     append_artifact(sb, file->path, root);
     sb_append(sb, ", ");
-    append_region(sb, start, end);
+    append_region(sb, start, end, column);
     sb_append(sb, "}}]");
 }
 
@@ -209,7 +212,10 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         sb_append(sb, "          \"message\": {\"text\": ");
         escape_json(sb, message ? message.get() : complexity_class_to_string(c));
         sb_append(sb, "},\n");
-        append_location(sb, file, function->start_line, function->end_line, r.root);
+        append_location(
+            sb, file, function->start_line, function->end_line,
+            varnel::construct_column(lines, function->start_line, VARNEL_RULE_COMPLEXITY, function->name, nullptr),
+            r.root);
         if (result != nullptr) append_related(sb, file, result, r.root);
         r.fingerprint(VARNEL_RULE_COMPLEXITY, function, lines.normal(function->start_line));
         if (function_suppressed(function, 0))
@@ -239,7 +245,9 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
         sb_append(sb, "},\n");
         int start = named_line(finding.message, finding.start_line);
         int end = start == finding.start_line ? finding.end_line : start;
-        append_location(sb, file, start, end, r.root);
+        append_location(sb, file, start, end,
+                        varnel::construct_column(lines, start, finding.rule_id, function->name, finding.message),
+                        r.root);
         r.fingerprint(finding.rule_id, function, lines.normal(start));
         if (finding.suppressed) sb_append(sb, ",\n          \"suppressions\": [{\"kind\": \"inSource\"}]");
         sb_append(sb, "\n        }");
