@@ -661,7 +661,13 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
                 EXPECT_EQ(run->file_count, 0u);
                 testing_support::fix_report_clock(run.get());
                 ReportTotals totals = analysis_report_totals(whole.get());
-                EXPECT_EQ(std::memcmp(report_stream_totals(stream.get()), &totals, sizeof totals), 0);
+                const ReportTotals *counted = report_stream_totals(stream.get());
+                EXPECT_EQ(counted->file_count, totals.file_count);
+                EXPECT_EQ(counted->function_count, totals.function_count);
+                EXPECT_EQ(counted->issue_count, totals.issue_count);
+                EXPECT_EQ(counted->critical_count, totals.critical_count);
+                EXPECT_EQ(counted->worst_complexity, totals.worst_complexity);
+                EXPECT_EQ(counted->suppressed_count, totals.suppressed_count);
                 std::string expected =
                     captured([&](std::FILE *out) { return format->write(whole.get(), &options, out) == 0; });
                 std::string streamed =
