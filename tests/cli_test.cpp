@@ -665,6 +665,14 @@ TEST(CommandLine, BaselineRegressions) {
     RunResult lonely = run_varnel({"analyze", dir.file("base"), "--fail-on-regression"});
     EXPECT_EQ(lonely.status, 2);
     EXPECT_EQ(lonely.err, "Error: Option '--fail-on-regression' needs '--baseline'\nTry 'varnel --help'.\n");
+    // SARIF against the baseline: each result says how its function stands.
+    RunResult states = run_varnel({"analyze", "-r", dir.file("head"), "--baseline", base, "-f", "sarif"});
+    for (const char *state : {"unchanged", "updated", "new"}) {
+        EXPECT_NE(states.out.find(std::string("\"baselineState\": \"") + state + "\""), std::string::npos)
+            << state << states.out;
+    }
+    EXPECT_EQ(run_varnel({"analyze", "-r", dir.file("head"), "-f", "sarif"}).out.find("baselineState"),
+              std::string::npos);
     // Moved and extracted code is no new cost: the file moved to another
     // folder, and a new wrapper of the cubic function in a new file.
     ASSERT_EQ(mkdir(dir.file("moved").c_str(), 0700), 0);

@@ -426,7 +426,8 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     add_function(file, "unknown", 800, -1, SEVERITY_INFO);
     file_report_add_error(file, "Failed to parse file with Tree-sitter");
     analysis_report_add_file(report.get(), file);
-    FormatOptions critical_only{false, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr};
+    FormatOptions critical_only{false,          false, true,    SEVERITY_CRITICAL, COMPLEXITY_O_1,
+                                COMPLEXITY_O_1, false, nullptr, nullptr,           nullptr};
     std::string page = full_page_of(report.get(), &critical_only);
     std::string table = page.substr(page.find("<tbody>"), page.find("</tbody>") - page.find("<tbody>"));
     size_t rows = 0;
@@ -569,7 +570,8 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         char *buffer = nullptr;
         size_t size = 0;
         std::FILE *stream = open_memstream(&buffer, &size);
-        FormatOptions options{true, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr};
+        FormatOptions options{true,           false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
+                              COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);
@@ -638,9 +640,10 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
     std::string fixture;
     std::vector<VarnelInput> inputs = mixed_inputs(fixture);
     const FormatOptions kOptions[] = {
-        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr},
-        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr},
-        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N, false, nullptr},
+        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr},
+        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr},
+        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N, false, nullptr, nullptr,
+         nullptr},
     };
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
@@ -702,7 +705,8 @@ TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
         labelled.push_back(read_file(std::string(VARNEL_TEST_DATA) + "/../labelled/" + name));
     }
     for (const std::string &text : labelled) inputs.push_back({"labelled.c", text.c_str()});
-    const FormatOptions options{true, true, true, SEVERITY_INFO, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr};
+    const FormatOptions options{true,           true,  true,    SEVERITY_INFO, COMPLEXITY_O_N,
+                                COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
         config->precise = precise;
@@ -759,7 +763,8 @@ TEST(HeldReports, GiveBackEveryReportInOrder) {
         }
         return file;
     };
-    const FormatOptions options{true, true, true, SEVERITY_INFO, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr};
+    const FormatOptions options{true,           true,  true,    SEVERITY_INFO, COMPLEXITY_O_N,
+                                COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
     auto text = [&](const FileReport *file) {
         varnel::Owned<AnalysisReport, analysis_report_free> one(analysis_report_create());
         testing_support::fix_report_clock(one.get());

@@ -38,6 +38,10 @@ typedef struct FormatOptions {
     /* Where the SARIF log's relative paths start; null: the working
      * folder. */
     const char *source_root;
+    /* With a baseline: how a function stands against it ("new",
+     * "unchanged", "updated"), SARIF's baselineState; null without one. */
+    const char *(*baseline_state)(const void *context, const FunctionReport *function);
+    const void *baseline_context;
 } FormatOptions;
 
 /* Sets the thresholds (and the mode) of options to those of config, or to

@@ -253,15 +253,18 @@ bool wraps_known_cost(const std::vector<BaselineFunction> &baseline, const Funct
 
 }  // namespace
 
-std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
-                                         const std::vector<std::string> &roots, ComplexityClass threshold) {
-    std::vector<Regression> found;
+namespace {
+
+// Calls visit(file, function, old) for every function of the report, old
+// being its match in the baseline (null for none): the same name's next
+// unused occurrence in the first earlier file whose path agrees.
+template <typename Visit>
+void match_functions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
+                     const std::vector<std::string> &roots, Visit visit) {
     std::vector<bool> used(baseline.size(), false);
     for (size_t f = 0; report != nullptr && f < report->file_count; f++) {
         const FileReport *file = report->files[f];
-        std::string path = file->path != nullptr ? file->path : "";
-        std::string rel = relative(path, roots);
-        // The earlier file: the first whose path agrees.
+        std::string rel = relative(file->path != nullptr ? file->path : "", roots);
         std::string earlier;
         for (const BaselineFunction &old : baseline) {
             if (same_file(old.path, rel)) {
@@ -272,9 +275,6 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
             std::string name = function->name != nullptr ? function->name : "";
-            ComplexityClass now =
-                function->complexity_result != nullptr ? function->complexity_result->complexity : COMPLEXITY_UNKNOWN;
-            // The same name's next unused occurrence in the earlier file.
             const BaselineFunction *old = nullptr;
             for (size_t b = 0; b < baseline.size() && old == nullptr && !earlier.empty(); b++) {
                 if (!used[b] && baseline[b].path == earlier && baseline[b].name == name) {
@@ -282,21 +282,40 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
                     old = &baseline[b];
                 }
             }
-            std::string shown = "'" + name + "'";
+            visit(file, function, old);
+        }
+    }
+}
+
+ComplexityClass class_now(const FunctionReport *function) {
+    return function->complexity_result != nullptr ? function->complexity_result->complexity : COMPLEXITY_UNKNOWN;
+}
+
+}  // namespace
+
+std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
+                                         const std::vector<std::string> &roots, ComplexityClass threshold) {
+    std::vector<Regression> found;
+    match_functions(
+        baseline, report, roots,
+        [&](const FileReport *file, const FunctionReport *function, const BaselineFunction *old) {
+            std::string path = file->path != nullptr ? file->path : "";
+            std::string shown = "'" + std::string(function->name != nullptr ? function->name : "") + "'";
+            ComplexityClass now = class_now(function);
             if (old == nullptr) {
-                if (complexity_class_compare(now, threshold) < 0) continue;
+                if (complexity_class_compare(now, threshold) < 0) return;
                 const BaselineFunction *moved = moved_from(baseline, function);
-                if (moved != nullptr && complexity_class_compare(now, moved->complexity) <= 0) continue;
+                if (moved != nullptr && complexity_class_compare(now, moved->complexity) <= 0) return;
                 if (moved != nullptr) {
                     found.push_back({path, function->start_line,
                                      shown + " got worse: " + complexity_class_to_string(moved->complexity) + " -> " +
                                          complexity_class_to_string(now) + " (moved from " + moved->path + ")"});
-                    continue;
+                    return;
                 }
-                if (wraps_known_cost(baseline, function, now)) continue;
+                if (wraps_known_cost(baseline, function, now)) return;
                 found.push_back(
                     {path, function->start_line, "new function " + shown + " is " + complexity_class_to_string(now)});
-                continue;
+                return;
             }
             if (complexity_class_compare(now, old->complexity) > 0) {
                 found.push_back({path, function->start_line,
@@ -305,9 +324,22 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
             } else if (function->severity == SEVERITY_CRITICAL && old->severity != SEVERITY_CRITICAL) {
                 found.push_back({path, function->start_line, shown + " is newly critical"});
             }
-        }
-    }
+        });
     return found;
+}
+
+std::vector<BaselineState> baseline_states(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
+                                           const std::vector<std::string> &roots) {
+    std::vector<BaselineState> states;
+    match_functions(
+        baseline, report, roots, [&](const FileReport *, const FunctionReport *function, const BaselineFunction *old) {
+            if (old == nullptr) old = moved_from(baseline, function);
+            const char *state = old == nullptr                                                        ? "new"
+                                : complexity_class_compare(class_now(function), old->complexity) != 0 ? "updated"
+                                                                                                      : "unchanged";
+            states.push_back({function, state});
+        });
+    return states;
 }
 
 }  // namespace varnel

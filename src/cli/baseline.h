@@ -44,6 +44,16 @@ struct Regression {
 std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
                                          const std::vector<std::string> &roots, ComplexityClass threshold);
 
+// How each function of the report stands against the baseline, as SARIF's
+// baselineState says it: "new" (no match, not moved), "updated" (its class
+// changed) or "unchanged".
+struct BaselineState {
+    const FunctionReport *function;
+    const char *state;
+};
+std::vector<BaselineState> baseline_states(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
+                                           const std::vector<std::string> &roots);
+
 }  // namespace varnel
 
 #endif

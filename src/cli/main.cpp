@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,8 +124,12 @@ const ReportFormat &format_of(const Options &options) {
 // What the writers are asked for; the thresholds are those the report was
 // rated with.
 FormatOptions format_options_of(const Options &options, const Config &config) {
-    FormatOptions format{options.verbose, !options.colour,    options.filtered, options.min_severity, {}, {},
-                         false,           options.source_root};
+    FormatOptions format{};
+    format.verbose = options.verbose;
+    format.plain = !options.colour;
+    format.filtered = options.filtered;
+    format.min_severity = options.min_severity;
+    format.source_root = options.source_root;
     format_options_thresholds(&format, &config);
     return format;
 }
@@ -469,6 +474,21 @@ int run_analyze(int argc, char **argv, const char *program) {
         gate.add(*report->files[f], *config, options.verbose);
     }
     FormatOptions format_options = format_options_of(options, *config);
+    std::vector<std::string> roots;
+    for (const VarnelInput &input : inputs) roots.emplace_back(input.path);
+    // Against a baseline, SARIF says how each function stands.
+    std::unordered_map<const FunctionReport *, const char *> states;
+    if (options.baseline != nullptr) {
+        for (const varnel::BaselineState &s : varnel::baseline_states(baseline, report.get(), roots)) {
+            states[s.function] = s.state;
+        }
+        format_options.baseline_context = &states;
+        format_options.baseline_state = [](const void *context, const FunctionReport *function) -> const char * {
+            const auto &known = *static_cast<const std::unordered_map<const FunctionReport *, const char *> *>(context);
+            auto at = known.find(function);
+            return at != known.end() ? at->second : nullptr;
+        };
+    }
     const ReportFormat &chosen = format_of(options);
     bool written =
         render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
@@ -480,8 +500,6 @@ int run_analyze(int argc, char **argv, const char *program) {
     if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;
     // Against the baseline: what got worse, as compiler-style lines on
     // standard error.
-    std::vector<std::string> roots;
-    for (const VarnelInput &input : inputs) roots.emplace_back(input.path);
     std::vector<varnel::Regression> regressions =
         varnel::find_regressions(baseline, report.get(), roots, options.threshold);
     for (const varnel::Regression &r : regressions) {

@@ -152,6 +152,7 @@ using varnel::SourceLines;
 struct Results {
     StringBuilder *sb;
     std::string root;
+    const FormatOptions *options;
     bool first = true;
     varnel::Fingerprints fingerprints;
     // The files not analysed whole: path and why.
@@ -170,6 +171,11 @@ struct Results {
         sb_append(sb, ",\n          \"partialFingerprints\": {\"varnelFinding/v1\": \"");
         sb_append(sb, fingerprints.next(rule, function->name, line).c_str());
         sb_append(sb, "\"}");
+        // Against a baseline: the function's standing, for each of its results.
+        const char *state = options != nullptr && options->baseline_state != nullptr
+                                ? options->baseline_state(options->baseline_context, function)
+                                : nullptr;
+        if (state != nullptr) sb_appendf(sb, ",\n          \"baselineState\": \"%s\"", state);
     }
 };
 
@@ -308,8 +314,10 @@ class SarifStream final : public varnel::StreamedWriter {
   public:
     explicit SarifStream(const FormatOptions &options)
         : sb_(sb_create()), thresholds_(varnel::options_thresholds(&options)) {
+        options_ = options;
         results_.sb = sb_.get();
         results_.root = root_of(&options);
+        results_.options = &options_;
     }
     bool made() const { return sb_ != nullptr; }
     size_t section_count() const override { return 1; }
@@ -328,7 +336,8 @@ class SarifStream final : public varnel::StreamedWriter {
   private:
     varnel::Owned<StringBuilder, free_builder> sb_;
     varnel::Thresholds thresholds_;
-    Results results_{nullptr, {}, true, {}, {}};
+    FormatOptions options_{};
+    Results results_{nullptr, {}, nullptr, true, {}, {}};
 };
 
 }  // namespace
@@ -349,7 +358,7 @@ int sarif_write(const AnalysisReport *report, const FormatOptions *options, std:
     varnel::Thresholds thresholds = varnel::options_thresholds(options);
     varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
-    Results results{sb.get(), root_of(options), true, {}, {}};
+    Results results{sb.get(), root_of(options), options, true, {}, {}};
     append_head(sb.get(), report, thresholds.precise, results.root);
     for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
     append_tail(sb.get(), results);

@@ -361,7 +361,8 @@ int terminal_write(const AnalysisReport *report, const FormatOptions *options, s
 
 int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path) {
     if (report == nullptr) return 0;
-    FormatOptions options{verbose, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr};
+    FormatOptions options{verbose,        false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
+                          COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
     if (output_path == nullptr) return terminal_write(report, &options, stdout);
     std::FILE *out = std::fopen(output_path, "w");
     if (out == nullptr) return -1;
