@@ -620,6 +620,14 @@ TEST(CommandLine, SarifFingerprintsAndNotifications) {
                       "{\"artifactLocation\": {\"uri\": \"deep.c\", \"uriBaseId\": \"SRCROOT\"}}}]}"),
         std::string::npos)
         << deep.out;
+    // Every format says so.
+    RunResult quality = run_varnel({"analyze", "deep.c", "-f", "codeclimate"}, small);
+    EXPECT_NE(quality.out.find("\"check_name\": \"error\""), std::string::npos) << quality.out;
+    RunResult page = run_varnel({"analyze", "deep.c", "-f", "html", "-o", "deep.html"}, small);
+    EXPECT_EQ(page.status, 1);
+    EXPECT_NE(
+        read_file(dir.file("deep.html")).find("<div class=\"issue\">Not analysed whole: deep.c: Nesting too deep"),
+        std::string::npos);
     RunResult json = run_varnel({"analyze", "deep.c", "-f", "json"}, small);
     EXPECT_NE(json.out.find("      \"failure\": \"deep.c: Nesting too deep at line 1: inner constructs were not "
                             "analysed\",\n"),

@@ -50,6 +50,11 @@ struct Issues {
 
 void append_file(Issues &issues, const FileReport *file, const varnel::Thresholds &thresholds) {
     varnel::SourceLines lines(file->function_count > 0 ? file->path : nullptr);
+    // A file not analysed whole is an issue of its own, at its first line.
+    if (file->failure != nullptr) {
+        static const FunctionReport kWhole{};
+        issues.add("error", SEVERITY_CRITICAL, file->failure, file, &kWhole, 1, lines);
+    }
     for (size_t f = 0; f < file->function_count; f++) {
         const FunctionReport *function = file->functions[f];
         const ComplexityResult *result = function->complexity_result;

@@ -19,6 +19,12 @@ void write_page(std::FILE *out, const AnalysisReport *report) {
         std::fputs("<div class=\"file-header\">", out);
         put_escaped(out, file->path);
         std::fprintf(out, " (%d lines)</div>\n", file->line_count);
+        // Only a file not analysed whole: why.
+        if (file->failure != nullptr) {
+            std::fputs("<div class=\"issue\">Not analysed whole: ", out);
+            put_escaped(out, file->failure);
+            std::fputs("</div>\n", out);
+        }
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
             write_box_heading(out, function, nullptr);
