@@ -23,8 +23,9 @@ void render_all(const AnalysisReport *report) {
     if (stream == nullptr) return;
     for (size_t i = 0; i < report_format_count(); i++) {
         const ReportFormat *format = report_format_at(i);
-        FormatOptions options{true,           false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
-                              COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
+        FormatOptions options{true,  false,   false,   SEVERITY_INFO, COMPLEXITY_O_1,   COMPLEXITY_O_1,
+                              false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
+                              false};
         format->write(report, &options, stream);
         for (size_t f = 0; f < report->file_count; f++) {
             if (report->files[f]->failure != nullptr) display_write(stream, report->files[f]->failure);

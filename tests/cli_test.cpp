@@ -51,6 +51,9 @@ const std::string kUsage =
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
     "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
+    "  --sort          file|severity|class|size Order of the terminal report's functions (default: file)\n"
+    "  --top           N                    List the N worst functions after the summary\n"
+    "  --quiet, -q                          Only the summary line, warnings and errors\n"
     "  --baseline      OLD.json             List what got worse since an earlier JSON report\n"
     "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n"
     "  --source-root   DIR                  Where SARIF paths start (SRCROOT; default: the working folder)\n"
@@ -545,6 +548,64 @@ TEST(CommandLine, SaysWhatTheDefaultModeLeavesOut) {
     RunResult precise = run_varnel({"analyze", dir.path(), "-f", "json", "--precise"});
     EXPECT_NE(precise.out.find("\"total_functions\": 5,"), std::string::npos) << precise.out;
     EXPECT_EQ(precise.err, "");
+}
+
+// A big tree at a glance: filtered reports leave out what they do not
+// show, a sort and a top list put the worst first, quiet says one line.
+TEST(CommandLine, BigTreeAtAGlance) {
+    Fixture fx;
+    RunResult critical = run_varnel({"analyze", fx.dir.path(), "--min-severity", "critical", "--color", "never"});
+    EXPECT_EQ(critical.status, 1);
+    EXPECT_NE(critical.out.find("[File] " + fx.cubic), std::string::npos) << critical.out;
+    EXPECT_EQ(critical.out.find("linear.c"), std::string::npos) << critical.out;
+    EXPECT_EQ(critical.out.find("quadratic.c"), std::string::npos) << critical.out;
+    // The suggestions of functions not shown are left out too.
+    TempDir dir;
+    write_file(dir.file("a.c"),
+               "void cat(char *d, char **s, int n) { for (int i = 0; i < n; i++) strcat(d, s[i]); }\n"
+               "void h(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) "
+               "for (int k = 0; k < n; k++) n++; }\n"
+               "int f(int n) { return n; }\n");
+    RunResult shown = run_varnel({"analyze", dir.file("a.c"), "--min-severity", "critical", "--color", "never"});
+    EXPECT_NE(shown.out.find(":cat (L1): "), std::string::npos) << shown.out;
+    write_file(dir.file("b.c"),
+               "void grow(char *b, int n) { while (n > 0) { realloc(b, n); n--; } }\n"
+               "void h(int n) { for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) "
+               "for (int k = 0; k < n; k++) n++; }\n");
+    RunResult hidden = run_varnel({"analyze", dir.file("b.c"), "--min-severity", "critical", "--color", "never"});
+    EXPECT_EQ(hidden.out.find(":grow"), std::string::npos) << hidden.out;
+    RunResult all = run_varnel({"analyze", dir.file("b.c"), "--color", "never"});
+    EXPECT_NE(all.out.find(":grow (L1): "), std::string::npos) << all.out;
+    // Sorted by class: the cubic function's file first; size: the longest.
+    RunResult by_class = run_varnel({"analyze", fx.dir.path(), "--sort", "class", "--color", "never"});
+    size_t cubic = by_class.out.find("[File] " + fx.cubic);
+    size_t quadratic = by_class.out.find("[File] " + fx.quadratic);
+    size_t linear = by_class.out.find("[File] " + fx.linear);
+    EXPECT_TRUE(cubic < quadratic && quadratic < linear) << by_class.out;
+    RunResult by_file = run_varnel({"analyze", fx.dir.path(), "--sort", "file", "--color", "never"});
+    EXPECT_LT(by_file.out.find("[File] " + fx.cubic), by_file.out.find("[File] " + fx.linear));
+    EXPECT_LT(by_file.out.find("[File] " + fx.linear), by_file.out.find("[File] " + fx.quadratic));
+    // The top list: the worst first, where, class and the heaviest part.
+    RunResult top = run_varnel({"analyze", fx.dir.path(), "--top", "2", "--color", "never"});
+    EXPECT_NE(top.out.find("  Top 2:\n   1. " + fx.cubic +
+                           ":1 h -> O(n^3): For loop at line 1 -> O(n^3) iterations\n"
+                           "   2. " +
+                           fx.quadratic + ":1 g -> O(n^2): "),
+              std::string::npos)
+        << top.out;
+    RunResult precise_top = run_varnel({"analyze", fx.cubic, "--top", "1", "--precise", "--color", "never"});
+    EXPECT_NE(precise_top.out.find("   1. " + fx.cubic + ":1 h -> O(n^3) (bound n^3, confidence 0.90): "),
+              std::string::npos)
+        << precise_top.out;
+    RunResult wrong = run_varnel({"analyze", fx.cubic, "--sort", "name"});
+    EXPECT_EQ(wrong.status, 2);
+    // Quiet: one line, no notes.
+    RunResult quiet = run_varnel({"analyze", fx.dir.path(), "-q"});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out, "Varnel: 3 files, 3 functions, 1 critical, 1 warnings, worst O(n^3), 0 issues\n");
+    EXPECT_EQ(quiet.err, "");
+    RunResult quiet_json = run_varnel({"analyze", fx.linear, "-q", "-f", "json", "-o", fx.dir.file("q.json")});
+    EXPECT_EQ(quiet_json.out, "");
 }
 
 // GitLab's Code Quality report: an array of issues with the fields it

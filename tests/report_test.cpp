@@ -426,8 +426,9 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     add_function(file, "unknown", 800, -1, SEVERITY_INFO);
     file_report_add_error(file, "Failed to parse file with Tree-sitter");
     analysis_report_add_file(report.get(), file);
-    FormatOptions critical_only{false,          false, true,    SEVERITY_CRITICAL, COMPLEXITY_O_1,
-                                COMPLEXITY_O_1, false, nullptr, nullptr,           nullptr};
+    FormatOptions critical_only{false, false,   true,    SEVERITY_CRITICAL, COMPLEXITY_O_1,   COMPLEXITY_O_1,
+                                false, nullptr, nullptr, nullptr,           REPORT_SORT_FILE, 0,
+                                false};
     std::string page = full_page_of(report.get(), &critical_only);
     std::string table = page.substr(page.find("<tbody>"), page.find("</tbody>") - page.find("<tbody>"));
     size_t rows = 0;
@@ -570,8 +571,9 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         char *buffer = nullptr;
         size_t size = 0;
         std::FILE *stream = open_memstream(&buffer, &size);
-        FormatOptions options{true,           false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
-                              COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
+        FormatOptions options{true,  false,   false,   SEVERITY_INFO, COMPLEXITY_O_1,   COMPLEXITY_O_1,
+                              false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
+                              false};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);
@@ -640,10 +642,12 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
     std::string fixture;
     std::vector<VarnelInput> inputs = mixed_inputs(fixture);
     const FormatOptions kOptions[] = {
-        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr},
-        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr},
-        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N, false, nullptr, nullptr,
-         nullptr},
+        {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr,
+         REPORT_SORT_FILE, 0, false},
+        {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr,
+         REPORT_SORT_FILE, 0, false},
+        {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N, false, nullptr, nullptr, nullptr,
+         REPORT_SORT_FILE, 0, false},
     };
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
@@ -705,8 +709,9 @@ TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
         labelled.push_back(read_file(std::string(VARNEL_TEST_DATA) + "/../labelled/" + name));
     }
     for (const std::string &text : labelled) inputs.push_back({"labelled.c", text.c_str()});
-    const FormatOptions options{true,           true,  true,    SEVERITY_INFO, COMPLEXITY_O_N,
-                                COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
+    const FormatOptions options{true,  true,    true,    SEVERITY_INFO, COMPLEXITY_O_N,   COMPLEXITY_O_1,
+                                false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
+                                false};
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
         config->precise = precise;
@@ -763,8 +768,9 @@ TEST(HeldReports, GiveBackEveryReportInOrder) {
         }
         return file;
     };
-    const FormatOptions options{true,           true,  true,    SEVERITY_INFO, COMPLEXITY_O_N,
-                                COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
+    const FormatOptions options{true,  true,    true,    SEVERITY_INFO, COMPLEXITY_O_N,   COMPLEXITY_O_1,
+                                false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
+                                false};
     auto text = [&](const FileReport *file) {
         varnel::Owned<AnalysisReport, analysis_report_free> one(analysis_report_create());
         testing_support::fix_report_clock(one.get());

@@ -62,6 +62,10 @@ typedef struct Config {
      * default) analyses them one after the other on the caller's thread.
      * The report is the same for every value. */
     int jobs;
+    /* Called (when set) on the caller's thread as each file's analysis is
+     * taken, in report order, with the file's path: for progress. */
+    void (*file_done)(void *context, const char *path);
+    void *file_done_context;
 } Config;
 
 /* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when

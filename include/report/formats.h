@@ -16,6 +16,14 @@ extern "C" {
 #endif
 
 /* What a writer may be asked for besides the report. */
+/* The orders of the terminal report's functions. */
+typedef enum ReportSort {
+    REPORT_SORT_FILE = 0, /* the files and functions as analysed */
+    REPORT_SORT_SEVERITY,
+    REPORT_SORT_CLASS,
+    REPORT_SORT_SIZE
+} ReportSort;
+
 typedef struct FormatOptions {
     bool verbose;
     /* Terminal report without colour codes. */
@@ -42,6 +50,12 @@ typedef struct FormatOptions {
      * "unchanged", "updated"), SARIF's baselineState; null without one. */
     const char *(*baseline_state)(const void *context, const FunctionReport *function);
     const void *baseline_context;
+    /* The terminal report: the order of its functions (REPORT_SORT_FILE
+     * keeps the report's), the number of worst functions listed after the
+     * summary (0: none), and whether only the summary line is written. */
+    ReportSort sort;
+    int top;
+    bool quiet;
 } FormatOptions;
 
 /* Sets the thresholds (and the mode) of options to those of config, or to

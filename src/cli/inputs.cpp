@@ -50,7 +50,7 @@ void InputTally::count(const char *path) {
     }
 }
 
-void InputTally::tell(bool recursive) const {
+void InputTally::tell(bool recursive, bool quiet) const {
     for (const Folder &folder : folders_) {
         size_t left_out = recursive ? 0 : subfolders(folder.path);
         std::string name = shown(folder.path.c_str());
@@ -58,7 +58,7 @@ void InputTally::tell(bool recursive) const {
             std::string entered = left_out > 0 ? plural(left_out, "subfolder", "subfolders") + " not entered; " : "";
             std::string hint = recursive ? "" : " (" + entered + "subfolders are read with -r)";
             std::fprintf(stderr, "Warning: no .c or .h files in '%s'%s\n", name.c_str(), hint.c_str());
-        } else if (left_out > 0) {
+        } else if (left_out > 0 && !quiet) {
             std::fprintf(stderr, "Note: %s of '%s' not entered (subfolders are read with -r)\n",
                          plural(left_out, "subfolder", "subfolders").c_str(), name.c_str());
         }

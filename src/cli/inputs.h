@@ -18,7 +18,8 @@ class InputTally {
     // Warns, on standard error, of each folder that gave no file (and how
     // many subfolders a run without -r did not enter), and notes the
     // subfolders left out of folders that gave some.
-    void tell(bool recursive) const;
+    // Quiet, only the warnings.
+    void tell(bool recursive, bool quiet = false) const;
 
   private:
     struct Folder {

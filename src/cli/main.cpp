@@ -19,6 +19,7 @@
 
 #include "cli/baseline.h"
 #include "cli/inputs.h"
+#include "cli/progress.h"
 #include "cli/options.h"
 #include "cli/output.h"
 #include "core/api.h"
@@ -130,6 +131,9 @@ FormatOptions format_options_of(const Options &options, const Config &config) {
     format.filtered = options.filtered;
     format.min_severity = options.min_severity;
     format.source_root = options.source_root;
+    format.sort = options.sort;
+    format.top = options.top;
+    format.quiet = options.quiet;
     format_options_thresholds(&format, &config);
     return format;
 }
@@ -152,7 +156,7 @@ bool render(const ReportText &write, const Options &options) {
         std::fprintf(stderr, format->failure, shown(path).c_str());
         return false;
     }
-    if (format->saved_notice != nullptr) std::printf(format->saved_notice, shown(path).c_str());
+    if (format->saved_notice != nullptr && !options.quiet) std::printf(format->saved_notice, shown(path).c_str());
     return true;
 }
 
@@ -178,8 +182,9 @@ struct GateCount {
         }
     }
 
-    // The notes for the end of the run, on standard error.
-    void tell() const {
+    // The notes for the end of the run, on standard error (none quiet).
+    void tell(bool quiet) const {
+        if (quiet) return;
         std::fputs(unused.c_str(), stderr);
         if (hidden > 0) {
             std::fprintf(stderr,
@@ -257,7 +262,7 @@ struct StreamedRun {
 // could not keep the parts (a full disk): nothing has been said or written
 // then, and exit is untouched.
 bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, const Options &options,
-                  varnel::cli::InputTally &tally, int &exit) {
+                  varnel::cli::InputTally &tally, varnel::cli::Progress &progress, int &exit) {
     FormatOptions format_options = format_options_of(options, config);
     Owned<ReportStream, report_stream_free> stream(report_stream_create(&format_of(options), &format_options));
     if (!stream) return false;
@@ -269,6 +274,7 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         exit = 1;
         return true;
     }
+    progress.finish();
     if (run.write_error || report_stream_check(stream.get()) != 0) return false;
     report_skipped(report.get());
     std::fputs(run.failures.c_str(), stderr);
@@ -276,8 +282,8 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
         render([&](std::FILE *out) { return report_stream_finish(stream.get(), report.get(), out) == 0; }, options);
     if (written && stdout_failed()) written = false;
     const ReportTotals *totals = report_stream_totals(stream.get());
-    run.gate.tell();
-    tally.tell(options.recursive);
+    run.gate.tell(options.quiet);
+    tally.tell(options.recursive, options.quiet);
     bool nothing = totals->file_count == 0;
     bool functions = functions_fail(options, run.gate.critical, run.gate.warnings);
     exit = (functions || !written || !run.failures.empty() || nothing) ? 1 : 0;
@@ -456,8 +462,27 @@ int run_analyze(int argc, char **argv, const char *program) {
     // written whole.
     // When the temporary files fail, the run is made again with the whole
     // report in memory.
+    // Progress only where someone watches: standard error a terminal.
+    bool watched = isatty(STDERR_FILENO) == 1 && !options.quiet;
+    size_t total = 0;
+    for (const VarnelInput &input : inputs) {
+        struct stat status {};
+        if (!watched || input.text != nullptr || stat(input.path, &status) != 0 || !S_ISDIR(status.st_mode)) {
+            total++;
+            continue;
+        }
+        Owned<char *, varnel_list_free> listing(varnel_list_folder(input.path, config.get()));
+        for (char **p = listing.get(); p != nullptr && *p != nullptr; p++) total++;
+    }
+    varnel::cli::Progress progress(total, watched);
+    if (watched) {
+        config->file_done = [](void *context, const char *path) {
+            static_cast<varnel::cli::Progress *>(context)->done(path);
+        };
+        config->file_done_context = &progress;
+    }
     int exit = 0;
-    if (options.baseline == nullptr && run_streamed(inputs, *config, options, tally, exit)) {
+    if (options.baseline == nullptr && run_streamed(inputs, *config, options, tally, progress, exit)) {
         return unreadable ? 1 : exit;
     }
     Owned<AnalysisReport, analysis_report_free> report(
@@ -466,6 +491,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         std::fprintf(stderr, "Error: Analysis failed\n");
         return 1;
     }
+    progress.finish();
     report_skipped(report.get());
     bool failed = report_failures(report.get()) || unreadable;
     GateCount gate;
@@ -493,8 +519,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     bool written =
         render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
     if (written && stdout_failed()) written = false;
-    gate.tell();
-    tally.tell(options.recursive);
+    gate.tell(options.quiet);
+    tally.tell(options.recursive, options.quiet);
     if (report->file_count == 0) failed = true;
     bool functions = functions_fail(options, gate.critical, gate.warnings);
     if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;

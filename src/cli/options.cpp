@@ -45,6 +45,10 @@ constexpr std::pair<std::string_view, ComplexityClass> kCriticalThresholds[] = {
     {"O(n^3)", COMPLEXITY_O_N_CUBED},   {"O(n^k)", COMPLEXITY_O_N_K},         {"O(2^n)", COMPLEXITY_O_2_N},
     {"O(n!)", COMPLEXITY_O_N_FACTORIAL}};
 constexpr std::string_view kFailOn[] = {"critical", "warning", "never"};
+constexpr std::pair<std::string_view, ReportSort> kSorts[] = {{"file", REPORT_SORT_FILE},
+                                                              {"severity", REPORT_SORT_SEVERITY},
+                                                              {"class", REPORT_SORT_CLASS},
+                                                              {"size", REPORT_SORT_SIZE}};
 constexpr std::string_view kColourModes[] = {"auto", "always", "never"};
 constexpr std::pair<std::string_view, Severity> kSeverities[] = {
     {"info", SEVERITY_INFO}, {"warning", SEVERITY_WARNING}, {"critical", SEVERITY_CRITICAL}};
@@ -68,6 +72,10 @@ void critical_names(std::vector<std::string> &names) {
 void fail_on_names(std::vector<std::string> &names) {
     names_of(
         kFailOn, [](std::string_view name) { return name; }, names);
+}
+void sort_names(std::vector<std::string> &names) {
+    names_of(
+        kSorts, [](const auto &entry) { return entry.first; }, names);
 }
 void colour_names(std::vector<std::string> &names) {
     names_of(
@@ -120,6 +128,13 @@ constexpr Option kOptions[] = {
          o.min_severity = kSeverities[i].second;
          o.filtered = true;
      }},
+    {"--sort", "", Takes::choice, "file|severity|class|size",
+     "Order of the terminal report's functions (default: file)", sort_names,
+     [](Options &o, const char *, size_t i) { o.sort = kSorts[i].second; }},
+    {"--top", "", Takes::number, "N", "List the N worst functions after the summary", nullptr,
+     [](Options &o, const char *value, size_t) { o.top = static_cast<int>(std::strtol(value, nullptr, 10)); }},
+    {"--quiet", "-q", Takes::nothing, "", "Only the summary line, warnings and errors", nullptr,
+     [](Options &o, const char *, size_t) { o.quiet = true; }},
     {"--baseline", "", Takes::text, "OLD.json", "List what got worse since an earlier JSON report", nullptr,
      [](Options &o, const char *value, size_t) { o.baseline = value; }},
     {"--fail-on-regression", "", Takes::nothing, "", "Exit 1 exactly when something got worse (with --baseline)",

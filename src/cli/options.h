@@ -9,6 +9,7 @@
 
 #include "model/classes.h"
 #include "model/config.h"
+#include "report/formats.h"
 
 namespace varnel::cli {
 
@@ -33,6 +34,11 @@ struct Options {
     std::vector<const char *> excludes;
     const char *files_from = nullptr;
     const char *baseline = nullptr;
+    // The terminal report's order, its top list, and a run that says only
+    // its summary line, warnings and errors.
+    ReportSort sort = REPORT_SORT_FILE;
+    int top = 0;
+    bool quiet = false;
     // Where the SARIF log's paths start (SRCROOT); null: the working folder.
     const char *source_root = nullptr;
     bool fail_on_regression = false;

@@ -153,6 +153,7 @@ struct Run {
         }
         bool fatal = outcome.file->fatal;
         size_t item = taken++;
+        if (config->file_done != nullptr) config->file_done(config->file_done_context, outcome.file->path);
         if (sink != nullptr && program != nullptr) {
             if (!held.add(item, outcome.file)) {
                 lost = true;

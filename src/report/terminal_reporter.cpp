@@ -2,6 +2,8 @@
 // findings, then the optimization suggestions; whole, or a file at a time.
 #include "report/terminal_reporter.h"
 
+#include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -167,9 +169,11 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
 }
 
 // The suggestion lines of one file's functions.
-void write_suggestions(std::FILE *out, const FileReport *file) {
+void write_suggestions(std::FILE *out, const FileReport *file, int min_severity) {
     for (size_t i = 0; i < file->function_count; i++) {
         const FunctionReport *function = file->functions[i];
+        // Only those of the functions shown.
+        if (static_cast<int>(function->severity) < min_severity) continue;
         for (size_t k = 0, count = function_finding_count(function); k < count; k++) {
             Finding finding{};
             if (function_finding_at(function, k, &finding) != 0 || finding.suppressed) continue;
@@ -244,8 +248,18 @@ class WorstFunction {
     ComplexityClass complexity_ = COMPLEXITY_O_1;
 };
 
-// One file's section: its path, errors and functions.
-void write_file(std::FILE *out, const FileReport *file, bool verbose, int min_severity) {
+// One file's section: its path, errors and functions (in order, when
+// given: indexes into the file's functions). Filtered, a file with nothing
+// to show is left out.
+void write_file(std::FILE *out, const FileReport *file, bool verbose, int min_severity,
+                const std::vector<size_t> *order = nullptr) {
+    if (min_severity >= 0 && file->error_count == 0) {
+        bool shown = false;
+        for (size_t i = 0; i < file->function_count && !shown; i++) {
+            shown = static_cast<int>(file->functions[i]->severity) >= min_severity;
+        }
+        if (!shown) return;
+    }
     std::fputs("\033[1m\033[35m[File]\033[0m \033[1m", out);
     display_write(out, file->path);
     std::fprintf(out, "\033[0m (%d lines)\n", file->line_count);
@@ -254,11 +268,105 @@ void write_file(std::FILE *out, const FileReport *file, bool verbose, int min_se
         display_write(out, file->errors[e]);
         std::fputs("\033[0m\n", out);
     }
-    for (size_t i = 0; i < file->function_count; i++) {
+    for (size_t k = 0; k < file->function_count; k++) {
+        size_t i = order != nullptr ? (*order)[k] : k;
         if (static_cast<int>(file->functions[i]->severity) < min_severity) continue;
         write_function(out, file->functions[i], verbose);
     }
     std::fprintf(out, "\n");
+}
+
+// The rank of a derived class (Unknown below every derived one).
+int derived_rank(const FunctionReport *f) {
+    ComplexityClass c = f->complexity_result != nullptr ? f->complexity_result->complexity : COMPLEXITY_UNKNOWN;
+    return c == COMPLEXITY_UNKNOWN ? -1 : complexity_class_rank(c);
+}
+
+double confidence_of(const FunctionReport *f) {
+    return f->complexity_result != nullptr ? f->complexity_result->confidence : 0.0;
+}
+
+// Whether a comes before b in the order sort asks for (ties: report order,
+// which the stable sorts keep).
+bool comes_first(const FunctionReport *a, const FunctionReport *b, ReportSort sort) {
+    switch (sort) {
+        case REPORT_SORT_SEVERITY:
+            if (a->severity != b->severity) return a->severity > b->severity;
+            return derived_rank(a) > derived_rank(b);
+        case REPORT_SORT_CLASS:
+            if (derived_rank(a) != derived_rank(b)) return derived_rank(a) > derived_rank(b);
+            return a->severity > b->severity;
+        case REPORT_SORT_SIZE: return a->line_count > b->line_count;
+        case REPORT_SORT_FILE: break;
+    }
+    return false;
+}
+
+// The worst first: severity, then derived class, then confidence, then
+// size.
+bool worse(const FunctionReport *a, const FunctionReport *b) {
+    if (a->severity != b->severity) return a->severity > b->severity;
+    if (derived_rank(a) != derived_rank(b)) return derived_rank(a) > derived_rank(b);
+    if (confidence_of(a) != confidence_of(b)) return confidence_of(a) > confidence_of(b);
+    return a->line_count > b->line_count;
+}
+
+// The N worst functions, each with where it is, its class and bound, and
+// the explanation that contributes most.
+void write_top(std::FILE *out, const AnalysisReport *report, int top) {
+    std::vector<std::pair<const FileReport *, const FunctionReport *>> all;
+    for (size_t f = 0; f < report->file_count; f++) {
+        for (size_t i = 0; i < report->files[f]->function_count; i++) {
+            all.emplace_back(report->files[f], report->files[f]->functions[i]);
+        }
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return worse(a.second, b.second); });
+    if (all.size() > static_cast<size_t>(top)) all.resize(static_cast<size_t>(top));
+    if (all.empty()) return;
+    std::fprintf(out, "\033[1m  Top %zu:\033[0m\n", all.size());
+    for (size_t k = 0; k < all.size(); k++) {
+        const FunctionReport *function = all[k].second;
+        const ComplexityResult *result = function->complexity_result;
+        SeverityStyle style = style_of(function->severity);
+        std::fprintf(out, "  %2zu. ", k + 1);
+        display_write(out, all[k].first->path);
+        std::fprintf(out, ":%d ", function->start_line);
+        display_write(out, function->name);
+        std::fprintf(out, " -> %s%s\033[0m", style.colour,
+                     result != nullptr ? complexity_class_to_string(result->complexity) : "Unknown");
+        if (result != nullptr && result->bound != nullptr) {
+            std::fputs(" (bound ", out);
+            display_write(out, result->bound);
+            std::fprintf(out, ", confidence %.2f)", result->confidence);
+        }
+        const ComplexityExplanation *heaviest = nullptr;
+        for (size_t i = 0; result != nullptr && i < result->explanation_count; i++) {
+            const ComplexityExplanation &e = result->explanations[i];
+            if (heaviest == nullptr ||
+                complexity_class_rank(e.complexity) > complexity_class_rank(heaviest->complexity)) {
+                heaviest = &e;
+            }
+        }
+        if (heaviest != nullptr && heaviest->description != nullptr) {
+            std::fputs(": ", out);
+            display_write(out, heaviest->description);
+        }
+        std::fputc('\n', out);
+    }
+    std::fputc('\n', out);
+}
+
+// One line for a quiet run: the summary's counts.
+void write_quiet(std::FILE *out, const ReportTotals &totals, int warnings) {
+    std::fprintf(out, "Varnel: %zu files, %d functions, %d critical, %d warnings, worst %s, %d issues\n",
+                 totals.file_count, totals.function_count, totals.critical_count, warnings,
+                 complexity_class_to_string(totals.worst_complexity), totals.issue_count);
+}
+
+int warning_functions(const FileReport *file) {
+    int count = 0;
+    for (size_t i = 0; i < file->function_count; i++) count += file->functions[i]->severity == SEVERITY_WARNING;
+    return count;
 }
 
 // The summary, and the worst function when the functions are filtered.
@@ -273,17 +381,58 @@ bool write_summary(std::FILE *out, const AnalysisReport *report, const ReportTot
     return true;
 }
 
-bool write_report(std::FILE *out, const AnalysisReport *report, bool verbose, int min_severity) {
+struct TerminalChoices {
+    bool verbose;
+    int min_severity;
+    ReportSort sort;
+    int top;
+    bool quiet;
+};
+
+TerminalChoices choices_of(const FormatOptions *options) {
+    if (options == nullptr) return {false, -1, REPORT_SORT_FILE, 0, false};
+    return {options->verbose, options->filtered ? static_cast<int>(options->min_severity) : -1, options->sort,
+            options->top, options->quiet};
+}
+
+bool write_report(std::FILE *out, const AnalysisReport *report, const TerminalChoices &c) {
+    ReportTotals totals = analysis_report_totals(report);
+    if (c.quiet) {
+        int warnings = 0;
+        for (size_t f = 0; f < report->file_count; f++) warnings += warning_functions(report->files[f]);
+        write_quiet(out, totals, warnings);
+        return true;
+    }
     WorstFunction worst;
-    if (min_severity >= 0) {
+    if (c.min_severity >= 0) {
         for (size_t f = 0; f < report->file_count; f++) worst.consider(*report->files[f]);
     }
-    ReportTotals totals = analysis_report_totals(report);
-    if (!write_summary(out, report, totals, worst, min_severity)) return false;
-    for (size_t f = 0; f < report->file_count; f++) write_file(out, report->files[f], verbose, min_severity);
+    if (!write_summary(out, report, totals, worst, c.min_severity)) return false;
+    if (c.top > 0) write_top(out, report, c.top);
+    // The files in order of their first function under the sort, and the
+    // functions of each in that order.
+    std::vector<std::vector<size_t>> orders(report->file_count);
+    std::vector<size_t> files(report->file_count);
+    for (size_t f = 0; f < report->file_count; f++) {
+        files[f] = f;
+        orders[f].resize(report->files[f]->function_count);
+        for (size_t i = 0; i < orders[f].size(); i++) orders[f][i] = i;
+        const FileReport *file = report->files[f];
+        std::stable_sort(orders[f].begin(), orders[f].end(), [&](size_t a, size_t b) {
+            return comes_first(file->functions[a], file->functions[b], c.sort);
+        });
+    }
+    if (c.sort != REPORT_SORT_FILE) {
+        std::stable_sort(files.begin(), files.end(), [&](size_t a, size_t b) {
+            if (orders[a].empty() || orders[b].empty()) return !orders[a].empty();
+            return comes_first(report->files[a]->functions[orders[a][0]], report->files[b]->functions[orders[b][0]],
+                               c.sort);
+        });
+    }
+    for (size_t f : files) write_file(out, report->files[f], c.verbose, c.min_severity, &orders[f]);
     if (totals.issue_count > 0) {
         std::fputs(kSuggestionsHeading, out);
-        for (size_t f = 0; f < report->file_count; f++) write_suggestions(out, report->files[f]);
+        for (size_t f : files) write_suggestions(out, report->files[f], c.min_severity);
         std::fprintf(out, "\n");
     }
     return true;
@@ -301,7 +450,7 @@ class TerminalStream final : public varnel::StreamedWriter {
     bool add_file(const FileReport &file, const varnel::Sections &sections) override {
         if (min_severity_ >= 0) worst_.consider(file);
         write_file(sections.at(0), &file, verbose_, min_severity_);
-        write_suggestions(sections.at(1), &file);
+        write_suggestions(sections.at(1), &file, min_severity_);
         return !worst_.lost();
     }
     bool finish(const AnalysisReport &run, const ReportTotals &totals, const varnel::Sections &sections,
@@ -340,9 +489,8 @@ extern "C" {
 
 int terminal_write(const AnalysisReport *report, const FormatOptions *options, std::FILE *stream) {
     if (report == nullptr || stream == nullptr) return -1;
-    bool verbose = options != nullptr && options->verbose;
-    int min_severity = options != nullptr && options->filtered ? static_cast<int>(options->min_severity) : -1;
-    if (options == nullptr || !options->plain) return write_report(stream, report, verbose, min_severity) ? 0 : -1;
+    TerminalChoices choices = choices_of(options);
+    if (options == nullptr || !options->plain) return write_report(stream, report, choices) ? 0 : -1;
     // Without colour: the report rendered, then copied without its escape
     // sequences (texts from the input have their control bytes escaped, so
     // every ESC is one of ours).
@@ -350,7 +498,7 @@ int terminal_write(const AnalysisReport *report, const FormatOptions *options, s
     size_t size = 0;
     std::FILE *memory = open_memstream(&buffer, &size);
     if (memory == nullptr) return -1;
-    bool made = write_report(memory, report, verbose, min_severity);
+    bool made = write_report(memory, report, choices);
     if (std::fclose(memory) != 0) made = false;
     std::unique_ptr<char, varnel::FreeMalloc> text(buffer);
     if (!made) return -1;
@@ -361,8 +509,9 @@ int terminal_write(const AnalysisReport *report, const FormatOptions *options, s
 
 int render_terminal(const AnalysisReport *report, bool verbose, const char *output_path) {
     if (report == nullptr) return 0;
-    FormatOptions options{verbose,        false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
-                          COMPLEXITY_O_1, false, nullptr, nullptr,       nullptr};
+    FormatOptions options{verbose,          false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
+                          COMPLEXITY_O_1,   false, nullptr, nullptr,       nullptr,
+                          REPORT_SORT_FILE, 0,     false};
     if (output_path == nullptr) return terminal_write(report, &options, stdout);
     std::FILE *out = std::fopen(output_path, "w");
     if (out == nullptr) return -1;
@@ -377,6 +526,10 @@ int render_terminal(const AnalysisReport *report, bool verbose, const char *outp
 
 namespace varnel {
 
-StreamedWriter *new_terminal_stream(const FormatOptions &options) { return new (std::nothrow) TerminalStream(options); }
+// Sorted, or with a top list, or quiet, the report is written whole.
+StreamedWriter *new_terminal_stream(const FormatOptions &options) {
+    if (options.sort != REPORT_SORT_FILE || options.top > 0 || options.quiet) return nullptr;
+    return new (std::nothrow) TerminalStream(options);
+}
 
 }  // namespace varnel
