@@ -51,6 +51,11 @@ const std::string kUsage =
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
     "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
+    "  --metrics                            Add each function's CCN, cognitive complexity, NLOC, tokens, parameters\n"
+    "  --max-ccn       N                    A finding where the cyclomatic complexity is above N\n"
+    "  --max-cognitive N                    A finding where the cognitive complexity is above N\n"
+    "  --max-nloc      N                    A finding where the lines of code are more than N\n"
+    "  --max-params    N                    A finding where the parameters are more than N\n"
     "  --sort          file|severity|class|size Order of the terminal report's functions (default: file)\n"
     "  --top           N                    List the N worst functions after the summary\n"
     "  --quiet, -q                          Only the summary line, warnings and errors\n"
@@ -606,6 +611,66 @@ TEST(CommandLine, BigTreeAtAGlance) {
     EXPECT_EQ(quiet.err, "");
     RunResult quiet_json = run_varnel({"analyze", fx.linear, "-q", "-f", "json", "-o", fx.dir.file("q.json")});
     EXPECT_EQ(quiet_json.out, "");
+}
+
+// Function metrics as the peers count them; the numbers written by hand
+// (pmccabe's traditional CCN and non-comment lines, clang-tidy's cognitive
+// complexity, which leaves out a loop that is itself an if's branch).
+TEST(CommandLine, FunctionMetrics) {
+    TempDir dir;
+    std::string file = dir.file("m.c");
+    write_file(file,
+               "int add(int a, int b) { return a + b; }\n"
+               "/* a comment */\n"
+               "static int\n"
+               "walk(int *e, int n, int x)\n"
+               "{\n"
+               "  // counts\n"
+               "  if (x)\n"
+               "    for (int i = 0; i < n; i++)\n"
+               "      if (e[i] != 0 && e[i] != 1 || x)\n"
+               "        x++;\n"
+               "\n"
+               "#if 0\n"
+               "  if (x) x--;\n"
+               "#else\n"
+               "  while (x) { x = x > 2 ? x - 2 : 0; }\n"
+               "#endif\n"
+               "  return x;\n"
+               "}\n"
+               "void none(void) { }\n");
+    RunResult r = run_varnel({"analyze", file, "--metrics", "-f", "gcc", "--min-severity", "info"});
+    EXPECT_NE(r.out.find(file + ":1:5: note: 'add' is O(1) (CCN 1, cognitive 0, NLOC 1, tokens 16, parameters 2, "
+                                "nesting 0) [complexity]\n"),
+              std::string::npos)
+        << r.out;
+    // CCN: if, for, if, &&, ||, and the first #if branch (if): 7. NLOC:
+    // lines 3-5, 7-10, 13, 17-18. Cognitive: if 1, for uncounted, if 2,
+    // && 1, || 1, if (first branch) 1.
+    EXPECT_NE(r.out.find(file + ":3:1: note: 'walk' is O(n) (CCN 7, cognitive 6, NLOC 10, tokens "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("parameters 3, nesting 3) [complexity]\n"), std::string::npos);
+    EXPECT_NE(r.out.find("'none' is O(1) (CCN 1, cognitive 0, NLOC 1, tokens 7, parameters 0, nesting 0)"),
+              std::string::npos);
+    RunResult json = run_varnel({"analyze", file, "--metrics", "-f", "json"});
+    EXPECT_NE(json.out.find("\"ccn\": \"7\""), std::string::npos) << json.out;
+    // Without the options nothing changes.
+    RunResult plain = run_varnel({"analyze", file, "-f", "json"});
+    EXPECT_EQ(plain.out.find("\"ccn\""), std::string::npos);
+    RunResult plain_sarif = run_varnel({"analyze", file, "-f", "sarif"});
+    EXPECT_EQ(plain_sarif.out.find("max_ccn"), std::string::npos);
+    // Limits give warnings of their own rules, in SARIF's rules too.
+    RunResult limits = run_varnel({"analyze", file, "--max-ccn", "5", "--max-params", "2", "--max-nloc", "9",
+                                   "--max-cognitive", "5", "-f", "gcc"});
+    EXPECT_EQ(limits.status, 0);
+    EXPECT_EQ(limits.out, file + ":3:1: warning: 'walk' has cyclomatic complexity 7 (more than 5) [max_ccn]\n" + file +
+                              ":3:1: warning: 'walk' has cognitive complexity 6 (more than 5) [max_cognitive]\n" +
+                              file + ":3:1: warning: 'walk' has 10 lines of code (more than 9) [max_nloc]\n" + file +
+                              ":3:1: warning: 'walk' has 3 parameters (more than 2) [max_params]\n");
+    RunResult sarif = run_varnel({"analyze", file, "--max-ccn", "5", "-f", "sarif"});
+    EXPECT_NE(sarif.out.find("{\"id\": \"max_ccn\""), std::string::npos);
+    EXPECT_NE(sarif.out.find("\"ruleId\": \"max_ccn\""), std::string::npos);
+    EXPECT_EQ(run_varnel({"analyze", file, "--max-ccn", "x"}).status, 2);
 }
 
 // GitLab's Code Quality report: an array of issues with the fields it

@@ -19,7 +19,8 @@ typedef VARNEL_ENUM(RuleFamily) {
     RULE_DEAD_CODE = 1,
     RULE_RECURSION = 2,
     RULE_ESTIMATE = 3,
-    RULE_DATA_STRUCTURE = 4
+    RULE_DATA_STRUCTURE = 4,
+    RULE_METRIC = 5
 } RuleFamily;
 // clang-format on
 
@@ -47,6 +48,11 @@ VARNEL_API const RuleInfo *varnel_rule_find(const char *id);
 VARNEL_API size_t varnel_precise_rule_count(void);
 VARNEL_API const RuleInfo *varnel_precise_rule_at(size_t index);
 
+/* The rules of the metric thresholds (--max-ccn and the like), listed only
+ * where they are used. */
+VARNEL_API size_t varnel_metric_rule_count(void);
+VARNEL_API const RuleInfo *varnel_metric_rule_at(size_t index);
+
 /* Rule ids of the findings that are not anti-patterns. */
 #define VARNEL_RULE_UNREACHABLE "unreachable"
 #define VARNEL_RULE_NO_BASE_CASE "no_base_case"
@@ -58,6 +64,10 @@ VARNEL_API const RuleInfo *varnel_precise_rule_at(size_t index);
 /* Not a finding: a function whose class reaches the threshold, as the
  * compiler-style and SARIF outputs name it. */
 #define VARNEL_RULE_COMPLEXITY "complexity"
+#define VARNEL_RULE_MAX_CCN "max_ccn"
+#define VARNEL_RULE_MAX_COGNITIVE "max_cognitive"
+#define VARNEL_RULE_MAX_NLOC "max_nloc"
+#define VARNEL_RULE_MAX_PARAMS "max_params"
 
 #ifdef __cplusplus
 }

@@ -62,6 +62,14 @@ typedef struct Config {
      * default) analyses them one after the other on the caller's thread.
      * The report is the same for every value. */
     int jobs;
+    /* The measures other tools report (analyzers/metrics.h) added to every
+     * function as fields (false by default), and the limits above which a
+     * function gets a finding (0: none). */
+    bool metrics;
+    int max_ccn;
+    int max_cognitive;
+    int max_nloc;
+    int max_params;
     /* Called (when set) on the caller's thread as each file's analysis is
      * taken, in report order, with the file's path: for progress. */
     void (*file_done)(void *context, const char *path);

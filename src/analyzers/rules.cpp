@@ -35,6 +35,18 @@ constexpr RuleInfo kPreciseRules[] = {
      "variable whose progress it could not show, and the function's class is Unknown."},
 };
 
+// The rules of the metric thresholds.
+constexpr RuleInfo kMetricRules[] = {
+    {VARNEL_RULE_MAX_CCN, RULE_METRIC, SEVERITY_WARNING, "Cyclomatic complexity above the limit",
+     "The function's cyclomatic complexity (McCabe's traditional figure) is above --max-ccn."},
+    {VARNEL_RULE_MAX_COGNITIVE, RULE_METRIC, SEVERITY_WARNING, "Cognitive complexity above the limit",
+     "The function's cognitive complexity (SonarSource's definition) is above --max-cognitive."},
+    {VARNEL_RULE_MAX_NLOC, RULE_METRIC, SEVERITY_WARNING, "More lines of code than the limit",
+     "The function has more lines of code (blank and comment-only lines left out) than --max-nloc."},
+    {VARNEL_RULE_MAX_PARAMS, RULE_METRIC, SEVERITY_WARNING, "More parameters than the limit",
+     "The function takes more parameters than --max-params."},
+};
+
 // Room for every rule the tables list.
 #define VARNEL_COUNT_RULE(id) +1
 constexpr size_t kRuleCount = 0 VARNEL_PATTERN_RULES(VARNEL_COUNT_RULE) + std::size(kOtherRules);
@@ -80,7 +92,16 @@ const RuleInfo *varnel_rule_find(const char *id) {
     for (const RuleInfo &rule : kPreciseRules) {
         if (std::strcmp(rule.id, id) == 0) return &rule;
     }
+    for (const RuleInfo &rule : kMetricRules) {
+        if (std::strcmp(rule.id, id) == 0) return &rule;
+    }
     return nullptr;
+}
+
+size_t varnel_metric_rule_count(void) { return std::size(kMetricRules); }
+
+const RuleInfo *varnel_metric_rule_at(size_t index) {
+    return index < std::size(kMetricRules) ? &kMetricRules[index] : nullptr;
 }
 
 size_t varnel_precise_rule_count(void) { return std::size(kPreciseRules); }

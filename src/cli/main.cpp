@@ -379,6 +379,11 @@ int run_analyze(int argc, char **argv, const char *program) {
     config->threshold = options.threshold;
     config->precise = options.precise;
     if (options.critical_given) config->critical_threshold = options.critical_threshold;
+    config->metrics = options.metrics;
+    config->max_ccn = options.max_ccn;
+    config->max_cognitive = options.max_cognitive;
+    config->max_nloc = options.max_nloc;
+    config->max_params = options.max_params;
     if (options.output != nullptr) config->output_path = varnel::copy_text(options.output);
     config->recursive = options.recursive;
     long cores = sysconf(_SC_NPROCESSORS_ONLN);

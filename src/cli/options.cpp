@@ -23,6 +23,7 @@ enum class Takes : uint8_t {
     text,     // any text
     choice,   // one of the names choices() lists
     number,   // a whole number from 1 to kMaxJobs
+    count,    // a whole number from 0 to 1,000,000
 };
 
 // One option. apply receives the value (null for a flag) and, for a
@@ -128,6 +129,18 @@ constexpr Option kOptions[] = {
          o.min_severity = kSeverities[i].second;
          o.filtered = true;
      }},
+    {"--metrics", "", Takes::nothing, "", "Add each function's CCN, cognitive complexity, NLOC, tokens, parameters",
+     nullptr, [](Options &o, const char *, size_t) { o.metrics = true; }},
+    {"--max-ccn", "", Takes::count, "N", "A finding where the cyclomatic complexity is above N", nullptr,
+     [](Options &o, const char *value, size_t) { o.max_ccn = static_cast<int>(std::strtol(value, nullptr, 10)); }},
+    {"--max-cognitive", "", Takes::count, "N", "A finding where the cognitive complexity is above N", nullptr,
+     [](Options &o, const char *value, size_t) {
+         o.max_cognitive = static_cast<int>(std::strtol(value, nullptr, 10));
+     }},
+    {"--max-nloc", "", Takes::count, "N", "A finding where the lines of code are more than N", nullptr,
+     [](Options &o, const char *value, size_t) { o.max_nloc = static_cast<int>(std::strtol(value, nullptr, 10)); }},
+    {"--max-params", "", Takes::count, "N", "A finding where the parameters are more than N", nullptr,
+     [](Options &o, const char *value, size_t) { o.max_params = static_cast<int>(std::strtol(value, nullptr, 10)); }},
     {"--sort", "", Takes::choice, "file|severity|class|size",
      "Order of the terminal report's functions (default: file)", sort_names,
      [](Options &o, const char *, size_t i) { o.sort = kSorts[i].second; }},
@@ -174,6 +187,16 @@ bool is_count(const char *value) {
     return *end == '\0' && errno == 0 && number >= 1 && number <= kMaxJobs;
 }
 
+// Whether value is a whole number from 0 to 1,000,000.
+bool is_limit(const char *value) {
+    std::string_view text = value;
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
+    char *end = nullptr;
+    errno = 0;
+    long number = std::strtol(value, &end, 10);
+    return *end == '\0' && errno == 0 && number >= 0 && number <= 1000000;
+}
+
 // Checks and applies the value of option, given as name; 0, or 2 after
 // saying what is wrong.
 int take_value(const Option &option, std::string_view name, const char *value, Options &options) {
@@ -189,6 +212,8 @@ int take_value(const Option &option, std::string_view name, const char *value, O
         if (choice == names.size()) return invalid(choices(names));
     } else if (option.takes == Takes::number && !is_count(value)) {
         return invalid("a number from 1 to " + std::to_string(kMaxJobs));
+    } else if (option.takes == Takes::count && !is_limit(value)) {
+        return invalid("a number from 0 to 1000000");
     }
     option.apply(options, value, choice);
     return 0;

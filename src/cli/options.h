@@ -36,6 +36,12 @@ struct Options {
     const char *baseline = nullptr;
     // The terminal report's order, its top list, and a run that says only
     // its summary line, warnings and errors.
+    // The measures other tools report, and their limits (0: none).
+    bool metrics = false;
+    int max_ccn = 0;
+    int max_cognitive = 0;
+    int max_nloc = 0;
+    int max_params = 0;
     ReportSort sort = REPORT_SORT_FILE;
     int top = 0;
     bool quiet = false;

@@ -15,7 +15,8 @@ void Progress::done(const char *path) {
     if (!enabled_) return;
     files_++;
     struct stat status {};
-    if (path != nullptr && stat(path, &status) == 0 && status.st_size > 0) bytes_ += static_cast<double>(status.st_size);
+    if (path != nullptr && stat(path, &status) == 0 && status.st_size > 0)
+        bytes_ += static_cast<double>(status.st_size);
     Clock::time_point now = Clock::now();
     // After a second, five times a second at most.
     if (now - start_ < std::chrono::seconds(1) || (drawn_ && now - last_ < std::chrono::milliseconds(200))) return;

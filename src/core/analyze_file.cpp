@@ -76,6 +76,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         if (child != nullptr && child->type == NODE_FUNCTION_DEF) lost += mode->analyze(child, file.get());
     }
     lost += mode->finish(file.get(), root);
+    if (!add_metrics(source->text, source->length, config, file.get())) lost++;
     if (!apply_ignore_comments(source->text, source->length, file.get())) lost++;
     // Severity is rated from the final classes, after the call graph pass.
     for (size_t i = 0; i < file->function_count; i++) {

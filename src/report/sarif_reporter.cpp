@@ -34,14 +34,41 @@ using varnel::severity_level;
 
 // The index of a rule in the driver's list: the rules, then (for a
 // precise run) precise mode's own.
-size_t rule_index(const char *id) {
+// The rules of the metric limits, after those, when a finding uses one.
+size_t rule_index(const char *id, bool precise) {
     for (size_t i = 0; i < varnel_rule_count(); i++) {
         if (std::strcmp(varnel_rule_at(i)->id, id) == 0) return i;
     }
     for (size_t i = 0; i < varnel_precise_rule_count(); i++) {
         if (std::strcmp(varnel_precise_rule_at(i)->id, id) == 0) return varnel_rule_count() + i;
     }
+    for (size_t i = 0; i < varnel_metric_rule_count(); i++) {
+        if (std::strcmp(varnel_metric_rule_at(i)->id, id) == 0) {
+            return varnel_rule_count() + (precise ? varnel_precise_rule_count() : 0) + i;
+        }
+    }
     return 0;
+}
+
+bool metric_rule(const char *id) {
+    const RuleInfo *rule = varnel_rule_find(id);
+    return rule != nullptr && rule->family == RULE_METRIC;
+}
+
+// Whether a finding of the report uses a metric limit's rule.
+bool uses_metric_rules(const AnalysisReport *report) {
+    for (size_t f = 0; f < report->file_count; f++) {
+        const FileReport *file = report->files[f];
+        for (size_t i = 0; i < file->function_count; i++) {
+            for (size_t k = 0, count = function_finding_count(file->functions[i]); k < count; k++) {
+                Finding finding{};
+                if (function_finding_at(file->functions[i], k, &finding) == 0 && metric_rule(finding.rule_id)) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
 }
 
 std::string root_of(const FormatOptions *options) { return varnel::source_root_of(options); }
@@ -128,12 +155,14 @@ void append_rule_help(StringBuilder *sb, const RuleInfo *rule) {
     sb_append(sb, "}");
 }
 
-void append_rules(StringBuilder *sb, bool precise) {
+void append_rules(StringBuilder *sb, bool precise, bool metrics) {
     sb_append(sb, "          \"rules\": [\n");
-    size_t count = varnel_rule_count() + (precise ? varnel_precise_rule_count() : 0);
+    size_t own = varnel_rule_count() + (precise ? varnel_precise_rule_count() : 0);
+    size_t count = own + (metrics ? varnel_metric_rule_count() : 0);
     for (size_t i = 0; i < count; i++) {
-        const RuleInfo *rule =
-            i < varnel_rule_count() ? varnel_rule_at(i) : varnel_precise_rule_at(i - varnel_rule_count());
+        const RuleInfo *rule = i < varnel_rule_count() ? varnel_rule_at(i)
+                               : i < own               ? varnel_precise_rule_at(i - varnel_rule_count())
+                                                       : varnel_metric_rule_at(i - own);
         sb_append(sb, "            {\"id\": ");
         escape_json(sb, rule->id);
         sb_append(sb, ", \"shortDescription\": {\"text\": ");
@@ -158,12 +187,17 @@ struct Results {
     // The files not analysed whole: path and why.
     std::vector<std::pair<std::string, std::string>> failures;
 
+    bool precise = false;
+    // A finding used a metric limit's rule.
+    bool metrics = false;
+
     void open(const char *rule, Severity severity) {
         sb_append(sb, first ? "\n        {\n" : ",\n        {\n");
         first = false;
+        metrics = metrics || metric_rule(rule);
         sb_append(sb, "          \"ruleId\": ");
         escape_json(sb, rule);
-        sb_appendf(sb, ",\n          \"ruleIndex\": %zu,\n          \"level\": \"%s\",\n", rule_index(rule),
+        sb_appendf(sb, ",\n          \"ruleIndex\": %zu,\n          \"level\": \"%s\",\n", rule_index(rule, precise),
                    severity_level(severity));
     }
 
@@ -263,7 +297,7 @@ void append_function(Results &r, const FileReport *file, const FunctionReport *f
 void free_builder(StringBuilder *sb) { sb_free(sb, nullptr); }
 
 // The log up to the opening of its list of results.
-void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise, const std::string &root) {
+void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise, bool metrics, const std::string &root) {
     const char *version = report->version != nullptr ? report->version : varnel_version();
     sb_append(sb, "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n");
     sb_append(sb, "  \"version\": \"2.1.0\",\n  \"runs\": [\n    {\n      \"tool\": {\n        \"driver\": {\n");
@@ -274,7 +308,7 @@ void append_head(StringBuilder *sb, const AnalysisReport *report, bool precise, 
         sb_append(sb, ",\n");
     }
     sb_appendf(sb, "          \"version\": \"%s\",\n          \"semanticVersion\": \"%s\",\n", version, version);
-    append_rules(sb, precise);
+    append_rules(sb, precise, metrics);
     sb_append(sb, "        }\n      },\n");
     // The mode names the run, so that both modes' logs can stand side by side.
     sb_appendf(sb, "      \"automationDetails\": {\"id\": \"varnel/%s/\"},\n", precise ? "precise" : "default");
@@ -318,6 +352,7 @@ class SarifStream final : public varnel::StreamedWriter {
         results_.sb = sb_.get();
         results_.root = root_of(&options);
         results_.options = &options_;
+        results_.precise = thresholds_.precise;
     }
     bool made() const { return sb_ != nullptr; }
     size_t section_count() const override { return 1; }
@@ -327,7 +362,7 @@ class SarifStream final : public varnel::StreamedWriter {
     }
     bool finish(const AnalysisReport &run, const ReportTotals &, const varnel::Sections &sections,
                 std::FILE *out) override {
-        append_head(sb_.get(), &run, thresholds_.precise, results_.root);
+        append_head(sb_.get(), &run, thresholds_.precise, results_.metrics, results_.root);
         if (!varnel::flush_builder(sb_.get(), out) || !sections.copy(0, out)) return false;
         append_tail(sb_.get(), results_);
         return varnel::flush_builder(sb_.get(), out);
@@ -359,7 +394,8 @@ int sarif_write(const AnalysisReport *report, const FormatOptions *options, std:
     varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
     Results results{sb.get(), root_of(options), options, true, {}, {}};
-    append_head(sb.get(), report, thresholds.precise, results.root);
+    results.precise = thresholds.precise;
+    append_head(sb.get(), report, thresholds.precise, uses_metric_rules(report), results.root);
     for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
     append_tail(sb.get(), results);
     const char *text = sb_to_string(sb.get());

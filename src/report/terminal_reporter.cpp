@@ -163,6 +163,13 @@ void write_function(std::FILE *out, const FunctionReport *function, bool verbose
                 display_write(out, finding.message);
                 std::fputc('\n', out);
                 break;
+            case RULE_METRIC:
+                std::fputs("    \033[33m[!] Metric: ", out);
+                display_write(out, finding.rule_id);
+                std::fputs("\033[0m: ", out);
+                display_write(out, finding.message);
+                std::fputc('\n', out);
+                break;
             default: break;  // warnings are shown with the explanations
         }
     }
