@@ -130,9 +130,8 @@ class Lexer {
         if (line >= 0 && static_cast<size_t>(line) < code_lines_.size()) code_lines_[static_cast<size_t>(line)] = true;
     }
     size_t punctuator_length(size_t i) const {
-        constexpr std::string_view kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>", "<=", ">=",
-                                              "==",  "!=",  "&&",  "||", "+=", "-=", "*=", "/=", "%=", "&=",
-                                              "|=",  "^=",  "##"};
+        constexpr std::string_view kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
+                                              "&&",  "||",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "##"};
         for (std::string_view p : kLong) {
             if (text_.substr(i, p.size()) == p) return p.size();
         }
@@ -254,8 +253,8 @@ class BodyReader {
             if (parens <= 0 && x == "}") return i;
             if (parens <= 0 && x == "{") {
                 // An initializer keeps to its statement; a block ends it.
-                bool initializer = i > 0 && (t_[i - 1].text == "=" || t_[i - 1].text == "," ||
-                                             t_[i - 1].text == "(" || t_[i - 1].text == "return");
+                bool initializer = i > 0 && (t_[i - 1].text == "=" || t_[i - 1].text == "," || t_[i - 1].text == "(" ||
+                                             t_[i - 1].text == "return");
                 if (!initializer) return block(i, nesting, depth);
                 int braces = 0;
                 for (; i < end_; i++) {
