@@ -434,10 +434,12 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     size_t rows = 0;
     for (size_t at = table.find("<tr "); at != std::string::npos; at = table.find("<tr ", at + 1)) rows++;
     EXPECT_EQ(rows, static_cast<size_t>(HTML_HOTSPOT_ROWS));
-    // Unknown ranks worst, then O(n^3); of two O(n^2) warnings the longer first.
+    // Severity first: the critical O(n^3); of two O(n^2) warnings the
+    // longer first; the Unknown info function after the derived ones.
     size_t unknown = table.find(">unknown<"), cubic = table.find(">cubic<"), long_one = table.find(">long_square<"),
            short_one = table.find(">square<");
-    EXPECT_TRUE(unknown < cubic && cubic < long_one && long_one < short_one) << table.substr(0, 2000);
+    EXPECT_TRUE(cubic < long_one && long_one < short_one && short_one < unknown) << table.substr(0, 2000);
+    EXPECT_NE(page.find("<th>Bound</th><th class=\"num\">Confidence</th>"), std::string::npos);
     EXPECT_NE(page.find("<p class=\"note\">The 100 worst of 124 functions"), std::string::npos);
     EXPECT_NE(page.find("<option value=\"2\" selected>critical</option>"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"issue error\">\u26a0 Failed to parse file with Tree-sitter</div>\n"),

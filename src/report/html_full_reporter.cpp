@@ -147,6 +147,10 @@ struct Hotspot {
     int rank;
     int severity;
     int lines;
+    // The class is derived (not Unknown) and rests on at most one
+    // assumption (confidence 0.75 and above): such answers come first.
+    bool firm;
+    double confidence;
 };
 
 // The page's ids and what it counted, all in one arena.
@@ -218,8 +222,10 @@ class PageView {
     FileView *files_ = nullptr;
 };
 
-// The worst functions, at most HTML_HOTSPOT_ROWS of them: class, then
-// severity, then size, then report order. Null when memory runs out.
+// The worst functions, at most HTML_HOTSPOT_ROWS of them: severity, then
+// the derived class (Unknown below every derived one), the firm answers of
+// a class before its low-confidence ones, confidence and size, then report
+// order. Null when memory runs out.
 std::unique_ptr<Hotspot, varnel::FreeMalloc> hotspots(const AnalysisReport *report, size_t &rows) {
     size_t total = static_cast<size_t>(analysis_total_functions(report));
     std::unique_ptr<Hotspot, varnel::FreeMalloc> all(
@@ -230,13 +236,22 @@ std::unique_ptr<Hotspot, varnel::FreeMalloc> hotspots(const AnalysisReport *repo
         const FileReport *file = report->files[f];
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
-            all.get()[count++] = {f, i, complexity_class_rank(function_class(function)),
-                                  severity_rank(function->severity), function->line_count};
+            ComplexityClass c = function_class(function);
+            double confidence = function->complexity_result != nullptr ? function->complexity_result->confidence : 0;
+            all.get()[count++] = {f,
+                                  i,
+                                  c == COMPLEXITY_UNKNOWN ? -1 : complexity_class_rank(c),
+                                  severity_rank(function->severity),
+                                  function->line_count,
+                                  c != COMPLEXITY_UNKNOWN && confidence >= 0.75 - 1e-9,
+                                  confidence};
         }
     }
     auto worse = [](const Hotspot &a, const Hotspot &b) {
-        if (a.rank != b.rank) return a.rank > b.rank;
         if (a.severity != b.severity) return a.severity > b.severity;
+        if (a.rank != b.rank) return a.rank > b.rank;
+        if (a.firm != b.firm) return a.firm;
+        if (a.confidence != b.confidence) return a.confidence > b.confidence;
         if (a.lines != b.lines) return a.lines > b.lines;
         return a.file != b.file ? a.file < b.file : a.function < b.function;
     };
@@ -310,8 +325,9 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
                     size_t count, int least_severity) {
     std::fputs("<div class=\"summary\" id=\"hotspots\">\n<h2>Hotspots</h2>\n", out);
     std::fprintf(out,
-                 "<p class=\"note\">The %zu worst of %d functions: class, then severity, then size. A click on a "
-                 "heading sorts by it.</p>\n",
+                 "<p class=\"note\">The %zu worst of %d functions: severity, then derived class (Unknown last, "
+                 "guesses after the derived answers of their class), confidence and size. A click on a heading "
+                 "sorts by it.</p>\n",
                  count, analysis_total_functions(report));
     std::fputs("<div class=\"filters\"><label>Severity <select id=\"hotspot-severity\">", out);
     constexpr const char *kChoices[] = {"all", "warning and critical", "critical"};
@@ -324,8 +340,9 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
         out);
     std::fputs(
         "<div class=\"scroll\"><table class=\"list\" id=\"hotspot-table\">\n<thead><tr><th "
-        "class=\"rank\">Class</th><th class=\"rank\">Severity</th><th "
-        "class=\"num\">Lines</th><th>Function</th><th>File</th></tr></thead>\n<tbody>\n",
+        "class=\"rank\">Class</th><th class=\"rank\">Severity</th><th>Bound</th><th "
+        "class=\"num\">Confidence</th><th class=\"num\">Lines</th><th>Function</th><th>File</th></tr></thead>\n"
+        "<tbody>\n",
         out);
     for (size_t r = 0; r < count; r++) {
         const Hotspot &row = rows[r];
@@ -334,8 +351,11 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
         ComplexityClass c = function_class(function);
         std::fprintf(out, "<tr data-s=\"%d\"><td data-k=\"%d\">", row.severity, row.rank);
         write_badge(out, c);
-        std::fprintf(out, "</td><td data-k=\"%d\">%s</td><td class=\"num\">%d</td><td><a href=\"#", row.severity,
-                     kSeverityWords[row.severity], row.lines);
+        std::fprintf(out, "</td><td data-k=\"%d\">%s</td><td>", row.severity, kSeverityWords[row.severity]);
+        const ComplexityResult *result = function->complexity_result;
+        if (result != nullptr && result->bound != nullptr) put_escaped(out, result->bound);
+        std::fprintf(out, "</td><td class=\"num\">%.2f</td><td class=\"num\">%d</td><td><a href=\"#", row.confidence,
+                     row.lines);
         put_escaped(out, page.file(row.file).function_ids[row.function]);
         std::fputs("\">", out);
         put_escaped(out, function->name);
