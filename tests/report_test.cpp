@@ -440,6 +440,9 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
            short_one = table.find(">square<");
     EXPECT_TRUE(cubic < long_one && long_one < short_one && short_one < unknown) << table.substr(0, 2000);
     EXPECT_NE(page.find("<th>Bound</th><th class=\"num\">Confidence</th>"), std::string::npos);
+    // A search over every function of the page, not only the hotspots.
+    EXPECT_NE(page.find("<input id=\"function-text\" type=\"search\""), std::string::npos);
+    EXPECT_NE(page.find("document.querySelectorAll('div.function')"), std::string::npos);
     EXPECT_NE(page.find("<p class=\"note\">The 100 worst of 124 functions"), std::string::npos);
     EXPECT_NE(page.find("<option value=\"2\" selected>critical</option>"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"issue error\">\u26a0 Failed to parse file with Tree-sitter</div>\n"),

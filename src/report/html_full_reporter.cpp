@@ -56,7 +56,8 @@ constexpr const char *kExtraStyle[] = {
 // Sorts the tables by a click on a heading (by a cell's data-k, else its
 // text, with the numbers in a text compared as numbers; numbers and ranks
 // first from the largest; ties keep the order), filters the table of worst
-// functions, and opens the folds around the element a link leads to.
+// functions, opens the folds around the element a link leads to, and
+// finds any function of the page by its name or file (opening its folds).
 constexpr const char *kScript[] = {
     "(function () {",
     "  function key(row, column, numeric) {",
@@ -109,12 +110,26 @@ constexpr const char *kScript[] = {
     "  }",
     "  window.addEventListener('hashchange', reveal);",
     "  reveal();",
+    "  var any = document.getElementById('function-text');",
+    "  if (any) any.addEventListener('input', function () {",
+    "    var wanted = any.value.toLowerCase();",
+    "    Array.prototype.forEach.call(document.querySelectorAll('div.function'), function (box) {",
+    "      var section = box.closest('.file-section'), name = box.querySelector('.func-name');",
+    "      var header = section ? section.querySelector('.file-header') : null;",
+    "      var text = ((name ? name.textContent : '') + ' ' + (header ? header.textContent : '')).toLowerCase();",
+    "      var hit = wanted === '' || text.indexOf(wanted) >= 0;",
+    "      box.hidden = !hit;",
+    "      if (hit && wanted !== '') {",
+    "        for (var node = box; node; node = node.parentElement) if (node.tagName === 'DETAILS') node.open = true;",
+    "      }",
+    "    });",
+    "  });",
     "})();",
 };
 
 // The ids of the page's own parts, which no file or function may take.
-constexpr const char *kPageIds[] = {"hotspots",      "hotspot-severity", "hotspot-text",
-                                    "hotspot-table", "classes",          "files"};
+constexpr const char *kPageIds[] = {"hotspots", "hotspot-severity", "hotspot-text", "hotspot-table", "classes",
+                                    "files",    "function-text"};
 
 constexpr int kClassCount = COMPLEXITY_UNKNOWN + 1;
 constexpr const char *kSeverityWords[] = {"info", "warning", "critical"};
@@ -368,6 +383,10 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
 
 void write_index(std::FILE *out, const AnalysisReport *report, const PageView &page) {
     std::fputs("<div class=\"summary\" id=\"files\">\n<h2>Files</h2>\n", out);
+    std::fputs(
+        "<div class=\"filters\"><label>Find any function <input id=\"function-text\" type=\"search\" "
+        "placeholder=\"function or file\"></label></div>\n",
+        out);
     std::fprintf(out, "<details%s><summary>%zu file%s</summary>\n", report->file_count <= 20 ? " open" : "",
                  report->file_count, report->file_count == 1 ? "" : "s");
     std::fputs(
