@@ -177,24 +177,14 @@ std::string choices(const std::vector<std::string> &names) {
     return text;
 }
 
-// Whether value is a whole number from 1 to kMaxJobs.
-bool is_count(const char *value) {
+// Whether value is a whole number from least to most.
+bool whole_number_in(const char *value, long least, long most) {
     std::string_view text = value;
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
     char *end = nullptr;
     errno = 0;
     long number = std::strtol(value, &end, 10);
-    return *end == '\0' && errno == 0 && number >= 1 && number <= kMaxJobs;
-}
-
-// Whether value is a whole number from 0 to 1,000,000.
-bool is_limit(const char *value) {
-    std::string_view text = value;
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    char *end = nullptr;
-    errno = 0;
-    long number = std::strtol(value, &end, 10);
-    return *end == '\0' && errno == 0 && number >= 0 && number <= 1000000;
+    return *end == '\0' && errno == 0 && number >= least && number <= most;
 }
 
 // Checks and applies the value of option, given as name; 0, or 2 after
@@ -210,9 +200,9 @@ int take_value(const Option &option, std::string_view name, const char *value, O
         option.choices(names);
         while (choice < names.size() && names[choice] != value) choice++;
         if (choice == names.size()) return invalid(choices(names));
-    } else if (option.takes == Takes::number && !is_count(value)) {
+    } else if (option.takes == Takes::number && !whole_number_in(value, 1, kMaxJobs)) {
         return invalid("a number from 1 to " + std::to_string(kMaxJobs));
-    } else if (option.takes == Takes::count && !is_limit(value)) {
+    } else if (option.takes == Takes::count && !whole_number_in(value, 0, 1000000)) {
         return invalid("a number from 0 to 1000000");
     }
     option.apply(options, value, choice);

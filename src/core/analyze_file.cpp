@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_metrics.h"
 #include "core/suppressions.h"
 #include "modes/file_analysis.h"
 #include "precise/mode.h"

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 
-#include "model/config.h"
 #include "report/report.h"
 
 namespace varnel {
@@ -15,11 +14,6 @@ namespace varnel {
 // Marks what the ignore comments of text cover in file's functions, and
 // notes the comments that covered nothing. False when memory ran out.
 bool apply_ignore_comments(const char *text, size_t length, FileReport *file);
-
-// Adds the measures of each function (with config's metrics) as fields,
-// and a finding where one passes a limit of config; false when memory ran
-// out.
-bool add_metrics(const char *text, size_t length, const Config *config, FileReport *file);
 
 }  // namespace varnel
 

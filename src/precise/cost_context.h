@@ -411,6 +411,10 @@ bool op_is(const VarnelNode *node, const char *op);
 // Whether node is a unary operation with operator op.
 bool unary_is(const VarnelNode *node, const char *op);
 
+// Whether form holds the size of what a pointer points at: the value is a
+// pointer's elements ahead.
+bool points_into(const Function &fn, const Form &form);
+
 // Notes, inside an if, that name is about to change.
 void note_change(Evaluation &ev, const char *name);
 // Values along the branches of an if: each branch starts from the values

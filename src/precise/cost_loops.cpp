@@ -316,10 +316,7 @@ void forget_written(Evaluation &ev, const VarnelNode *loop, LoopFrame &frame) {
         if (!arena_append(ev.file->arena, frame.saved, frame.saved_count, frame.saved_room, *v, size_t{4})) return;
         note_change(ev, names[i]);
         v = find_variable(ev, names[i]);
-        bool pointer = false;
-        for (uint8_t k = 0; v->value.valid() && k < v->value.hi.count; k++) {
-            pointer = pointer || ev.fn->atoms[v->value.hi.parts[k].atom].kind == AtomKind::size;
-        }
+        bool pointer = v->value.valid() && points_into(*ev.fn, v->value.hi);
         v->value = named_value(ev, names[i], pointer);
     }
 }

@@ -614,10 +614,7 @@ void eval_branches(Evaluation &ev, const VarnelNode *condition, const VarnelNode
         // p += k has k fewer elements ahead.
         const char *name = node->binary.left->identifier.name;
         Value current = identifier_value(ev, name);
-        bool pointer = false;
-        for (uint8_t k = 0; current.valid() && k < current.hi.count; k++) {
-            pointer = pointer || ev.fn->atoms[current.hi.parts[k].atom].kind == AtomKind::size;
-        }
+        bool pointer = current.valid() && points_into(*ev.fn, current.hi);
         Value step =
             pointer && (op_is(node, "+=") || op_is(node, "-=")) ? value_of(ev, node->binary.right) : Value::invalid();
         set_variable(

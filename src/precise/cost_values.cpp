@@ -746,12 +746,7 @@ Value value_of(Evaluation &ev, const VarnelNode *node, int depth) {
             if (std::strcmp(op, "+") == 0 || std::strcmp(op, "-") == 0) {
                 double sign = op[0] == '+' ? 1 : -1;
                 // Pointer arithmetic: p + k leaves k fewer elements ahead.
-                auto has_size = [&ev](const Value &v) {
-                    for (uint8_t i = 0; v.hi.valid && i < v.hi.count; i++) {
-                        if (ev.fn->atoms[v.hi.parts[i].atom].kind == AtomKind::size) return true;
-                    }
-                    return false;
-                };
+                auto has_size = [&ev](const Value &v) { return points_into(*ev.fn, v.hi); };
                 if (has_size(left) && !has_size(right)) return value_add(left, right, -1);
                 if (has_size(right) && !has_size(left) && sign > 0) return value_add(right, left, -1);
                 return value_add(left, right, sign);
@@ -830,14 +825,14 @@ Bound expression_size(Evaluation &ev, const VarnelNode *node, int depth) {
 
 // ---- Values along branches -------------------------------------------------
 
-namespace {
-
-bool points_into(const Evaluation &ev, const Form &form) {
+bool points_into(const Function &fn, const Form &form) {
     for (uint8_t i = 0; form.valid && i < form.count; i++) {
-        if (ev.fn->atoms[form.parts[i].atom].kind == AtomKind::size) return true;
+        if (fn.atoms[form.parts[i].atom].kind == AtomKind::size) return true;
     }
     return false;
 }
+
+namespace {
 
 bool known_constant(const Value &v, double *c) {
     if (!v.valid() || v.lo.count != 0 || v.hi.count != 0 || std::fabs(v.lo.constant - v.hi.constant) > kEpsilon) {
@@ -934,7 +929,7 @@ void refine(Evaluation &ev, const VarnelNode *e, bool truth) {
     for (const char *name : names) {
         if (ev.frame != nullptr && text_equals(ev.frame->var, name)) continue;
         Value v = identifier_value(ev, name);
-        if (!v.valid() || points_into(ev, v.hi)) continue;
+        if (!v.valid() || points_into(*ev.fn, v.hi)) continue;
         Value n = narrowed(ev, e, truth, name, v);
         if (!same_form(n.lo, v.lo) || !same_form(n.hi, v.hi) || n.lo.constant != v.lo.constant ||
             n.hi.constant != v.hi.constant) {
@@ -1004,7 +999,7 @@ void close_branches(Evaluation &ev, BranchMark mark, bool first_leaves, bool sec
                       : second_leaves && !first_leaves ? c.first
                                                        : join_values(c.first, second);
         if (!after.valid()) {
-            after = named_value(ev, c.name, points_into(ev, c.first.hi) || points_into(ev, second.hi));
+            after = named_value(ev, c.name, points_into(*ev.fn, c.first.hi) || points_into(*ev.fn, second.hi));
         }
         write_variable(ev, c.name, after);
         // The if changed it: so did the branch of the if around, if it had

@@ -1890,12 +1890,7 @@ bool compare_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
     bool log = worst == Progress::logarithmic;
     // A pointer's value is what lies ahead of it: p < e leaves p's rest
     // minus e's to go.
-    auto ahead = [&w](const Value &v) {
-        for (uint8_t i = 0; v.hi.valid && i < v.hi.count; i++) {
-            if (w.ev.fn->atoms[v.hi.parts[i].atom].kind == AtomKind::size) return true;
-        }
-        return false;
-    };
+    auto ahead = [&w](const Value &v) { return points_into(*w.ev.fn, v.hi); };
     bool pointers = small_value.valid() && big_value.valid() && ahead(small_value) && ahead(big_value);
     Form range = ratio && log ? big_value.hi
                  : pointers   ? combine(small_value.hi, big_value.lo, -1)

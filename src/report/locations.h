@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "input/source_loader.h"
 #include "report/formats.h"
@@ -77,19 +78,31 @@ class SourceLines {
     }
 
   private:
+    // The text of line, without its line ending; the file is read and its
+    // line starts found once.
     std::string raw(int line) const {
         if (!loaded_) {
             loaded_ = true;
             if (path_ != nullptr) source_.reset(source_load(path_));
+            if (source_) {
+                starts_.push_back(0);
+                for (size_t i = 0; i < source_->length; i++) {
+                    if (source_->text[i] == '\n') starts_.push_back(i + 1);
+                }
+            }
         }
-        if (!source_) return {};
-        OwnedText text(source_get_line(source_.get(), line));
-        return text ? std::string(text.get()) : std::string();
+        if (!source_ || line < 1 || static_cast<size_t>(line) > starts_.size()) return {};
+        size_t start = starts_[static_cast<size_t>(line) - 1];
+        size_t end =
+            static_cast<size_t>(line) < starts_.size() ? starts_[static_cast<size_t>(line)] - 1 : source_->length;
+        if (end > start && source_->text[end - 1] == '\r') end--;
+        return std::string(source_->text + start, end > start ? end - start : 0);
     }
 
     const char *path_;
     mutable bool loaded_ = false;
     mutable Owned<Source, source_free> source_;
+    mutable std::vector<size_t> starts_;
 };
 
 // Where on its line what a finding of rule names starts: the call an

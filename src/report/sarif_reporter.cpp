@@ -71,8 +71,6 @@ bool uses_metric_rules(const AnalysisReport *report) {
     return false;
 }
 
-std::string root_of(const FormatOptions *options) { return varnel::source_root_of(options); }
-
 void append_escaped_uri(StringBuilder *sb, std::string_view p) {
     for (char ch : p) {
         auto c = static_cast<unsigned char>(ch);
@@ -350,7 +348,7 @@ class SarifStream final : public varnel::StreamedWriter {
         : sb_(sb_create()), thresholds_(varnel::options_thresholds(&options)) {
         options_ = options;
         results_.sb = sb_.get();
-        results_.root = root_of(&options);
+        results_.root = varnel::source_root_of(&options);
         results_.options = &options_;
         results_.precise = thresholds_.precise;
     }
@@ -393,7 +391,7 @@ int sarif_write(const AnalysisReport *report, const FormatOptions *options, std:
     varnel::Thresholds thresholds = varnel::options_thresholds(options);
     varnel::Owned<StringBuilder, free_builder> sb(sb_create());
     if (!sb) return -1;
-    Results results{sb.get(), root_of(options), options, true, {}, {}};
+    Results results{sb.get(), varnel::source_root_of(options), options, true, {}, {}};
     results.precise = thresholds.precise;
     append_head(sb.get(), report, thresholds.precise, uses_metric_rules(report), results.root);
     for (size_t f = 0; f < report->file_count; f++) append_file(results, report->files[f], thresholds);
