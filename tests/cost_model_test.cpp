@@ -802,8 +802,9 @@ TEST(CostModelEstimate, AFunctionTheModelDoesNotCostGetsTheDetectorsEstimate) {
 
 // The whole program: a call into another file of the run costs what its
 // callee costs there, with the arguments written in, through any number of
-// files, and on several threads as on one; a name defined in two files is
-// not followed.
+// files (also through the caller's own functions, whose cost grows with
+// what they call), and on several threads as on one; a name defined in
+// two files is not followed.
 TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
     const char *sum = "int sum(const int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }";
     const char *wrap = "int sum(const int *a, int n);\nint wrap(const int *a, int m) { return sum(a, m); }";
@@ -811,7 +812,10 @@ TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
         "int wrap(const int *a, int m);\nint all(const int *a, int k) {\n  int t = 0;\n"
         "  for (int i = 0; i < k; i++) t += wrap(a, k);\n  return t;\n}\n"
         "int other(int *a) { return helper(a); }\n"
-        "int twice(int *a) { return dup(a); }";
+        "int twice(int *a) { return dup(a); }\n"
+        "static int middle(const int *a, int n) { return sum(a, n) + 1; }\n"
+        "int outer(const int *a, int n) { int t = 0; for (int j = 0; j < n; j++) t += middle(a, n); return t; }\n"
+        "int top(const int *a, int n) { return outer(a, n); }";
     const char *dup1 = "int dup(int *a) { int s = 0; while (*a) s += *a++; return s; }";
     const char *dup2 = "int dup(int *a) { return a[0]; }";
     const VarnelInput inputs[] = {{"use.c", use}, {"wrap.c", wrap}, {"sum.c", sum}, {"d1.c", dup1}, {"d2.c", dup2}};
@@ -841,6 +845,10 @@ TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
              "Call to 'wrap' costs O(k), k times -> O(n^2), via wrap -> sum (sum.c:1)"},
             {"other", COMPLEXITY_O_1, "1", "Calls to 'helper' (not defined in the analysed files) counted as O(1)"},
             {"twice", COMPLEXITY_O_1, "1", "Calls to 'dup' (defined in several files) counted as O(1)"},
+            {"outer", COMPLEXITY_O_N_SQUARED, "n^2",
+             "Call to 'middle' costs O(n), n times -> O(n^2), via middle -> sum (sum.c:1)"},
+            {"top", COMPLEXITY_O_N_SQUARED, "n^2",
+             "Call to 'outer' costs O(n^2) -> O(n^2), via outer -> middle -> sum (sum.c:1)"},
         };
         for (const auto &c : cases) {
             const FunctionReport *fn = find(c.name);
@@ -856,6 +864,9 @@ TEST(CostModelProgram, CallsIntoOtherFilesTakeTheirCalleesCost) {
         // Every call found: the bound rests on no assumption.
         EXPECT_DOUBLE_EQ(find("wrap")->complexity_result->confidence, 0.90);
         EXPECT_EQ(find("all")->severity, SEVERITY_WARNING);
+        // The file's own note on the call it now costs anew is gone.
+        const ComplexityResult *top = find("top")->complexity_result;
+        ASSERT_EQ(top->explanation_count, 1u);
     }
 }
 

@@ -393,9 +393,10 @@ void note_unknown_callee(Evaluation &ev, const char *name) {
 
 Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic);
 
-// Keeps a call into a function the file does not define, with its
-// arguments' values and the loops around it, for the whole program.
-void record_outer_call(Evaluation &ev, const VarnelNode *call) {
+// Keeps a call into a function the file does not define (or, local, into
+// one it does that calls out of the file itself), with its arguments'
+// values and the loops around it, for the whole program.
+void record_outer_call(Evaluation &ev, const VarnelNode *call, bool local) {
     Function &fn = *ev.fn;
     if (fn.summary == nullptr) return;
     Arena &arena = fn.file->arena;
@@ -412,7 +413,7 @@ void record_outer_call(Evaluation &ev, const VarnelNode *call) {
         ev.multiplier = multiplier;
         ev.multiplier_loop = loop;
     }
-    OuterCall record{call->call.name, call->start_line, 0, nullptr, ev.multiplier};
+    OuterCall record{call->call.name, call->start_line, 0, local, nullptr, ev.multiplier};
     size_t argc = std::min(call->call.args.count, kArgs);
     if (argc > 0) {
         record.args = static_cast<Value *>(arena.reserve(argc * sizeof(Value)));
@@ -484,6 +485,8 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
         }
         if (callee.done && callee_charged_to_loop(ev, callee, node)) return;
         cost = callee.done ? substitute(ev, callee, node) : Bound::constant();
+        // What its calls out of the file cost is known only later.
+        if (callee.done && callee.outer_count > 0) record_outer_call(ev, node, true);
     } else if (const c_library::LibraryCall *lib = c_library::find_call_cost(name)) {
         cost = library_cost(ev, *lib, node);
         if (charged_to_loop(ev, *lib, node)) return;
@@ -495,7 +498,7 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
         }
     } else {
         note_unknown_callee(ev, name);
-        record_outer_call(ev, node);
+        record_outer_call(ev, node, false);
     }
     ComplexityClass c = bound_class(cost);
     if (ev.frame != nullptr && complexity_class_rank(c) > complexity_class_rank(ev.frame->call_class)) {

@@ -123,6 +123,8 @@ bool pack(const Bound &b, PackedBound &out, Slab &arena) {
 namespace {
 
 constexpr uint8_t kLowerForms = 128;
+constexpr uint8_t kLocalCall = 64;
+constexpr uint8_t kArgCount = 63;
 
 // Writes a form as bytes (count, then atom and coefficient per part); the
 // number written.
@@ -157,6 +159,8 @@ struct CallView {
     int line;
     uint8_t argc;
     bool ranges;
+    // Into a function of the caller's file (its cost there is counted).
+    bool local;
     // Its loops' iterations; null when there are none.
     const PackedBound *multiplier;
     const uint8_t *args;
@@ -184,7 +188,7 @@ size_t call_size(const uint8_t *bytes) {
     uint8_t head = *at++;
     get_number(at);
     get_number(at);
-    size_t forms = (head & ~kLowerForms) * ((head & kLowerForms) != 0 ? 2u : 1u);
+    size_t forms = (head & kArgCount) * ((head & kLowerForms) != 0 ? 2u : 1u);
     for (size_t i = 0; i < forms; i++) at += form_size(at);
     return static_cast<size_t>(at - bytes);
 }
@@ -204,7 +208,7 @@ constexpr uint8_t kNoParameter = 255;
 // its name (the address of the one copy), its kind and its parameter. A
 // call into another file is its callee (the address of the name's copy),
 // then a byte with the argument count (and 128 when the arguments' lower
-// forms follow their upper ones), then, as variable-length numbers, the
+// forms follow their upper ones, 64 for a call into the caller's file), then, as variable-length numbers, the
 // loops around the call (0 for none, else 1 + their place among the
 // function's multipliers) and its line; then each argument's upper form,
 // and its lower form after them when some argument's differ: a count (255
@@ -262,8 +266,9 @@ class CallCursor {
         const uint8_t *bytes = at_ + sizeof v.callee;
         const uint8_t *at = bytes;
         uint8_t head = *at++;
-        v.argc = head & ~kLowerForms;
+        v.argc = head & kArgCount;
         v.ranges = (head & kLowerForms) != 0;
+        v.local = (head & kLocalCall) != 0;
         uint64_t multiplier = get_number(at);
         v.multiplier = multiplier > 0 ? &fn_.multipliers[multiplier - 1] : nullptr;
         v.line = static_cast<int>(static_cast<uint32_t>(get_number(at)));
@@ -485,7 +490,16 @@ class Resolver {
     bool resolve(Node &n) {
         const StoredFunction &fn = *n.fn;
         size_t reached = 0;
-        for (size_t i = 0; i < fn.call_count; i++) reached += targets_[n.calls_at + i] >= 0 ? 1 : 0;
+        size_t outer = 0;
+        {
+            CallCursor calls(fn);
+            CallView call{};
+            for (size_t i = 0; calls.next(call); i++) {
+                if (call.local) continue;
+                outer++;
+                reached += targets_[n.calls_at + i] >= 0 ? 1 : 0;
+            }
+        }
         // The summary's own sizes, until a call adds one.
         n.size_room = static_cast<uint8_t>(std::min<size_t>(cost::kSizes, fn.size_count + 2 * reached));
         n.sizes = fn.sizes;
@@ -496,7 +510,7 @@ class Resolver {
         if (!fn.costed) return true;
         Bound total = unpack(fn.bound());
         // Calls that all reach a definition are no longer an assumption.
-        bool all_found = reached == fn.call_count;
+        bool all_found = reached == outer;
         if (fn.callees_assumed && all_found) n.confidence = cost::one_assumption_fewer(n.confidence);
         int heaviest_rank = complexity_class_rank(COMPLEXITY_O_1);
         Bound heaviest_cost;
@@ -509,6 +523,9 @@ class Resolver {
             // Within a cycle of calls across files, or a callee the model
             // did not cost: taken as constant.
             if (!callee.done || !callee.fn->costed) continue;
+            // A callee of the file whose calls out of it weigh nothing
+            // costs what the file counted already.
+            if (call.local && callee.heaviest < 0) continue;
             Bound cost = substitute(callee, call, n, work_);
             if (cost.is_constant() && !cost.unknown) continue;
             Bound part = call.multiplier != nullptr ? bound_multiply(unpack(*call.multiplier), cost) : cost;
@@ -558,7 +575,7 @@ class Resolver {
         CallCursor calls(*n.fn);
         CallView call{};
         for (size_t i = 0; calls.next(call); i++) {
-            if (targets_[n.calls_at + i] != kind) continue;
+            if (call.local || targets_[n.calls_at + i] != kind) continue;
             // Names are kept once: the same name is the same address.
             bool seen = false;
             for (size_t k = 0; k < listed && !seen; k++) seen = shown[k] == call.callee;
@@ -611,6 +628,26 @@ class Resolver {
         }
     }
 
+    // Drops the file's note on a call into its own file that the whole
+    // program costs anew.
+    static void drop_local_note(ComplexityResult *result, const CallView &call) {
+        char start[160];
+        std::snprintf(start, sizeof start, "Call to '%s' costs ", call.callee);
+        size_t length = std::strlen(start);
+        for (size_t e = 0; e < result->explanation_count; e++) {
+            ComplexityExplanation &x = result->explanations[e];
+            if (x.line != call.line || x.description == nullptr || std::strncmp(x.description, start, length) != 0)
+                continue;
+            std::free(x.source);
+            std::free(x.description);
+            std::free(x.suggestion);
+            for (size_t k = e + 1; k < result->explanation_count; k++)
+                result->explanations[k - 1] = result->explanations[k];
+            result->explanation_count--;
+            return;
+        }
+    }
+
   public:
     // Brings the function's report up to date with what resolve found.
     void update_report(const Node &n, FunctionReport *report) const {
@@ -631,6 +668,7 @@ class Resolver {
             return;
         }
         const CallView call = call_at(*n.fn, static_cast<size_t>(n.heaviest));
+        if (call.local) drop_local_note(result, call);
         const Node &callee = nodes_[targets_[n.calls_at + static_cast<size_t>(n.heaviest)]];
         Bound heaviest_cost = unpack(*n.heaviest_cost);
         Bound total = unpack(n.total);
@@ -893,7 +931,8 @@ bool ProgramStore::adopt(size_t item, const FunctionSummary *functions, size_t c
             uint8_t bytes[sizeof callee + 1 + 2 * kNumberBytes + 2 * cost::kArgs * (1 + cost::kParts * 5)];
             std::memcpy(bytes, &callee, sizeof callee);
             size_t used = sizeof callee;
-            bytes[used++] = static_cast<uint8_t>((call.argc & ~kLowerForms) | (ranges ? kLowerForms : 0));
+            bytes[used++] = static_cast<uint8_t>((call.argc & kArgCount) | (ranges ? kLowerForms : 0) |
+                                                 (call.local ? kLocalCall : 0));
             used += put_number(looped ? multiplier : 0, bytes + used);
             size_t line_at = used;
             used += put_number(static_cast<uint32_t>(call.line), bytes + used);
@@ -972,7 +1011,23 @@ bool ProgramStore::resolve(const Config &config) {
         return order != 0 ? order < 0 : a < b;
     });
     // A call reaches the one definition of its name; a name defined more
-    // than once (static functions of several files) is not followed.
+    // than once (static functions of several files) is not followed. A
+    // call into the caller's file reaches the definition in that file.
+    auto find_local = [&](const char *name, size_t first, size_t end) -> int {
+        size_t low = 0;
+        size_t high = total;
+        while (low < high) {
+            size_t mid = (low + high) / 2;
+            int order = std::strcmp(nodes[by_name[mid]].fn->name, name);
+            if (order < 0 || (order == 0 && by_name[mid] < first)) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        if (low == total || nodes[by_name[low]].fn->name != name || by_name[low] >= end) return -1;
+        return static_cast<int>(by_name[low]);
+    };
     auto find = [&](const char *name) -> int {
         size_t low = 0;
         size_t high = total;
@@ -988,10 +1043,16 @@ bool ProgramStore::resolve(const Config &config) {
         if (low + 1 < total && nodes[by_name[low + 1]].fn->name == name) return -2;
         return static_cast<int>(by_name[low]);
     };
-    for (size_t n = 0; n < total; n++) {
-        CallCursor calls(*nodes[n].fn);
-        CallView call{};
-        for (size_t c = 0; calls.next(call); c++) targets[nodes[n].calls_at + c] = find(call.callee);
+    for (size_t i = 0; i < part_count_; i++) {
+        size_t first = parts_[i].first_node;
+        size_t end = first + parts_[i].count;
+        for (size_t n = first; n < end; n++) {
+            CallCursor calls(*nodes[n].fn);
+            CallView call{};
+            for (size_t c = 0; calls.next(call); c++) {
+                targets[nodes[n].calls_at + c] = call.local ? find_local(call.callee, first, end) : find(call.callee);
+            }
+        }
     }
     std::free(by_name);
     nodes_ = nodes;

@@ -20,11 +20,15 @@
 
 namespace varnel {
 
-// A call into a function the caller's file does not define.
+// A call into a function the caller's file does not define, or into one
+// it does whose cost may grow once the whole program is known (local).
 struct OuterCall {
     const char *callee;
     int line;
     uint8_t argc;
+    // The callee is the caller's file's own: its cost within the file is
+    // in the caller's bound already.
+    bool local;
     // The arguments' values, as linear forms over the caller's atoms.
     cost::Value *args;
     // The iterations of the loops around the call.
