@@ -79,7 +79,7 @@ int main(void) {
     VarnelInput input = {"fib.c", text};
     FormatOptions options = {false, true, false, SEVERITY_INFO, COMPLEXITY_O_1,   COMPLEXITY_O_1,
                              false, NULL, NULL,  NULL,          REPORT_SORT_FILE, 0,
-                             false};
+                             false, NULL};
     ReportStream *stream = report_stream_create(report_format_find("gcc"), &options);
     CHECK(stream != NULL);
     AnalysisReport *run = varnel_analyze_inputs_each(&input, 1, NULL, into_stream, stream);

@@ -362,7 +362,29 @@ std::string full_page_of(const AnalysisReport *report, const FormatOptions *opti
     return page;
 }
 
+// Works in a folder while it lives, then goes back.
+class InFolder {
+  public:
+    explicit InFolder(const std::string &folder) {
+        if (getcwd(before_, sizeof before_) == nullptr) before_[0] = '\0';
+        EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+    }
+    ~InFolder() {
+        if (before_[0] != '\0') {
+            EXPECT_EQ(chdir(before_), 0);
+        }
+    }
+    InFolder(const InFolder &) = delete;
+    InFolder &operator=(const InFolder &) = delete;
+
+  private:
+    char before_[4096];
+};
+
+// In the source tree, where the fixture's path (as a user typed it) leads
+// to the file: its links and snippets come out as they would for a user.
 TEST(HtmlFullReport, FixtureMatchesGoldenFiles) {
+    InFolder root(std::string(VARNEL_TEST_DATA) + "/../..");
     varnel::Owned<AnalysisReport, analysis_report_free> report(fixture_report());
     expect_golden("fixture.full.html", full_page_of(report.get()));
     varnel::Owned<AnalysisReport, analysis_report_free> precise(fixture_report(true, true));
@@ -399,11 +421,14 @@ TEST(HtmlFullReport, IdsAreMadeFromPathsAndNamesAndNeverRepeat) {
     for (const char *expected : {
              "<div class=\"file-section\" id=\"a_b/_x___y_.c\">\n"
              "<div class=\"file-header\">a b/&lt;x&gt;&amp;&quot;y&quot;.c (3 lines)</div>\n",
-             "<div class=\"function severity-info\" id=\"dup\">",
-             "<div class=\"function severity-info\" id=\"dup:2\">",
-             "<div class=\"function severity-info\" id=\"hotspots:2\">",
+             "<div class=\"function info\" id=\"dup\">",
+             "<div class=\"function info\" id=\"dup:2\">",
+             "<div class=\"function info\" id=\"hotspots:2\">",
              "<div class=\"file-section\" id=\"a_b/_x___y_.c:2\">",
-             "<div class=\"function severity-info\" id=\"dup:3\">",
+             "<div class=\"function info\" id=\"dup:3\">",
+             // The link to the file, from the working folder (where the page
+             // goes without an output path), its bytes percent-encoded.
+             "<a href=\"a%20b/%3Cx%3E%26%22y%22.c\">a b/&lt;x&gt;&amp;&quot;y&quot;.c:2</a>2 lines\n",
              "<a href=\"#a_b/_x___y_.c\">a b/&lt;x&gt;&amp;&quot;y&quot;.c</a>",
              // A file without functions: its header alone, no fold, no mix.
              "<div class=\"file-section\" id=\"empty.c\">\n<div class=\"file-header\">empty.c (0 "
@@ -428,7 +453,7 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     analysis_report_add_file(report.get(), file);
     FormatOptions critical_only{false, false,   true,    SEVERITY_CRITICAL, COMPLEXITY_O_1,   COMPLEXITY_O_1,
                                 false, nullptr, nullptr, nullptr,           REPORT_SORT_FILE, 0,
-                                false};
+                                false, nullptr};
     std::string page = full_page_of(report.get(), &critical_only);
     std::string table = page.substr(page.find("<tbody>"), page.find("</tbody>") - page.find("<tbody>"));
     size_t rows = 0;
@@ -450,9 +475,62 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     // Over the limit of unfolded functions, the function list starts folded.
     EXPECT_NE(page.find("<details class=\"functions\"><summary>124 functions, worst Unknown, 1 critical, 2 warning"),
               std::string::npos);
-    EXPECT_NE(page.find("<div class=\"function severity-info\" id=\"unknown\">\n  <span class=\"func-name\">unknown"
-                        "</span>  <span class=\"complexity complexity-high\">Unknown</span>\n"),
+    EXPECT_NE(page.find("<div class=\"function info\" id=\"unknown\">\n<b>unknown</b> <span class=\"complexity "
+                        "high\">Unknown</span><a href=\"many.c\">many.c:800</a>"),
               std::string::npos);
+    // A file that cannot be read shows no source.
+    EXPECT_EQ(page.find("<pre class=\"snippet\">"), std::string::npos);
+}
+
+// The call path of an inherited cost: from the function, while what weighs
+// most is a call (or a loop repeating one) of its class, to the box of each
+// function it reaches (the caller's file's own first), ending at a cost of
+// its own, a function outside the report, a name defined in several other
+// files, or a call back into the path.
+TEST(HtmlFullReport, HotspotsNameTheCallsAnInheritedCostComesThrough) {
+    varnel::Owned<AnalysisReport, analysis_report_free> report(analysis_report_create());
+    auto explain = [](FunctionReport *function, const char *source, ComplexityClass c, const char *callee) {
+        complexity_result_add_explanation(function->complexity_result, source, c, function->start_line, "why", "");
+        complexity_result_set_callee(function->complexity_result, callee);
+    };
+    FileReport *a = file_report_create("a.c", 100);
+    FunctionReport *top = add_function(a, "top", 1, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
+    explain(top, "loop", COMPLEXITY_O_N, nullptr);
+    explain(top, "loop", COMPLEXITY_O_N_SQUARED, "middle");
+    explain(add_function(a, "middle", 10, COMPLEXITY_O_N, SEVERITY_INFO), "call", COMPLEXITY_O_N, "scan");
+    explain(add_function(a, "scan", 20, COMPLEXITY_O_N, SEVERITY_INFO), "loop", COMPLEXITY_O_N, nullptr);
+    explain(add_function(a, "ping", 30, COMPLEXITY_O_N_CUBED, SEVERITY_CRITICAL), "call", COMPLEXITY_O_N_CUBED, "pong");
+    explain(add_function(a, "pong", 40, COMPLEXITY_O_N_CUBED, SEVERITY_CRITICAL), "call", COMPLEXITY_O_N_CUBED, "ping");
+    explain(add_function(a, "text", 50, COMPLEXITY_O_N, SEVERITY_INFO), "call", COMPLEXITY_O_N, "strlen");
+    explain(add_function(a, "twice", 60, COMPLEXITY_O_N, SEVERITY_INFO), "call", COMPLEXITY_O_N, "dup");
+    // A call whose cost is below the function's own is no path.
+    FunctionReport *own = add_function(a, "own", 70, COMPLEXITY_O_N_SQUARED, SEVERITY_WARNING);
+    explain(own, "loop", COMPLEXITY_O_N_SQUARED, nullptr);
+    explain(own, "call", COMPLEXITY_O_N, "scan");
+    analysis_report_add_file(report.get(), a);
+    for (const char *name : {"b.c", "c.c"}) {
+        FileReport *other = file_report_create(name, 10);
+        // The same name in this file and in a.c: a.c's calls reach a.c's.
+        explain(add_function(other, "scan", 1, COMPLEXITY_O_N, SEVERITY_INFO), "loop", COMPLEXITY_O_N, nullptr);
+        explain(add_function(other, "dup", 5, COMPLEXITY_O_N, SEVERITY_INFO), "loop", COMPLEXITY_O_N, nullptr);
+        analysis_report_add_file(report.get(), other);
+    }
+    std::string page = full_page_of(report.get());
+    auto cell = [&](const char *name) {
+        std::string row = std::string("\">") + name + "</a></td><td class=\"path\">";
+        size_t at = page.find(row);
+        if (at == std::string::npos) return std::string("(no row)");
+        at += row.size();
+        return page.substr(at, page.find("</td>", at) - at);
+    };
+    EXPECT_EQ(cell("top"), "<a href=\"#middle\">middle</a> \u2192 <a href=\"#scan\">scan</a>");
+    EXPECT_EQ(cell("middle"), "<a href=\"#scan\">scan</a>");
+    EXPECT_EQ(cell("scan"), "");
+    EXPECT_EQ(cell("ping"), "<a href=\"#pong\">pong</a> \u2192 <a href=\"#ping\">ping</a>");
+    EXPECT_EQ(cell("text"), "strlen");
+    EXPECT_EQ(cell("twice"), "dup");
+    EXPECT_EQ(cell("own"), "");
+    EXPECT_NE(page.find("<th>Cost through</th>"), std::string::npos);
 }
 
 }  // namespace
@@ -578,7 +656,7 @@ TEST(Formats, LookedUpByNameAndWrittenToAStream) {
         std::FILE *stream = open_memstream(&buffer, &size);
         FormatOptions options{true,  false,   false,   SEVERITY_INFO, COMPLEXITY_O_1,   COMPLEXITY_O_1,
                               false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
-                              false};
+                              false, nullptr};
         EXPECT_EQ(report_format_find(name)->write(report.get(), &options, stream), 0);
         std::fclose(stream);
         std::string text(buffer, size);
@@ -648,11 +726,11 @@ TEST(ReportStream, GivesTheTextOfTheWholeReport) {
     std::vector<VarnelInput> inputs = mixed_inputs(fixture);
     const FormatOptions kOptions[] = {
         {false, false, false, SEVERITY_INFO, COMPLEXITY_O_1, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr,
-         REPORT_SORT_FILE, 0, false},
+         REPORT_SORT_FILE, 0, false, nullptr},
         {true, true, true, SEVERITY_WARNING, COMPLEXITY_O_N, COMPLEXITY_O_1, false, nullptr, nullptr, nullptr,
-         REPORT_SORT_FILE, 0, false},
+         REPORT_SORT_FILE, 0, false, nullptr},
         {true, false, true, SEVERITY_CRITICAL, COMPLEXITY_O_N_CUBED, COMPLEXITY_O_2_N, false, nullptr, nullptr, nullptr,
-         REPORT_SORT_FILE, 0, false},
+         REPORT_SORT_FILE, 0, false, nullptr},
     };
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
@@ -716,7 +794,7 @@ TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
     for (const std::string &text : labelled) inputs.push_back({"labelled.c", text.c_str()});
     const FormatOptions options{true,  true,    true,    SEVERITY_INFO, COMPLEXITY_O_N,   COMPLEXITY_O_1,
                                 false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
-                                false};
+                                false, nullptr};
     for (bool precise : {false, true}) {
         varnel::Owned<Config, config_free> config(config_create_default());
         config->precise = precise;
@@ -775,7 +853,7 @@ TEST(HeldReports, GiveBackEveryReportInOrder) {
     };
     const FormatOptions options{true,  true,    true,    SEVERITY_INFO, COMPLEXITY_O_N,   COMPLEXITY_O_1,
                                 false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
-                                false};
+                                false, nullptr};
     auto text = [&](const FileReport *file) {
         varnel::Owned<AnalysisReport, analysis_report_free> one(analysis_report_create());
         testing_support::fix_report_clock(one.get());

@@ -17,13 +17,15 @@ extern "C" {
 #endif
 
 /* One contribution to an estimate; every text is owned, suggestion is never
- * null. */
+ * null. callee names the function whose cost the contribution carries (a
+ * call, or a loop that repeats one), null for none. */
 typedef struct ComplexityExplanation {
     char *source;
     ComplexityClass complexity;
     int line;
     char *description;
     char *suggestion;
+    char *callee;
 } ComplexityExplanation;
 
 /* One function's estimate. It owns every text, array and analyzer record. */
@@ -64,6 +66,10 @@ VARNEL_API void complexity_result_free(ComplexityResult *result);
 VARNEL_API void complexity_result_add_explanation(ComplexityResult *result, const char *source,
                                                   ComplexityClass complexity, int line, const char *description,
                                                   const char *suggestion);
+
+/* Names the function whose cost the result's last explanation carries
+ * (a copy; nothing happens without an explanation or memory). */
+VARNEL_API void complexity_result_set_callee(ComplexityResult *result, const char *callee);
 
 /* The rule id (analyzers/rules.h) of the result's warning at index; null
  * outside the warnings. */

@@ -56,6 +56,9 @@ typedef struct FormatOptions {
     ReportSort sort;
     int top;
     bool quiet;
+    /* Where the report is written: the full HTML page's links to the
+     * source files start from its folder. Null: the working folder. */
+    const char *output_path;
 } FormatOptions;
 
 /* Sets the thresholds (and the mode) of options to those of config, or to

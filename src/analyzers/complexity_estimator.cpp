@@ -160,6 +160,7 @@ void analyze_body_calls(const VarnelNode *node, ComplexityResult *result, Comple
             varnel::format_cut(description, sizeof description, "Call to '%s' has %s complexity", at->call.name,
                                complexity_class_to_string(c));
             complexity_result_add_explanation(result, "call", c, at->start_line, description, "");
+            complexity_result_set_callee(result, at->call.name);
         }
         return Step::enter;
     });
@@ -258,6 +259,7 @@ void complexity_result_free(ComplexityResult *result) {
         std::free(result->explanations[i].source);
         std::free(result->explanations[i].description);
         std::free(result->explanations[i].suggestion);
+        std::free(result->explanations[i].callee);
     }
     std::free(result->explanations);
     loop_analysis_free(result->loop_analysis);
@@ -274,14 +276,27 @@ void complexity_result_free(ComplexityResult *result) {
 void complexity_result_add_explanation(ComplexityResult *result, const char *source, ComplexityClass complexity,
                                        int line, const char *description, const char *suggestion) {
     if (result == nullptr || source == nullptr || description == nullptr) return;
-    ComplexityExplanation entry{varnel::copy_text(source), complexity, line, varnel::copy_text(description),
-                                varnel::copy_text(suggestion != nullptr ? suggestion : "")};
+    ComplexityExplanation entry{varnel::copy_text(source),
+                                complexity,
+                                line,
+                                varnel::copy_text(description),
+                                varnel::copy_text(suggestion != nullptr ? suggestion : ""),
+                                nullptr};
     if (entry.source == nullptr || entry.description == nullptr || entry.suggestion == nullptr ||
         !varnel::append_one(result->explanations, result->explanation_count, entry)) {
         std::free(entry.source);
         std::free(entry.description);
         std::free(entry.suggestion);
     }
+}
+
+void complexity_result_set_callee(ComplexityResult *result, const char *callee) {
+    if (result == nullptr || callee == nullptr || result->explanation_count == 0) return;
+    ComplexityExplanation &last = result->explanations[result->explanation_count - 1];
+    char *copy = varnel::copy_text(callee);
+    if (copy == nullptr) return;
+    std::free(last.callee);
+    last.callee = copy;
 }
 
 ComplexityResult *estimate_complexity(VarnelNode *node) {

@@ -134,6 +134,7 @@ FormatOptions format_options_of(const Options &options, const Config &config) {
     format.sort = options.sort;
     format.top = options.top;
     format.quiet = options.quiet;
+    format.output_path = options.output != nullptr ? options.output : format_of(options).default_path;
     format_options_thresholds(&format, &config);
     return format;
 }

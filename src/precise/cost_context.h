@@ -227,6 +227,8 @@ struct Note {
     ComplexityClass complexity;
     int line;
     Text text;
+    // The function whose cost the note carries (null for none).
+    const char *callee;
 };
 
 struct LoopFrame {
@@ -243,9 +245,11 @@ struct LoopFrame {
     Bound amortised;
     double constant_count;
     bool symbolic;
-    // The heaviest inner loop: its derivation and class.
+    // The heaviest inner loop: its derivation, class and the function
+    // whose cost it repeats (null for none).
     Text chain;
     ComplexityClass chain_class;
+    const char *chain_callee;
     // The heaviest call of the body.
     const char *call;
     ComplexityClass call_class;
@@ -390,7 +394,7 @@ inline bool out_of_stack(Evaluation &ev) {
 }
 
 // Adds an explanation of the function (up to the room there is).
-void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
+Note *add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 
 // Adds a warning of the function, cut to fit.

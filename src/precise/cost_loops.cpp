@@ -384,6 +384,7 @@ struct LoopMarks {
     frame->symbolic = shape.symbolic;
     frame->parent = ev.frame;
     frame->chain_class = COMPLEXITY_O_1;
+    frame->chain_callee = nullptr;
     frame->call_class = COMPLEXITY_O_1;
     marks.unbounded = shape.unbounded;
     marks.harmonic = shape.harmonic;
@@ -419,6 +420,7 @@ struct LoopMarks {
     bool kept = parent == nullptr ||
                 (complexity_class_rank(whole) >= complexity_class_rank(parent->chain_class) && whole != COMPLEXITY_O_1);
     Text chain;
+    const char *callee = nullptr;
     if (kept) {
         if (complexity_class_rank(frame->call_class) > complexity_class_rank(frame->chain_class) &&
             frame->call_class != COMPLEXITY_O_1) {
@@ -426,12 +428,14 @@ struct LoopMarks {
             print_bound(ev, frame->iterations, iterations, sizeof iterations);
             format_cut(chain, sizeof chain, "loop at line %d calls %s (O(%s)) %s times", loop->start_line, frame->call,
                        frame->call_bound, iterations);
+            callee = frame->call;
         } else {
             char condition[96];
             print_expr(loop_condition(loop), condition, sizeof condition);
             const char *shown = condition[0] != '\0' ? condition : "(;;)";
             const char *own = complexity_class_to_string(bound_class(frame->iterations));
             if (frame->chain_class != COMPLEXITY_O_1) {
+                callee = frame->chain_callee;
                 concat_cut(chain, sizeof chain, {kind_word(loop->type), " ", shown, " (", own, ") x ", frame->chain});
             } else {
                 concat_cut(chain, sizeof chain, {kind_word(loop->type), " ", shown, " (", own, ")"});
@@ -445,6 +449,7 @@ struct LoopMarks {
         if (kept) {
             std::memcpy(parent->chain, chain, sizeof chain);
             parent->chain_class = whole;
+            parent->chain_callee = callee;
         }
         if (marks.spread) {
             LoopFrame *charged = marks.charged != nullptr ? marks.charged : parent;
@@ -454,8 +459,10 @@ struct LoopMarks {
         }
     } else {
         const char *assumption = marks.unbounded ? " (iterations unknown)" : "";
-        add_note(ev, "loop", whole, loop->start_line, "%s -> %s%s", chain, complexity_class_to_string(whole),
-                 assumption);
+        if (Note *note = add_note(ev, "loop", whole, loop->start_line, "%s -> %s%s", chain,
+                                  complexity_class_to_string(whole), assumption)) {
+            note->callee = callee;
+        }
     }
     out.bound = bound_add(out.bound, total);
 }

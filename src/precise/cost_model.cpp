@@ -509,8 +509,10 @@ Bound loop_multiplier(const Evaluation &ev, double *constant, bool *symbolic) {
     if (ev.frame == nullptr && !cost.is_constant()) {
         char text[96];
         print_bound(ev, cost, text, sizeof text);
-        add_note(ev, "call", c, node->start_line, "Call to '%s' costs O(%s) -> %s", name, text,
-                 complexity_class_to_string(c));
+        if (Note *note = add_note(ev, "call", c, node->start_line, "Call to '%s' costs O(%s) -> %s", name, text,
+                                  complexity_class_to_string(c))) {
+            note->callee = name;
+        }
     }
     out.bound = bound_add(out.bound, cost);
 }
@@ -749,6 +751,7 @@ void add_explanations(ComplexityResult *derived, const Evaluation &ev, const Rec
             suggestion = info->memoization_hint;
         }
         complexity_result_add_explanation(derived, note.source, note.complexity, note.line, note.text, suggestion);
+        complexity_result_set_callee(derived, note.callee);
     }
 }
 

@@ -187,21 +187,23 @@ void fill_names(const Function &fn, NameTable &table) {
     }
 }
 
-void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
+Note *add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...)
     __attribute__((format(printf, 5, 6)));
 
-void add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...) {
-    if (ev.note_count == kNotes) return;
+Note *add_note(Evaluation &ev, const char *source, ComplexityClass c, int line, const char *format, ...) {
+    if (ev.note_count == kNotes) return nullptr;
     Note &note = ev.notes[ev.note_count++];
     note.source = source;
     note.complexity = c;
     note.line = line;
+    note.callee = nullptr;
     char text[512];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     copy_cut(note.text, sizeof note.text, text);
+    return &note;
 }
 
 void add_warning(Evaluation &ev, const char *text) {

@@ -609,6 +609,7 @@ class Resolver {
             char *source = x.source;
             std::free(x.description);
             std::free(x.suggestion);
+            std::free(x.callee);
             for (size_t k = e + 1; k < result->explanation_count; k++)
                 result->explanations[k - 1] = result->explanations[k];
             result->explanation_count--;
@@ -641,6 +642,7 @@ class Resolver {
             std::free(x.source);
             std::free(x.description);
             std::free(x.suggestion);
+            std::free(x.callee);
             for (size_t k = e + 1; k < result->explanation_count; k++)
                 result->explanations[k - 1] = result->explanations[k];
             result->explanation_count--;
@@ -690,6 +692,7 @@ class Resolver {
         }
         complexity_result_add_explanation(result, "call", bound_class(bound_multiply(times, heaviest_cost)), call.line,
                                           text, nullptr);
+        complexity_result_set_callee(result, call.callee);
         result->complexity = c;
         result->confidence = c == COMPLEXITY_UNKNOWN ? 0.5 : n.confidence;
         char bound_text[256];

@@ -3,7 +3,10 @@
 // (each row links to its box), and an index of the files with their class
 // mix; every box also lists its explanations and dead-code findings, and
 // long lists fold. Ids are made from paths and names, so a link to a
-// function stays valid from one run to the next.
+// function stays valid from one run to the next. A box links to its file
+// (relative to the page) with its path and line, shows the lines of its
+// hottest loop, and the table names the calls an inherited cost comes
+// through.
 #include "report/html_full_reporter.h"
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "report/findings.h"
 #include "report/html_markup.h"
+#include "report/locations.h"
 #include "util/arena.h"
 #include "util/growth.h"
 #include "util/hashmap.h"
@@ -43,10 +47,22 @@ constexpr const char *kExtraStyle[] = {
     ".dead { color: #666; }",
     ".error { color: #d93025; }",
     ".function:target { outline: 2px solid #1a73e8; }",
+    ".function { font-size: 12px; color: #555; }",
+    ".function.info { border-left-color: #1a73e8; background: #e8f0fe; }",
+    ".function.warning { border-left-color: #f9ab00; background: #fef7e0; }",
+    ".function.critical { border-left-color: #d93025; background: #fce8e6; }",
+    ".function > b { font-size: 16px; color: #333; font-family: 'Courier New', monospace; }",
+    ".function > a { margin: 0 4px 0 10px; }",
+    ".complexity.low { background: #1a73e8; color: white; }",
+    ".complexity.mid { background: #f9ab00; color: white; }",
+    ".complexity.high { background: #d93025; color: white; }",
+    "pre.snippet { margin: 6px 0 0; padding: 4px 8px; background: #fff; font-size: 12px; overflow-x: auto; }",
+    ".path { font-size: 12px; }",
     "@media print {",
     "  body { background: white; padding: 0; }",
     "  .summary { box-shadow: none; padding: 0; }",
     "  nav.toc, .filters, #files, .file-section { display: none; }",
+    "  .path a { color: inherit; }",
     "  .scroll { max-height: none; overflow: visible; }",
     "  table.list { font-size: 10px; }",
     "  a { color: inherit; text-decoration: none; }",
@@ -114,7 +130,7 @@ constexpr const char *kScript[] = {
     "  if (any) any.addEventListener('input', function () {",
     "    var wanted = any.value.toLowerCase();",
     "    Array.prototype.forEach.call(document.querySelectorAll('div.function'), function (box) {",
-    "      var section = box.closest('.file-section'), name = box.querySelector('.func-name');",
+    "      var section = box.closest('.file-section'), name = box.querySelector('b');",
     "      var header = section ? section.querySelector('.file-header') : null;",
     "      var text = ((name ? name.textContent : '') + ' ' + (header ? header.textContent : '')).toLowerCase();",
     "      var hit = wanted === '' || text.indexOf(wanted) >= 0;",
@@ -145,9 +161,25 @@ bool keeps(char c) {
 
 void release_map(HashMap *map) { hashmap_free(map, nullptr); }
 
+// Where a function stands in the report; next: the next of its name
+// (-1 for none).
+struct Place {
+    size_t file;
+    size_t function;
+    long next;
+};
+
+// The functions of one name, first and last.
+struct Named {
+    long first;
+    long last;
+};
+
 // What the page needs of a file: its ids and its counts.
 struct FileView {
     const char *id;
+    // The link to the file from the page's folder.
+    const char *href;
     const char **function_ids;
     int classes[kClassCount];
     int critical;
@@ -172,20 +204,36 @@ struct Hotspot {
 class PageView {
   public:
     // False when memory runs out.
-    bool build(const AnalysisReport *report) {
+    bool build(const AnalysisReport *report, const FormatOptions *options) {
         if (claimed_ == nullptr) return false;
+        folder_ = page_folder(options);
         for (const char *id : kPageIds) {
             if (claim(id) == nullptr) return false;
         }
         files_ = static_cast<FileView *>(arena_.allocate(report->file_count * sizeof(FileView)));
         if (files_ == nullptr && report->file_count > 0) return false;
+        size_t total = static_cast<size_t>(analysis_total_functions(report));
+        places_ = static_cast<Place *>(arena_.allocate(total * sizeof(Place) + 1));
+        if (names_ == nullptr || places_ == nullptr) return false;
         for (size_t f = 0; f < report->file_count; f++) {
-            if (!view_file(report->files[f], files_[f])) return false;
+            if (!view_file(report->files[f], f, files_[f])) return false;
         }
         return true;
     }
 
     const FileView &file(size_t index) const { return files_[index]; }
+
+    // The function called name that a call from the file at index reaches:
+    // the file's own, else the one of that name; null when there is none
+    // or several.
+    const Place *callee(const char *name, size_t from) const {
+        const auto *named = static_cast<const Named *>(hashmap_get(names_.get(), name));
+        if (named == nullptr) return nullptr;
+        for (long at = named->first; at >= 0; at = places_[at].next) {
+            if (places_[at].file == from) return &places_[at];
+        }
+        return named->first == named->last ? &places_[named->first] : nullptr;
+    }
 
   private:
     // text with every byte outside letters, digits and "._/-" made '_', then
@@ -212,16 +260,35 @@ class PageView {
         return id;
     }
 
-    bool view_file(const FileReport *file, FileView &view) {
+    // Adds the function at index of the file to those of its name (in
+    // report order); false when memory runs out.
+    bool place(const char *name, size_t file, size_t function) {
+        if (name == nullptr) return true;
+        long at = place_count_++;
+        places_[at] = Place{file, function, -1};
+        auto *named = static_cast<Named *>(hashmap_get(names_.get(), name));
+        if (named == nullptr) {
+            named = static_cast<Named *>(arena_.allocate(sizeof(Named)));
+            if (named == nullptr) return false;
+            *named = Named{at, at};
+            return hashmap_put(names_.get(), name, named) == 0;
+        }
+        places_[named->last].next = at;
+        named->last = at;
+        return true;
+    }
+
+    bool view_file(const FileReport *file, size_t file_index, FileView &view) {
         view.worst = COMPLEXITY_O_1;
         view.id = claim(file->path);
-        if (view.id == nullptr) return false;
+        view.href = link_to(file->path);
+        if (view.id == nullptr || view.href == nullptr) return false;
         view.function_ids = static_cast<const char **>(arena_.allocate(file->function_count * sizeof(char *)));
         if (view.function_ids == nullptr && file->function_count > 0) return false;
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
             view.function_ids[i] = claim(function->name);
-            if (view.function_ids[i] == nullptr) return false;
+            if (view.function_ids[i] == nullptr || !place(function->name, file_index, i)) return false;
             ComplexityClass c = function_class(function);
             view.classes[complexity_class_rank(c)]++;
             if (complexity_class_compare(c, view.worst) > 0) view.worst = c;
@@ -232,9 +299,43 @@ class PageView {
         return true;
     }
 
+    // The folder the page is written to, absolute.
+    static std::string page_folder(const FormatOptions *options) {
+        const char *page = options != nullptr ? options->output_path : nullptr;
+        std::string full = page != nullptr ? page : "";
+        if (full.empty() || full[0] != '/') full = varnel::working_folder() + "/" + full;
+        full = varnel::normal_path(full);
+        return page != nullptr ? full.substr(0, full.rfind('/')) : full;
+    }
+
+    // The path of a file from the page's folder, each byte outside
+    // letters, digits and "-._~/" written as %XX; null when memory runs
+    // out.
+    const char *link_to(const char *path) {
+        std::string full = path != nullptr ? path : "";
+        if (full.empty() || full[0] != '/') full = varnel::working_folder() + "/" + full;
+        std::string relative = varnel::relative_path(folder_, varnel::normal_path(full));
+        auto *link = static_cast<char *>(arena_.allocate(3 * relative.size() + 1));
+        if (link == nullptr) return nullptr;
+        char *at = link;
+        for (unsigned char c : relative) {
+            if (keeps(static_cast<char>(c)) || c == '~') {
+                *at++ = static_cast<char>(c);
+            } else {
+                at += std::snprintf(at, 4, "%%%02X", c);
+            }
+        }
+        *at = '\0';
+        return link;
+    }
+
+    std::string folder_;
     varnel::Arena arena_;
     varnel::Owned<HashMap, release_map> claimed_{hashmap_create(64)};
+    varnel::Owned<HashMap, release_map> names_{hashmap_create(64)};
     FileView *files_ = nullptr;
+    Place *places_ = nullptr;
+    long place_count_ = 0;
 };
 
 // The worst functions, at most HTML_HOTSPOT_ROWS of them: severity, then
@@ -275,8 +376,58 @@ std::unique_ptr<Hotspot, varnel::FreeMalloc> hotspots(const AnalysisReport *repo
     return all;
 }
 
+// The explanation that weighs most (the first of the highest class);
+// null for none.
+const ComplexityExplanation *heaviest(const FunctionReport *function) {
+    const ComplexityResult *result = function->complexity_result;
+    const ComplexityExplanation *best = nullptr;
+    for (size_t i = 0; result != nullptr && i < result->explanation_count; i++) {
+        const ComplexityExplanation &e = result->explanations[i];
+        if (best == nullptr || complexity_class_rank(e.complexity) > complexity_class_rank(best->complexity)) best = &e;
+    }
+    return best;
+}
+
+// The calls a function's cost comes through ("top → middle → scan"), each
+// a link to its box, as far as the cost is inherited: while what weighs
+// most in a function is a call (or a loop repeating one) of its class, up
+// to six calls. Nothing for a cost of the function's own or O(1).
+void write_call_path(std::FILE *out, const AnalysisReport *report, const PageView &page, size_t file,
+                     const FunctionReport *function) {
+    constexpr int kHops = 6;
+    const FunctionReport *seen[kHops + 1] = {function};
+    int hops = 0;
+    for (const FunctionReport *at = function; at != nullptr && hops < kHops;) {
+        ComplexityClass c = function_class(at);
+        const ComplexityExplanation *e = heaviest(at);
+        if (c == COMPLEXITY_O_1 || e == nullptr || e->callee == nullptr ||
+            complexity_class_rank(e->complexity) < complexity_class_rank(c)) {
+            break;
+        }
+        if (hops > 0) std::fputs(" \u2192 ", out);
+        const Place *next = page.callee(e->callee, file);
+        at = nullptr;
+        if (next != nullptr) {
+            std::fputs("<a href=\"#", out);
+            put_escaped(out, page.file(next->file).function_ids[next->function]);
+            std::fputs("\">", out);
+            put_escaped(out, e->callee);
+            std::fputs("</a>", out);
+            at = report->files[next->file]->functions[next->function];
+            file = next->file;
+        } else {
+            put_escaped(out, e->callee);
+        }
+        seen[++hops] = at;
+        for (int k = 0; k < hops && at != nullptr; k++) {
+            if (seen[k] == at) at = nullptr;
+        }
+    }
+}
+
 void write_badge(std::FILE *out, ComplexityClass c) {
-    std::fprintf(out, "<span class=\"complexity %s\">%s</span>", badge_class(c), complexity_class_to_string(c));
+    constexpr const char *kTiers[] = {"low", "mid", "high"};
+    std::fprintf(out, "<span class=\"complexity %s\">%s</span>", kTiers[badge_tier(c)], complexity_class_to_string(c));
 }
 
 // The horizontal bars of the number of functions per class.
@@ -341,8 +492,8 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
     std::fputs("<div class=\"summary\" id=\"hotspots\">\n<h2>Hotspots</h2>\n", out);
     std::fprintf(out,
                  "<p class=\"note\">The %zu worst of %d functions: severity, then derived class (Unknown last, "
-                 "guesses after the derived answers of their class), confidence and size. A click on a heading "
-                 "sorts by it.</p>\n",
+                 "guesses after the derived answers of their class), confidence and size; an inherited cost "
+                 "names the calls it comes through. A click on a heading sorts by it.</p>\n",
                  count, analysis_total_functions(report));
     std::fputs("<div class=\"filters\"><label>Severity <select id=\"hotspot-severity\">", out);
     constexpr const char *kChoices[] = {"all", "warning and critical", "critical"};
@@ -356,7 +507,8 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
     std::fputs(
         "<div class=\"scroll\"><table class=\"list\" id=\"hotspot-table\">\n<thead><tr><th "
         "class=\"rank\">Class</th><th class=\"rank\">Severity</th><th>Bound</th><th "
-        "class=\"num\">Confidence</th><th class=\"num\">Lines</th><th>Function</th><th>File</th></tr></thead>\n"
+        "class=\"num\">Confidence</th><th class=\"num\">Lines</th><th>Function</th><th>Cost "
+        "through</th><th>File</th></tr></thead>\n"
         "<tbody>\n",
         out);
     for (size_t r = 0; r < count; r++) {
@@ -374,7 +526,9 @@ void write_hotspots(std::FILE *out, const AnalysisReport *report, const PageView
         put_escaped(out, page.file(row.file).function_ids[row.function]);
         std::fputs("\">", out);
         put_escaped(out, function->name);
-        std::fputs("</a></td><td>", out);
+        std::fputs("</a></td><td class=\"path\">", out);
+        write_call_path(out, report, page, row.file, function);
+        std::fputs("</td><td>", out);
         put_escaped(out, file->path);
         std::fprintf(out, ":%d</td></tr>\n", function->start_line);
     }
@@ -414,10 +568,74 @@ void write_index(std::FILE *out, const AnalysisReport *report, const PageView &p
     std::fputs("</tbody>\n</table>\n</details>\n</div>\n", out);
 }
 
-// The basic box, with its dead-code findings and its explanations.
-void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
+// The box's first lines: name, class, a link to the file with the text
+// path:line, and its size.
+void write_heading(std::FILE *out, const FileReport *file, const FileView &view, const FunctionReport *function,
+                   const char *id) {
+    ComplexityClass c = function_class(function);
+    std::fprintf(out, "<div class=\"function %s\" id=\"", kSeverityWords[severity_rank(function->severity)]);
+    put_escaped(out, id);
+    std::fputs("\">\n<b>", out);
+    put_escaped(out, function->name);
+    std::fputs("</b> ", out);
+    write_badge(out, c);
+    std::fprintf(out, "<a href=\"%s\">", view.href);
+    put_escaped(out, file->path);
+    std::fprintf(out, ":%d</a>%d line%s\n", function->start_line, function->line_count,
+                 function->line_count == 1 ? "" : "s");
+}
+
+// The lines of the function's hottest loop (the loop that weighs most,
+// when it weighs O(n) or more), at most kSnippetLines of them with their
+// numbers, their common indent taken away; nothing when the file cannot
+// be read.
+constexpr int kSnippetLines = 3;
+
+void write_snippet(std::FILE *out, const FunctionReport *function, const varnel::SourceLines &source) {
     const ComplexityResult *result = function->complexity_result;
-    write_box_heading(out, function, id);
+    const ComplexityExplanation *hot = nullptr;
+    for (size_t i = 0; result != nullptr && i < result->explanation_count; i++) {
+        const ComplexityExplanation &e = result->explanations[i];
+        if (std::strcmp(e.source, "loop") != 0 ||
+            complexity_class_rank(e.complexity) < complexity_class_rank(COMPLEXITY_O_N)) {
+            continue;
+        }
+        if (hot == nullptr || complexity_class_rank(e.complexity) > complexity_class_rank(hot->complexity)) hot = &e;
+    }
+    if (hot == nullptr || hot->line < function->start_line || hot->line > function->end_line) return;
+    int last = hot->line;
+    const LoopAnalysis *loops = result->loop_analysis;
+    for (size_t i = 0; loops != nullptr && i < loops->loop_count; i++) {
+        if (loops->loops[i]->start_line == hot->line) last = std::max(last, loops->loops[i]->end_line);
+    }
+    last = std::min(last, function->end_line);
+    int shown = std::min(last, hot->line + kSnippetLines - 1);
+    std::string lines[kSnippetLines];
+    size_t indent = std::string::npos;
+    for (int line = hot->line; line <= shown; line++) {
+        std::string &text = lines[line - hot->line];
+        text = source.raw(line);
+        size_t first = text.find_first_not_of(" \t");
+        if (first != std::string::npos) indent = std::min(indent, first);
+    }
+    if (indent == std::string::npos) return;
+    std::fputs("<pre class=\"snippet\">", out);
+    for (int line = hot->line; line <= shown; line++) {
+        const std::string &text = lines[line - hot->line];
+        std::fprintf(out, "%s%d  ", line > hot->line ? "\n" : "", line);
+        put_text(out, text.size() > indent ? text.c_str() + indent : "");
+    }
+    if (shown < last) std::fputs("\n\u2026", out);
+    std::fputs("</pre>\n", out);
+}
+
+// The box, with its dead-code findings, its explanations and its hottest
+// loop.
+void write_box(std::FILE *out, const FileReport *file, const FileView &view, size_t index,
+               const varnel::SourceLines &source) {
+    const FunctionReport *function = file->functions[index];
+    const ComplexityResult *result = function->complexity_result;
+    write_heading(out, file, view, function, view.function_ids[index]);
     write_fields(out, function);
     write_box_findings(out, function);
     for (size_t i = 0, count = function_finding_count(function); i < count; i++) {
@@ -459,6 +677,7 @@ void write_box(std::FILE *out, const FunctionReport *function, const char *id) {
         }
         std::fputs("</p>\n", out);
     }
+    write_snippet(out, function, source);
     std::fputs("</div>\n", out);
 }
 
@@ -482,7 +701,8 @@ void write_file(std::FILE *out, const FileReport *file, const FileView &view, bo
         std::fputs(" ", out);
         write_mix(out, view, file->function_count);
         std::fputs("</summary>\n", out);
-        for (size_t i = 0; i < file->function_count; i++) write_box(out, file->functions[i], view.function_ids[i]);
+        varnel::SourceLines source(file->path);
+        for (size_t i = 0; i < file->function_count; i++) write_box(out, file, view, i, source);
         std::fputs("</details>\n", out);
     }
     std::fputs("</div>\n", out);
@@ -492,7 +712,7 @@ void write_file(std::FILE *out, const FileReport *file, const FileView &view, bo
 // written.
 bool write_page(std::FILE *out, const AnalysisReport *report, const FormatOptions *options) {
     PageView page;
-    if (!page.build(report)) return false;
+    if (!page.build(report, options)) return false;
     size_t count = 0;
     std::unique_ptr<Hotspot, varnel::FreeMalloc> rows = hotspots(report, count);
     if (rows == nullptr) return false;

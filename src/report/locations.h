@@ -77,9 +77,8 @@ class SourceLines {
         return first == std::string::npos ? 1 : static_cast<int>(first) + 1;
     }
 
-  private:
     // The text of line, without its line ending; the file is read and its
-    // line starts found once.
+    // line starts found once. Empty outside the file.
     std::string raw(int line) const {
         if (!loaded_) {
             loaded_ = true;
@@ -99,6 +98,7 @@ class SourceLines {
         return std::string(source_->text + start, end > start ? end - start : 0);
     }
 
+  private:
     const char *path_;
     mutable bool loaded_ = false;
     mutable Owned<Source, source_free> source_;

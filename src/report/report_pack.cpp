@@ -321,6 +321,7 @@ void visit(IO &io, ComplexityResult &r) {
         io.number(e.line);
         io.text(e.description);
         io.text(e.suggestion);
+        io.text(e.callee);
     });
     if (io.present(r.loop_analysis)) visit(io, *r.loop_analysis);
     if (io.present(r.recursion_info)) visit(io, *r.recursion_info);

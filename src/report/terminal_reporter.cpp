@@ -518,7 +518,7 @@ int render_terminal(const AnalysisReport *report, bool verbose, const char *outp
     if (report == nullptr) return 0;
     FormatOptions options{verbose,          false, false,   SEVERITY_INFO, COMPLEXITY_O_1,
                           COMPLEXITY_O_1,   false, nullptr, nullptr,       nullptr,
-                          REPORT_SORT_FILE, 0,     false};
+                          REPORT_SORT_FILE, 0,     false,   nullptr};
     if (output_path == nullptr) return terminal_write(report, &options, stdout);
     std::FILE *out = std::fopen(output_path, "w");
     if (out == nullptr) return -1;

@@ -31,6 +31,31 @@ inline std::string normal_path(std::string_view path) {
     return out;
 }
 
+// The path from folder to path (both as normal_path leaves them): ".."
+// for each part of folder below what they share, then the rest of path.
+inline std::string relative_path(std::string_view folder, std::string_view path) {
+    auto parts = [](std::string_view p) {
+        std::vector<std::string_view> out;
+        while (!p.empty()) {
+            size_t slash = p.find('/');
+            if (slash != 0) out.push_back(p.substr(0, slash));
+            p = slash == std::string_view::npos ? std::string_view() : p.substr(slash + 1);
+        }
+        return out;
+    };
+    std::vector<std::string_view> from = parts(folder);
+    std::vector<std::string_view> to = parts(path);
+    size_t shared = 0;
+    while (shared < from.size() && shared < to.size() && from[shared] == to[shared]) shared++;
+    std::string out;
+    for (size_t i = shared; i < from.size(); i++) out += "../";
+    for (size_t i = shared; i < to.size(); i++) {
+        if (i > shared) out += '/';
+        out += to[i];
+    }
+    return out;
+}
+
 }  // namespace varnel
 
 #endif

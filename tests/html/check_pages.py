@@ -2,9 +2,11 @@
 """Checks the HTML pages of varnel on the test fixture and on a generated
 tree of 5,000 functions, in default and precise mode: each page parses
 without a single error in html5lib's strict parser, every link to '#id'
-has its target, ids are unique, nothing is fetched from outside, every
-function has its box, texts from the input arrive escaped, and the full
-page of the big tree stays under 2 MB.
+has its target and every other link is a relative one to a file that is
+there, ids are unique, nothing is fetched from outside, every function
+has its box, texts from the input arrive escaped, and the full page of the
+big tree (analysed as a user would, by a path relative to the working
+folder) stays under 2 MB.
 
     check_pages.py --varnel PATH/TO/varnel"""
 
@@ -20,7 +22,7 @@ import html5lib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(os.path.dirname(HERE), "data", "fixture.c")
-LIMIT = 2 * 1024 * 1024
+LIMIT = 2 * 1000 * 1000
 XHTML = "{http://www.w3.org/1999/xhtml}"
 ODD_NAME = "we<ird & \"odd\" 'name'.c"
 
@@ -31,8 +33,8 @@ def fail(page, message):
     failures.append("%s: %s" % (page, message))
 
 
-def render(varnel, paths, out, *options):
-    result = subprocess.run([varnel, "analyze", *paths, "-o", out, *options],
+def render(varnel, paths, out, *options, cwd=None):
+    result = subprocess.run([varnel, "analyze", *paths, "-o", out, *options], cwd=cwd,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     if result.returncode not in (0, 1) or not os.path.exists(out):
         fail(out, "varnel exited %d: %s" % (result.returncode, result.stderr.strip()))
@@ -41,7 +43,7 @@ def render(varnel, paths, out, *options):
         return page.read()
 
 
-def check(name, data, functions, full, size_limit=None):
+def check(name, data, functions, full, folder, size_limit=None):
     parser = html5lib.HTMLParser(strict=True)
     try:
         document = parser.parse(data)
@@ -59,7 +61,10 @@ def check(name, data, functions, full, size_limit=None):
             if value is None:
                 continue
             if not value.startswith("#"):
-                fail(name, "<%s %s=%r> leads outside the page" % (tag, attribute, value))
+                target = urllib.parse.urlsplit(value)
+                if (tag != "a" or attribute != "href" or target.scheme or target.netloc or value.startswith("/")
+                        or not os.path.isfile(os.path.join(folder, urllib.parse.unquote(target.path)))):
+                    fail(name, "<%s %s=%r> leads outside the page" % (tag, attribute, value))
             elif urllib.parse.unquote(value[1:]) not in known:
                 fail(name, "link %r has no target" % value)
         if tag == "link" or (tag == "script" and element.get("src")):
@@ -84,7 +89,7 @@ def check(name, data, functions, full, size_limit=None):
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("--varnel", required=True)
-    varnel = arguments.parse_args().varnel
+    varnel = os.path.abspath(arguments.parse_args().varnel)
     sys.path.insert(0, HERE)
     import generate
 
@@ -98,11 +103,11 @@ def main():
                 name = "fixture %s %s" % (page_format, label)
                 data = render(varnel, [FIXTURE], os.path.join(work, "f.html"), "-f", page_format, *mode)
                 if data is not None:
-                    check(name, data, 7, full)
+                    check(name, data, 7, full, work)
                 name = "5000 functions %s %s" % (page_format, label)
-                data = render(varnel, [tree, "-r"], os.path.join(work, "t.html"), "-f", page_format, *mode)
+                data = render(varnel, ["tree", "-r"], os.path.join(work, "t.html"), "-f", page_format, *mode, cwd=work)
                 if data is not None:
-                    check(name, data, 5000, full, LIMIT if full else None)
+                    check(name, data, 5000, full, work, LIMIT if full else None)
     for failure in failures:
         print("FAIL " + failure)
     return 1 if failures else 0
