@@ -23,7 +23,7 @@ cmake --build "$work/consumer" > /dev/null
 [ -f "$work/prefix/include/varnel/core/api.h" ] && [ ! -e "$work/prefix/include/varnel/util" ]
 # Every global name the library defines is of its interface.
 unexpected="$(nm -g --defined-only "$work/prefix/lib/libvarnel.a" | awk 'NF == 3 && $2 ~ /[TDBR]/ {print $3}' |
-              grep -v '^varnel_\|^config_\|^analysis_\|^file_report_\|^function_report_\|^function_\|^complexity_\|^combine_complexities$\|^loop_analysis_\|^loop_detail_\|^recursion_info_\|^pattern_analysis_\|^dead_code_analysis_\|^ds_analysis_\|^report_\|^render_\|^save_\|^rate_\|^determine_severity$\|^finding_family$\|^format_options_thresholds$\|_write$' || true)"
+              grep -v '^varnel_\|^config_\|^analysis_\|^file_report_\|^function_report_\|^function_\|^complexity_\|^combine_complexities$\|^loop_analysis_\|^loop_detail_\|^recursion_info_\|^pattern_analysis_\|^dead_code_analysis_\|^ds_analysis_\|^report_\|^render_\|^save_\|^rate_\|^determine_severity$\|^macro_table_\|^metrics_source_\|^finding_family$\|^format_options_thresholds$\|_write$' || true)"
 if [ -n "$unexpected" ]; then
     echo "check-install: the library exports names outside its interface:" $unexpected >&2
     exit 1

@@ -614,8 +614,9 @@ TEST(CommandLine, BigTreeAtAGlance) {
 }
 
 // Function metrics as the peers count them; the numbers written by hand
-// (pmccabe's traditional CCN and non-comment lines, clang-tidy's cognitive
-// complexity, which leaves out a loop that is itself an if's branch).
+// (pmccabe's traditional CCN and non-comment lines over the first branch of
+// an #if, clang-tidy's cognitive complexity over the branch a compiler
+// takes, which leaves out a loop that is itself an if's branch).
 TEST(CommandLine, FunctionMetrics) {
     TempDir dir;
     std::string file = dir.file("m.c");
@@ -646,8 +647,8 @@ TEST(CommandLine, FunctionMetrics) {
         << r.out;
     // CCN: if, for, if, &&, ||, and the first #if branch (if): 7. NLOC:
     // lines 3-5, 7-10, 13, 17-18. Cognitive: if 1, for uncounted, if 2,
-    // && 1, || 1, if (first branch) 1.
-    EXPECT_NE(r.out.find(file + ":3:1: note: 'walk' is O(n) (CCN 7, cognitive 6, NLOC 10, tokens "), std::string::npos)
+    // && 1, || 1, and of the #else branch while 1 and ?: 2.
+    EXPECT_NE(r.out.find(file + ":3:1: note: 'walk' is O(n) (CCN 7, cognitive 8, NLOC 10, tokens "), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("parameters 3, nesting 3) [complexity]\n"), std::string::npos);
     EXPECT_NE(r.out.find("'none' is O(1) (CCN 1, cognitive 0, NLOC 1, tokens 7, parameters 0, nesting 0)"),
@@ -664,13 +665,66 @@ TEST(CommandLine, FunctionMetrics) {
                                    "--max-cognitive", "5", "-f", "gcc"});
     EXPECT_EQ(limits.status, 0);
     EXPECT_EQ(limits.out, file + ":3:1: warning: 'walk' has cyclomatic complexity 7 (more than 5) [max_ccn]\n" + file +
-                              ":3:1: warning: 'walk' has cognitive complexity 6 (more than 5) [max_cognitive]\n" +
+                              ":3:1: warning: 'walk' has cognitive complexity 8 (more than 5) [max_cognitive]\n" +
                               file + ":3:1: warning: 'walk' has 10 lines of code (more than 9) [max_nloc]\n" + file +
                               ":3:1: warning: 'walk' has 3 parameters (more than 2) [max_params]\n");
     RunResult sarif = run_varnel({"analyze", file, "--max-ccn", "5", "-f", "sarif"});
     EXPECT_NE(sarif.out.find("{\"id\": \"max_ccn\""), std::string::npos);
     EXPECT_NE(sarif.out.find("\"ruleId\": \"max_ccn\""), std::string::npos);
     EXPECT_EQ(run_varnel({"analyze", file, "--max-ccn", "x"}).status, 2);
+}
+
+// Cognitive complexity over the code the macros expand to, as clang-tidy
+// counts the preprocessed code: macros of the file and of the headers it
+// includes by a quoted path (and theirs), arguments put in, a macro that
+// loops nesting the block after it, conditionals decided by the macros
+// (in the headers and in the body); CCN and NLOC stay those of the text
+// as written (pmccabe's), and a system header is not read.
+TEST(CommandLine, CognitiveComplexityExpandsMacros) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("inc"));
+    write_file(dir.file("inc/grow.h"),
+               "#define GROW(x, n) do { \\\n"
+               "    if ((n) > (x)) (x) = (n); \\\n"
+               "  } while (0)\n");
+    write_file(dir.file("util.h"),
+               "#include \"inc/grow.h\"\n"
+               "#include <stdio.h>\n"
+               "/* #define SKIPPED(x) if (x) */\n"
+               "#define EACH(i, n) for ((i) = 0; (i) < (n); (i)++)\n"
+               "#define PICK(a, b) ((a) ? (a) : (b))\n"
+               "#define PASTE(a, b) a ## b\n"
+               "#ifdef DEBUG_BUILD\n"
+               "#define CHECKED(x) if (x) abort()\n"
+               "#else\n"
+               "#define CHECKED(x) do { } while (0)\n"
+               "#endif\n"
+               "#define HAVE_FAST 1\n");
+    std::string file = dir.file("m.c");
+    write_file(file,
+               "#include \"util.h\"\n"
+               "#define CHECK(x) if (!(x)) return 0\n"
+               "int f(int *v, int n, int m) {\n"
+               "  int i;\n"
+               "  CHECK(v && n);\n"
+               "  EACH(i, n) {\n"
+               "    GROW(m, v[i]);\n"
+               "    SKIPPED(i);\n"
+               "  }\n"
+               "  CHECKED(n);\n"
+               "#if HAVE_FAST && !defined(DEBUG_BUILD)\n"
+               "  if (m) m--;\n"
+               "#else\n"
+               "  while (m) m--;\n"
+               "#endif\n"
+               "  return PICK(m, PASTE(n, ));\n"
+               "}\n");
+    RunResult r = run_varnel({"analyze", file, "--metrics", "-f", "gcc", "--min-severity", "info"});
+    // CHECK: if 1, && 1. EACH: for 1, its block one deeper: GROW's do 2,
+    // its if 3. CHECKED (not DEBUG_BUILD): do 1. The #if branch: if 1.
+    // PICK: ?: 1. 11 in all; CCN counts the written ifs and loops only:
+    // the && of CHECK's argument and the first branch's if: 3.
+    EXPECT_NE(r.out.find("'f' is O(1) (CCN 3, cognitive 11, NLOC 11, "), std::string::npos) << r.out;
 }
 
 // GitLab's Code Quality report: an array of issues with the fields it

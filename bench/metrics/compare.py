@@ -6,7 +6,10 @@ clang-tidy's readability-function-cognitive-complexity (threshold 0).
 Functions are matched by file, name and first line. Prints the shares that
 agree and, with --misses, the functions that differ.
 
-    python3 bench/metrics/compare.py FOLDER [--varnel build/varnel] [--misses] [-I DIR ...]
+    python3 bench/metrics/compare.py FOLDER [--varnel build/varnel] [--misses] [-I DIR ...] [-D NAME ...] [--tidy-cache FILE]
+
+clang-tidy takes minutes on a large folder: with --tidy-cache its findings
+are kept in FILE and read from there on the next run.
 """
 
 import argparse
@@ -41,7 +44,7 @@ def pmccabe(files):
     return found
 
 
-def clang_tidy(files, includes):
+def clang_tidy(files, includes, defines=()):
     """Cognitive complexity by file, name and line, from the files clang
     parses without an error (a missing header or type leaves it counting a
     body it could not read), and how many files were left out."""
@@ -50,7 +53,7 @@ def clang_tidy(files, includes):
     config = "{CheckOptions: [{key: readability-function-cognitive-complexity.Threshold, value: 0}]}"
     for path in files:
         args = ["clang-tidy", path, "-checks=-*,readability-function-cognitive-complexity", "-config=" + config,
-                "--", "-w"] + ["-I" + i for i in includes]
+                "--", "-w"] + ["-I" + i for i in includes] + ["-D" + d for d in defines]
         run = subprocess.run(args, capture_output=True, text=True)
         out = run.stdout
         if re.search(r": error: ", out + run.stderr):
@@ -69,6 +72,8 @@ def main():
     parser.add_argument("--varnel", default="build/varnel")
     parser.add_argument("--misses", action="store_true")
     parser.add_argument("-I", dest="includes", action="append", default=[])
+    parser.add_argument("-D", dest="defines", action="append", default=[])
+    parser.add_argument("--tidy-cache")
     args = parser.parse_args()
     files = sorted(glob.glob(os.path.join(args.folder, "*.c")))
     ours = varnel_metrics(args.varnel, files)
@@ -95,7 +100,16 @@ def main():
             print(f"  pmccabe {path}:{line} {name}: ccn {record['ccn']} vs {traditional}, nloc {record['nloc']} vs {lines}")
     print(f"pmccabe: {both} functions both see; CCN equal {ccn} ({100.0 * ccn / max(both, 1):.1f} %), "
           f"NLOC equal {nloc} ({100.0 * nloc / max(both, 1):.1f} %)")
-    tidy, left_out = clang_tidy(files, args.includes)
+    if args.tidy_cache and os.path.exists(args.tidy_cache):
+        with open(args.tidy_cache) as cache:
+            kept = json.load(cache)
+        tidy = {(p, n, l): v for p, n, l, v in kept["found"]}
+        left_out = kept["left_out"]
+    else:
+        tidy, left_out = clang_tidy(files, args.includes, args.defines)
+        if args.tidy_cache:
+            with open(args.tidy_cache, "w") as cache:
+                json.dump({"found": [[p, n, l, v] for (p, n, l), v in tidy.items()], "left_out": left_out}, cache)
     cog = seen = 0
     for (path, name, line), value in tidy.items():
         record = match(path, name, line)

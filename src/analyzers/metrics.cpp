@@ -1,148 +1,25 @@
-// Function measures from the source text: a small C lexer, and a reader of
-// the body's statements for nesting and cognitive complexity.
+// Function measures from the source text: its tokens, and a reader of the
+// body's statements for nesting and cognitive complexity (over the body
+// with its macros expanded, when a macro table is given).
 #include "analyzers/metrics.h"
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "analyzers/c_lexer.h"
+#include "analyzers/macro_expansion.h"
+
 namespace {
 
-struct Token {
-    std::string_view text;
-    int line;
-};
-
-bool identifier_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool identifier_char(char c) { return identifier_start(c) || (c >= '0' && c <= '9'); }
-
-// The tokens of text, and which lines hold code (not only blanks,
-// comments and preprocessor lines, which give no tokens either).
-class Lexer {
-  public:
-    Lexer(std::string_view text, int last_line) : text_(text), code_lines_(static_cast<size_t>(last_line) + 2, false) {}
-
-    void run(int last_line) {
-        size_t i = 0;
-        int line = 1;
-        bool line_start = true;
-        while (i < text_.size() && line <= last_line) {
-            char c = text_[i];
-            if (c == '\n') {
-                line++;
-                line_start = true;
-                i++;
-                continue;
-            }
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
-                // A page break is a line of its own for pmccabe.
-                if (c == '\f' && skipping_ == 0) mark(line);
-                i++;
-                continue;
-            }
-            if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '/') {
-                while (i < text_.size() && text_[i] != '\n') i++;
-                continue;
-            }
-            if (c == '/' && i + 1 < text_.size() && text_[i + 1] == '*') {
-                i += 2;
-                while (i + 1 < text_.size() && !(text_[i] == '*' && text_[i + 1] == '/')) {
-                    if (text_[i] == '\n') line++;
-                    i++;
-                }
-                i = std::min(text_.size(), i + 2);
-                line_start = false;
-                continue;
-            }
-            if (c == '#' && line_start) {
-                // A preprocessor line, with its continuations: no code of
-                // the function (as pmccabe counts). Of #if ... #else, only
-                // the first branch is read, so that braces stay paired.
-                directive(i);
-                while (i < text_.size() && text_[i] != '\n') {
-                    if (text_[i] == '\\' && i + 1 < text_.size() && text_[i + 1] == '\n') {
-                        line++;
-                        i++;
-                    }
-                    i++;
-                }
-                continue;
-            }
-            if (skipping_ > 0) {
-                i++;
-                continue;
-            }
-            mark(line);
-            line_start = false;
-            size_t start = i;
-            int at = line;
-            if (identifier_start(c)) {
-                while (i < text_.size() && identifier_char(text_[i])) i++;
-            } else if (c >= '0' && c <= '9') {
-                while (i < text_.size() && (identifier_char(text_[i]) || text_[i] == '.' ||
-                                            ((text_[i] == '+' || text_[i] == '-') &&
-                                             (text_[i - 1] == 'e' || text_[i - 1] == 'E' || text_[i - 1] == 'p')))) {
-                    i++;
-                }
-            } else if (c == '"' || c == '\'') {
-                i++;
-                while (i < text_.size() && text_[i] != c && text_[i] != '\n') {
-                    if (text_[i] == '\\' && i + 1 < text_.size()) {
-                        if (text_[i + 1] == '\n') line++;
-                        i++;
-                    }
-                    i++;
-                }
-                if (i < text_.size() && text_[i] == c) i++;
-            } else {
-                i += punctuator_length(i);
-            }
-            tokens.push_back(Token{text_.substr(start, i - start), at});
-        }
-    }
-
-    bool code_line(int line) const {
-        return line >= 0 && static_cast<size_t>(line) < code_lines_.size() && code_lines_[static_cast<size_t>(line)];
-    }
-
-    std::vector<Token> tokens;
-
-  private:
-    // Follows #if, #else and #endif: skipping_ counts the levels of a
-    // later branch being left out.
-    void directive(size_t i) {
-        size_t at = i + 1;
-        while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t')) at++;
-        std::string_view rest = text_.substr(at, 6);
-        auto starts = [&](std::string_view word) { return rest.substr(0, word.size()) == word; };
-        if (starts("if")) {
-            depth_++;
-            if (skipping_ > 0) skipping_++;
-        } else if (starts("else") || starts("elif")) {
-            if (skipping_ == 0 && depth_ > 0) skipping_ = 1;
-        } else if (starts("endif")) {
-            if (depth_ > 0) depth_--;
-            if (skipping_ > 0) skipping_--;
-        }
-    }
-    void mark(int line) {
-        if (line >= 0 && static_cast<size_t>(line) < code_lines_.size()) code_lines_[static_cast<size_t>(line)] = true;
-    }
-    size_t punctuator_length(size_t i) const {
-        constexpr std::string_view kLong[] = {"<<=", ">>=", "...", "->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
-                                              "&&",  "||",  "+=",  "-=", "*=", "/=", "%=", "&=", "|=", "^=", "##"};
-        for (std::string_view p : kLong) {
-            if (text_.substr(i, p.size()) == p) return p.size();
-        }
-        return 1;
-    }
-
-    std::string_view text_;
-    std::vector<bool> code_lines_;
-    int depth_ = 0;
-    int skipping_ = 0;
-};
+using varnel::lexing::identifier_start;
+using varnel::lexing::Lexer;
+using varnel::lexing::Token;
 
 // Reads a body's statements: nesting and cognitive complexity.
 class BodyReader {
@@ -166,12 +43,20 @@ class BodyReader {
 
     void deeper(int depth) { max_nesting = std::max(max_nesting, depth); }
 
+    // A GNU statement expression's block, "({ ... })": its statements
+    // nest one deeper, as clang-tidy counts them.
+    bool statement_expression(size_t i) const { return is(i, "{") && i > 0 && t_[i - 1].text == "("; }
+
     bool loop_or_switch(size_t i) const { return is(i, "for") || is(i, "while") || is(i, "do") || is(i, "switch"); }
 
-    // A branch of an if. As clang-tidy counts, a loop or switch that is
-    // the branch itself (no braces around it) adds nothing and nests
-    // nothing: its body is read at the branch's nesting.
+    // A branch of an if. As clang-tidy counts, a loop, switch or goto
+    // that is the branch itself (no braces around it) adds nothing and
+    // nests nothing: a loop's body is read at the branch's nesting.
     size_t branch(size_t i, int nesting, int depth) {
+        if (is(i, "goto")) {
+            while (i < end_ && !is(i, ";")) i++;
+            return i < end_ ? i + 1 : end_;
+        }
         if (!loop_or_switch(i)) return statement(i, nesting, depth);
         return control(i, nesting, depth, false);
     }
@@ -183,6 +68,10 @@ class BodyReader {
         std::string_view last;
         for (; i < end_; i++) {
             std::string_view s = t_[i].text;
+            if (statement_expression(i)) {
+                i = block(i, nesting + 1) - 1;
+                continue;
+            }
             if (s == "(") depth++;
             if (s == ")" && --depth == 0) return i + 1;
             expression_token(s, last, nesting, depth <= 1);
@@ -247,6 +136,10 @@ class BodyReader {
         std::string_view last;
         for (; i < end_; i++) {
             std::string_view x = t_[i].text;
+            if (statement_expression(i)) {
+                i = block(i, nesting + 1, depth) - 1;
+                continue;
+            }
             if (x == "(" || x == "[") parens++;
             if (x == ")" || x == "]") parens--;
             if (parens <= 0 && x == ";") return i + 1;
@@ -274,19 +167,94 @@ class BodyReader {
 
 }  // namespace
 
+extern "C" {}  // extern "C"
+
+namespace {
+
+constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+// The definition of name: its name followed by '(' from start_line to
+// end_line (tokens are in line order); kNotFound when it is not there.
+size_t definition(const std::vector<Token> &t, int start_line, int end_line, const char *name) {
+    size_t at = static_cast<size_t>(
+        std::lower_bound(t.begin(), t.end(), start_line, [](const Token &k, int line) { return k.line < line; }) -
+        t.begin());
+    while (at + 1 < t.size() && t[at].line <= end_line && !(t[at].text == name && t[at + 1].text == "(")) at++;
+    return at + 1 >= t.size() || t[at].line > end_line ? kNotFound : at;
+}
+
+// The body after index i: the next '{', to its '}' (or the last token).
+bool body_after(const std::vector<Token> &t, size_t i, size_t &open, size_t &close) {
+    while (i < t.size() && t[i].text != "{") i++;
+    if (i >= t.size()) return false;
+    open = i;
+    int braces = 0;
+    for (close = open; close < t.size(); close++) {
+        if (t[close].text == "{") braces++;
+        if (t[close].text == "}" && --braces == 0) break;
+    }
+    if (close >= t.size()) close = t.size() - 1;
+    return true;
+}
+
+}  // namespace
+
+// A text's tokens, lexed once for all its functions, and its macros.
+struct MetricsSource {
+    MetricsSource(std::string_view text, int lines) : lexer(text, lines) { lexer.run(lines); }
+    ~MetricsSource() { macro_table_free(macros); }
+    MetricsSource(const MetricsSource &) = delete;
+    MetricsSource &operator=(const MetricsSource &) = delete;
+
+    // The text as written (its first #if branches, as pmccabe reads it),
+    // and, with macros, as a compiler sees it: its conditionals decided by
+    // the macros.
+    Lexer lexer;
+    MacroTable *macros = nullptr;
+    std::unique_ptr<varnel::lexing::TableChooser> chooser;
+    std::unique_ptr<Lexer> compiled;
+};
+
 extern "C" {
+
+MetricsSource *metrics_source_create(const char *text, size_t length, const char *path, bool expand_macros) {
+    if (text == nullptr) return nullptr;
+    int lines = 1;
+    for (size_t i = 0; i < length; i++) lines += text[i] == '\n' ? 1 : 0;
+    auto *source = new (std::nothrow) MetricsSource(std::string_view(text, length), lines);
+    if (source == nullptr) return nullptr;
+    if (expand_macros) {
+        source->macros = macro_table_create(text, length, path);
+        if (source->macros == nullptr) {
+            delete source;
+            return nullptr;
+        }
+        source->chooser = std::make_unique<varnel::lexing::TableChooser>(*source->macros);
+        source->compiled = std::make_unique<Lexer>(std::string_view(text, length), lines, source->chooser.get());
+        source->compiled->run(lines);
+    }
+    return source;
+}
+
+void metrics_source_free(MetricsSource *source) { delete source; }
 
 bool function_metrics(const char *text, size_t length, int start_line, int end_line, const char *name,
                       FunctionMetrics *out) {
-    if (text == nullptr || name == nullptr || out == nullptr || start_line < 1 || end_line < start_line) return false;
-    Lexer lexer(std::string_view(text, length), end_line);
-    lexer.run(end_line);
+    std::unique_ptr<MetricsSource, void (*)(MetricsSource *)> source(
+        metrics_source_create(text, length, nullptr, false), metrics_source_free);
+    return source != nullptr && metrics_source_function(source.get(), start_line, end_line, name, out);
+}
+
+bool metrics_source_function(const MetricsSource *source, int start_line, int end_line, const char *name,
+                             FunctionMetrics *out) {
+    if (source == nullptr || name == nullptr || out == nullptr || start_line < 1 || end_line < start_line) {
+        return false;
+    }
+    const Lexer &lexer = source->lexer;
+    const MacroTable *macros = source->macros;
     const std::vector<Token> &t = lexer.tokens;
-    // The definition: its name followed by '(' on or after its first line.
-    size_t at = 0;
-    while (at < t.size() && t[at].line < start_line) at++;
-    while (at + 1 < t.size() && !(t[at].text == name && t[at + 1].text == "(")) at++;
-    if (at + 1 >= t.size() || t[at].line > end_line) return false;
+    size_t at = definition(t, start_line, end_line, name);
+    if (at == kNotFound) return false;
     // The definition's first token: back over its return type and
     // specifiers, to the end of what came before.
     size_t first = at;
@@ -306,17 +274,9 @@ bool function_metrics(const char *text, size_t length, int start_line, int end_l
         if (depth == 1 && t[i].text == ",") commas++;
     }
     bool none = inside == 0 || (inside == 1 && t[i - 1].text == "void");
-    // The body: the next '{' at the top level, to its '}'.
-    while (i < t.size() && t[i].text != "{") i++;
-    if (i >= t.size()) return false;
-    size_t open = i;
-    int braces = 0;
-    size_t close = open;
-    for (; close < t.size(); close++) {
-        if (t[close].text == "{") braces++;
-        if (t[close].text == "}" && --braces == 0) break;
-    }
-    if (close >= t.size()) close = t.size() - 1;
+    size_t open = 0;
+    size_t close = 0;
+    if (!body_after(t, i, open, close)) return false;
     FunctionMetrics m{};
     m.parameters = none ? 0 : commas + 1;
     m.tokens = static_cast<int>(close + 1 - first);
@@ -336,6 +296,19 @@ bool function_metrics(const char *text, size_t length, int start_line, int end_l
     reader.block(open, 0);
     m.cognitive = reader.cognitive;
     m.max_nesting = reader.max_nesting;
+    const Lexer *compiled = source->compiled.get();
+    size_t c_at = compiled != nullptr ? definition(compiled->tokens, start_line, end_line, name) : kNotFound;
+    size_t c_open = 0;
+    size_t c_close = 0;
+    if (c_at != kNotFound && body_after(compiled->tokens, c_at + 1, c_open, c_close)) {
+        // Cognitive complexity as a compiler sees the body: its
+        // conditionals decided and its macros expanded.
+        std::deque<std::string> made;
+        std::vector<Token> body = varnel::lexing::expand(*macros, compiled->tokens, c_open, c_close + 1, made);
+        BodyReader expanded(body, body.size());
+        expanded.block(0, 0);
+        m.cognitive = expanded.cognitive;
+    }
     *out = m;
     return true;
 }

@@ -6,6 +6,7 @@
 #include "analyzers/metrics.h"
 #include "analyzers/pattern_matcher.h"
 #include "analyzers/rules.h"
+#include "util/growth.h"
 
 namespace varnel {
 
@@ -15,10 +16,16 @@ bool add_metrics(const char *text, size_t length, const Config *config, FileRepo
          config->max_params <= 0)) {
         return true;
     }
+    if (file->function_count == 0) return true;
+    // The file read once for all its functions, with the macros it can use.
+    Owned<MetricsSource, metrics_source_free> source(metrics_source_create(text, length, file->path, true));
+    if (source == nullptr) return false;
     for (size_t f = 0; f < file->function_count; f++) {
         FunctionReport *function = file->functions[f];
         FunctionMetrics m{};
-        if (!function_metrics(text, length, function->start_line, function->end_line, function->name, &m)) continue;
+        if (!metrics_source_function(source.get(), function->start_line, function->end_line, function->name, &m)) {
+            continue;
+        }
         if (config->metrics) {
             const struct {
                 const char *key;
