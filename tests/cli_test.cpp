@@ -1232,6 +1232,13 @@ TEST(CommandLine, BytesFromTheInputAreShownSafely) {
     ASSERT_EQ(mkdir(tree.c_str(), 0700), 0);
     write_file(tree + "/\x1b[2J\n.c", kLinearSource);
     write_file(tree + "/bad\xff\xfe.c", kLinearSource);
+    // C1 controls: CSI as UTF-8 and as a raw byte; a character whose
+    // second byte is in the same range (U+00C0) is no control.
+    write_file(tree +
+                   "/c1\xc2\x9b"
+                   "2J\x9b"
+                   "2J\xc3\x80.c",
+               kLinearSource);
     std::string name(400, 'x');
     for (int i = 0; i < 150; i++) name.replace(static_cast<size_t>(i) * 2, 2, "\xc3\xa9");
     write_file(tree + "/long.c", "int " + name + "(int n) { return " + name + "(n - 1); }\n");
@@ -1239,6 +1246,18 @@ TEST(CommandLine, BytesFromTheInputAreShownSafely) {
     RunResult terminal = run_varnel({"analyze", tree, "-v"});
     EXPECT_NE(terminal.out.find(tree + "/\\x1b[2J\\n.c"), std::string::npos);
     EXPECT_EQ(terminal.out.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(terminal.out.find(tree + "/c1\\xc2\\x9b"
+                                       "2J\\x9b"
+                                       "2J\xc3\x80.c"),
+              std::string::npos)
+        << terminal.out;
+    RunResult gcc = run_varnel({"analyze", tree, "-f", "gcc", "--min-severity", "info"});
+    EXPECT_NE(gcc.out.find("/c1\\xc2\\x9b"
+                           "2J\\x9b"
+                           "2J\xc3\x80.c:1:"),
+              std::string::npos)
+        << gcc.out;
+    EXPECT_EQ(gcc.out.find("\x9b"), std::string::npos);
     // Cut texts end on a whole character in every format.
     EXPECT_TRUE(valid_utf8(terminal.out.substr(terminal.out.find("long.c"))));
     std::string missing = dir.file("gone\r\x07.c");
@@ -1252,6 +1271,13 @@ TEST(CommandLine, BytesFromTheInputAreShownSafely) {
     std::string page = dir.file("page.html");
     EXPECT_EQ(run_varnel({"analyze", tree + "/long.c", "-f", "html", "-o", page}).status, 0);
     EXPECT_TRUE(valid_utf8(read_file(page)));
+    // Bytes of no character come out as U+FFFD in both pages, as in JSON.
+    for (const char *format : {"html", "html-full"}) {
+        EXPECT_EQ(run_varnel({"analyze", tree, "-f", format, "-o", page}).status, 0);
+        std::string text = read_file(page);
+        EXPECT_TRUE(valid_utf8(text)) << format;
+        EXPECT_NE(text.find("bad\xef\xbf\xbd\xef\xbf\xbd.c"), std::string::npos) << format;
+    }
     // The warning about the long name was cut (after a whole character).
     size_t warning = json.out.find("\"warnings\": [\"Function '\xc3\xa9");
     ASSERT_NE(warning, std::string::npos);

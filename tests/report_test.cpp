@@ -13,6 +13,7 @@
 #include "core/api.h"
 #include "core/held_reports.h"
 #include "model/config.h"
+#include "report/display.h"
 #include "report/findings.h"
 #include "report/formats.h"
 #include "report/html_full_reporter.h"
@@ -468,6 +469,9 @@ TEST(HtmlFullReport, HotspotsListTheWorstFirstAndAtMostTheirLimit) {
     // A search over every function of the page, not only the hotspots.
     EXPECT_NE(page.find("<input id=\"function-text\" type=\"search\""), std::string::npos);
     EXPECT_NE(page.find("document.querySelectorAll('div.function')"), std::string::npos);
+    // A fragment that is no valid escape (#%E0%A4%A) throws nothing.
+    EXPECT_NE(page.find("try { id = decodeURIComponent(location.hash.slice(1)); } catch (e) { id = ''; }"),
+              std::string::npos);
     EXPECT_NE(page.find("<p class=\"note\">The 100 worst of 124 functions"), std::string::npos);
     EXPECT_NE(page.find("<option value=\"2\" selected>critical</option>"), std::string::npos);
     EXPECT_NE(page.find("<div class=\"issue error\">\u26a0 Failed to parse file with Tree-sitter</div>\n"),
@@ -1041,4 +1045,21 @@ TEST(FunctionFields, EveryFormatShowsThem) {
         std::string text = captured([&](std::FILE *out) { return format->write(report.get(), &options, out) == 0; });
         EXPECT_NE(text.find(expected.shown), std::string::npos) << expected.format << "\n" << text;
     }
+}
+
+// The terminal escaping refuses a null stream like the other null
+// arguments, and escapes every byte of a C1 control.
+TEST(Display, EscapesControlsAndRefusesANullStream) {
+    display_write(nullptr, "text");
+    char *buffer = nullptr;
+    size_t size = 0;
+    std::FILE *memory = open_memstream(&buffer, &size);
+    display_write(memory,
+                  "a\x1b[m\xc2\x9b"
+                  "b\x9b"
+                  "c\xc3\x80\xe2\x82\xac\x7f");
+    display_write(memory, nullptr);
+    std::fclose(memory);
+    EXPECT_EQ(std::string(buffer, size), "a\\x1b[m\\xc2\\x9bb\\x9bc\xc3\x80\xe2\x82\xac\\x7f(null)");
+    std::free(buffer);
 }

@@ -27,7 +27,7 @@ std::vector<Token> expand(const MacroTable &table, const std::vector<Token> &tok
 std::optional<bool> condition_truth(const MacroTable &table, std::string_view directive, std::string_view rest);
 
 // Decides a text's conditionals by a table's macros.
-class TableChooser : public BranchChooser {
+class TableChooser final : public BranchChooser {
   public:
     explicit TableChooser(const MacroTable &table) : table_(table) {}
     std::optional<bool> truth(std::string_view directive, std::string_view rest) const override {

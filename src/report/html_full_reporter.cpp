@@ -72,8 +72,9 @@ constexpr const char *kExtraStyle[] = {
 // Sorts the tables by a click on a heading (by a cell's data-k, else its
 // text, with the numbers in a text compared as numbers; numbers and ranks
 // first from the largest; ties keep the order), filters the table of worst
-// functions, opens the folds around the element a link leads to, and
-// finds any function of the page by its name or file (opening its folds).
+// functions, opens the folds around the element a link leads to (a
+// fragment that is no valid escape leads nowhere), and finds any function
+// of the page by its name or file (opening its folds).
 constexpr const char *kScript[] = {
     "(function () {",
     "  function key(row, column, numeric) {",
@@ -119,7 +120,8 @@ constexpr const char *kScript[] = {
     "    filter();",
     "  }",
     "  function reveal() {",
-    "    var id = decodeURIComponent(location.hash.slice(1));",
+    "    var id;",
+    "    try { id = decodeURIComponent(location.hash.slice(1)); } catch (e) { id = ''; }",
     "    var target = id ? document.getElementById(id) : null;",
     "    for (var node = target; node; node = node.parentElement) if (node.tagName === 'DETAILS') node.open = true;",
     "    if (target) target.scrollIntoView();",

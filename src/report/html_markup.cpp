@@ -2,7 +2,10 @@
 // input is written escaped, so a file or function name cannot inject markup.
 #include "report/html_markup.h"
 
+#include <cstring>
+
 #include "report/findings.h"
+#include "util/utf8.h"
 
 namespace varnel::html {
 
@@ -37,13 +40,25 @@ constexpr const char *kStyleSheet[] = {
     "footer { text-align: center; color: #999; font-size: 12px; margin-top: 30px; }",
 };
 
-// Writes text escaped; quotes too when quotes is set.
+// Writes text escaped; quotes too when quotes is set. A byte that is not
+// part of a well-formed UTF-8 character is written as U+FFFD, as the JSON
+// report writes it.
 void put(std::FILE *out, const char *text, bool quotes) {
     if (text == nullptr) {
         std::fputs("(null)", out);
         return;
     }
     for (const char *p = text; *p != '\0'; p++) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            size_t length = varnel::utf8_sequence_length(reinterpret_cast<const unsigned char *>(p), strnlen(p, 4));
+            if (length == 0) {
+                std::fputs("\xEF\xBF\xBD", out);
+            } else {
+                std::fwrite(p, 1, length, out);
+                p += length - 1;
+            }
+            continue;
+        }
         switch (*p) {
             case '&': std::fputs("&amp;", out); break;
             case '<': std::fputs("&lt;", out); break;
