@@ -948,13 +948,19 @@ TEST(CommandLine, UnwritableOutputFails) {
     };
     const Case cases[] = {
         {{"analyze", fx.linear, "-o", missing}, "Error: Cannot write to " + missing + "\n"},
-        {{"analyze", fx.linear, "-f", "json", "-o", missing}, "Error: Failed to save JSON report\n"},
-        {{"analyze", fx.linear, "-f", "html", "-o", missing}, "Error: Failed to save HTML report\n"},
-        {{"analyze", fx.linear, "-f", "html", "-o", fx.dir.path()}, "Error: Failed to save HTML report\n"},
+        // The format's words, then where and why.
+        {{"analyze", fx.linear, "-f", "json", "-o", missing},
+         "Error: Failed to save JSON report '" + missing + "': No such file or directory\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", missing},
+         "Error: Failed to save HTML report '" + missing + "': No such file or directory\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", fx.dir.path()},
+         "Error: Failed to save HTML report '" + fx.dir.path() + "': Is a directory\n"},
         // Opened but not written: a full device.
         {{"analyze", fx.linear, "-o", "/dev/full"}, "Error: Cannot write to /dev/full\n"},
-        {{"analyze", fx.linear, "-f", "json", "-o", "/dev/full"}, "Error: Failed to save JSON report\n"},
-        {{"analyze", fx.linear, "-f", "html", "-o", "/dev/full"}, "Error: Failed to save HTML report\n"},
+        {{"analyze", fx.linear, "-f", "json", "-o", "/dev/full"},
+         "Error: Failed to save JSON report '/dev/full': No space left on device\n"},
+        {{"analyze", fx.linear, "-f", "html", "-o", "/dev/full"},
+         "Error: Failed to save HTML report '/dev/full': No space left on device\n"},
     };
     for (const Case &c : cases) {
         RunResult r = run_varnel(c.args);
@@ -1206,7 +1212,7 @@ TEST(CommandLine, ReportsAreReplacedWhole) {
     tiny.file_limit = 100;
     RunResult failed = run_varnel({"analyze", source, "-f", "json", "-o", target}, tiny);
     EXPECT_EQ(failed.status, 1);
-    EXPECT_EQ(failed.err, "Error: Failed to save JSON report\n");
+    EXPECT_EQ(failed.err, "Error: Failed to save JSON report '" + target + "': File too large\n");
     EXPECT_EQ(read_file(target), "previous");
     RunResult written = run_varnel({"analyze", source, "-f", "json", "-o", target});
     EXPECT_EQ(written.status, 0);

@@ -154,7 +154,16 @@ bool render(const ReportText &write, const Options &options) {
         return rendered;
     }
     if (!write_file_atomically(path, write)) {
-        std::fprintf(stderr, format->failure, shown(path).c_str());
+        int error = errno;
+        std::string failure = format->failure;
+        if (failure.find("%s") != std::string::npos) {
+            std::fprintf(stderr, format->failure, shown(path).c_str());
+        } else {
+            // The format's own words, then where and why.
+            if (!failure.empty() && failure.back() == '\n') failure.pop_back();
+            std::fprintf(stderr, "%s '%s': %s\n", failure.c_str(), shown(path).c_str(),
+                         std::strerror(error != 0 ? error : EIO));
+        }
         return false;
     }
     if (format->saved_notice != nullptr && !options.quiet) std::printf(format->saved_notice, shown(path).c_str());

@@ -40,11 +40,19 @@ bool write_file_atomically(const char *path, const ReportText &write) {
     std::string target = link_target(path);
     struct stat existing {};
     bool exists = stat(target.c_str(), &existing) == 0;
+    // errno tells why it failed (ENOMEM when the text could not be made).
+    auto reason = [](int error) { return error != 0 ? error : ENOMEM; };
     if (exists && !S_ISREG(existing.st_mode)) {
         std::FILE *out = std::fopen(path, "w");
         if (out == nullptr) return false;
-        bool failed = !write(out) || std::ferror(out) != 0;
-        if (std::fclose(out) != 0) failed = true;
+        errno = 0;
+        bool failed = !write(out) || std::fflush(out) != 0 || std::ferror(out) != 0;
+        int error = reason(errno);
+        if (std::fclose(out) != 0 && !failed) {
+            failed = true;
+            error = errno;
+        }
+        errno = error;
         return !failed;
     }
     size_t slash = target.rfind('/');
@@ -58,14 +66,25 @@ bool write_file_atomically(const char *path, const ReportText &write) {
     fchmod(fd, exists ? (existing.st_mode & 07777) : (0666 & ~mask));
     std::FILE *out = fdopen(fd, "w");
     if (out == nullptr) {
+        int error = errno;
         close(fd);
         unlink(temporary.c_str());
+        errno = error;
         return false;
     }
+    errno = 0;
     bool failed = !write(out) || std::fflush(out) != 0 || std::ferror(out) != 0;
-    if (std::fclose(out) != 0) failed = true;
-    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) failed = true;
+    int error = failed ? reason(errno) : 0;
+    if (std::fclose(out) != 0 && !failed) {
+        failed = true;
+        error = errno;
+    }
+    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        failed = true;
+        error = errno;
+    }
     if (failed) unlink(temporary.c_str());
+    errno = error;
     return !failed;
 }
 

@@ -14,7 +14,8 @@ using ReportText = std::function<bool(std::FILE *)>;
 // Writes the report into path. A regular file (or a new one) is replaced at
 // once when complete: the text goes to a temporary file beside it, renamed
 // over it at the end, so that a failed write leaves any previous report
-// whole. Devices and pipes are written directly. False when it failed.
+// whole. Devices and pipes are written directly. False when it failed, with
+// errno telling why.
 bool write_file_atomically(const char *path, const ReportText &write);
 
 // Says that standard output could not take the report; false when it did.
