@@ -300,6 +300,14 @@ TEST(CommandLine, AnalysesTrees) {
     EXPECT_EQ(gone.status, 1);
     EXPECT_EQ(gone.err, "Warning: Cannot read '" + dir.file("src/gone.c") + "': No such file or directory\n");
     EXPECT_NE(gone.out.find("\"total_files\": 1,"), std::string::npos) << gone.out;
+    // Standard input as the list and as a path at once: a usage error.
+    RunResult twice = run_varnel({"analyze", "--files-from", "-", "-"});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err.rfind("Error: Standard input cannot be both the list of paths (--files-from -) and a path "
+                              "(-)\n",
+                              0),
+              0u)
+        << twice.err;
     // Sources one level down: nothing found is said and fails the run; a
     // folder with files and subfolders gets a note only.
     RunResult above = run_varnel({"analyze", dir.path(), "-f", "json"});

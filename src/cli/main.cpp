@@ -379,6 +379,17 @@ int run_analyze(int argc, char **argv, const char *program) {
         print_usage(stderr, program);
         return 1;
     }
+    // Standard input is read once: as the list of paths or as a path.
+    if (options.files_from != nullptr && std::strcmp(options.files_from, "-") == 0) {
+        for (const char *path : options.paths) {
+            if (std::strcmp(path, "-") != 0) continue;
+            std::fprintf(stderr,
+                         "Error: Standard input cannot be both the list of paths (--files-from -) and a "
+                         "path (-)\n");
+            print_usage(stderr, program);
+            return 2;
+        }
+    }
     Owned<Config, config_free> config(config_create_default());
     if (!config) {
         std::fprintf(stderr, "Error: Failed to create configuration\n");
