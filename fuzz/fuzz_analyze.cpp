@@ -25,7 +25,7 @@ void render_all(const AnalysisReport *report) {
         const ReportFormat *format = report_format_at(i);
         FormatOptions options{true,  false,   false,   SEVERITY_INFO, COMPLEXITY_O_1,   COMPLEXITY_O_1,
                               false, nullptr, nullptr, nullptr,       REPORT_SORT_FILE, 0,
-                              false};
+                              false, nullptr};
         format->write(report, &options, stream);
         for (size_t f = 0; f < report->file_count; f++) {
             if (report->files[f]->failure != nullptr) display_write(stream, report->files[f]->failure);
