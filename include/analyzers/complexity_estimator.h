@@ -67,6 +67,10 @@ VARNEL_API void complexity_result_add_explanation(ComplexityResult *result, cons
                                                   ComplexityClass complexity, int line, const char *description,
                                                   const char *suggestion);
 
+/* Removes the explanation at index (the later ones move up), releasing
+ * its texts; nothing happens outside the explanations. */
+VARNEL_API void complexity_result_remove_explanation(ComplexityResult *result, size_t index);
+
 /* Names the function whose cost the result's last explanation carries
  * (a copy; nothing happens without an explanation or memory). */
 VARNEL_API void complexity_result_set_callee(ComplexityResult *result, const char *callee);

@@ -210,6 +210,17 @@ void pick_bottleneck(ComplexityResult *result) {
 
 }  // namespace varnel
 
+namespace {
+
+void release_explanation(ComplexityExplanation &e) {
+    std::free(e.source);
+    std::free(e.description);
+    std::free(e.suggestion);
+    std::free(e.callee);
+}
+
+}  // namespace
+
 extern "C" {
 
 const char *complexity_warning_rule(const ComplexityResult *result, size_t index) {
@@ -255,12 +266,7 @@ ComplexityResult *complexity_result_create(const char *function_name, int line) 
 void complexity_result_free(ComplexityResult *result) {
     if (result == nullptr) return;
     std::free(result->function_name);
-    for (size_t i = 0; i < result->explanation_count; i++) {
-        std::free(result->explanations[i].source);
-        std::free(result->explanations[i].description);
-        std::free(result->explanations[i].suggestion);
-        std::free(result->explanations[i].callee);
-    }
+    for (size_t i = 0; i < result->explanation_count; i++) release_explanation(result->explanations[i]);
     std::free(result->explanations);
     loop_analysis_free(result->loop_analysis);
     recursion_info_free(result->recursion_info);
@@ -288,6 +294,14 @@ void complexity_result_add_explanation(ComplexityResult *result, const char *sou
         std::free(entry.description);
         std::free(entry.suggestion);
     }
+}
+
+void complexity_result_remove_explanation(ComplexityResult *result, size_t index) {
+    if (result == nullptr || index >= result->explanation_count) return;
+    release_explanation(result->explanations[index]);
+    for (size_t k = index + 1; k < result->explanation_count; k++)
+        result->explanations[k - 1] = result->explanations[k];
+    result->explanation_count--;
 }
 
 void complexity_result_set_callee(ComplexityResult *result, const char *callee) {

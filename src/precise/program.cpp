@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "analyzers/estimate_parts.h"
@@ -606,25 +607,19 @@ class Resolver {
             size_t missing_count = unresolved(n, -1, missing, sizeof missing, &more_missing);
             size_t several_count = unresolved(n, -2, several, sizeof several, &more_several);
             int line = x.line;
-            char *source = x.source;
-            std::free(x.description);
-            std::free(x.suggestion);
-            std::free(x.callee);
-            for (size_t k = e + 1; k < result->explanation_count; k++)
-                result->explanations[k - 1] = result->explanations[k];
-            result->explanation_count--;
+            std::string source = x.source;
+            complexity_result_remove_explanation(result, e);
             char text[256];
             if (missing_count > 0) {
                 std::snprintf(text, sizeof text, "Calls to %s%s (not defined in the analysed files) counted as O(1)",
                               missing, more_missing ? " and others" : "");
-                complexity_result_add_explanation(result, source, COMPLEXITY_O_1, line, text, nullptr);
+                complexity_result_add_explanation(result, source.c_str(), COMPLEXITY_O_1, line, text, nullptr);
             }
             if (several_count > 0) {
                 std::snprintf(text, sizeof text, "Calls to %s%s (defined in several files) counted as O(1)", several,
                               more_several ? " and others" : "");
-                complexity_result_add_explanation(result, source, COMPLEXITY_O_1, line, text, nullptr);
+                complexity_result_add_explanation(result, source.c_str(), COMPLEXITY_O_1, line, text, nullptr);
             }
-            std::free(source);
             return;
         }
     }
@@ -639,13 +634,7 @@ class Resolver {
             ComplexityExplanation &x = result->explanations[e];
             if (x.line != call.line || x.description == nullptr || std::strncmp(x.description, start, length) != 0)
                 continue;
-            std::free(x.source);
-            std::free(x.description);
-            std::free(x.suggestion);
-            std::free(x.callee);
-            for (size_t k = e + 1; k < result->explanation_count; k++)
-                result->explanations[k - 1] = result->explanations[k];
-            result->explanation_count--;
+            complexity_result_remove_explanation(result, e);
             return;
         }
     }
