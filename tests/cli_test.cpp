@@ -49,6 +49,7 @@ const std::string kUsage =
     "  --recursive, -r                      Analyse folders with their subfolders\n"
     "  --exclude       GLOB                 Leave out paths matching GLOB (repeatable)\n"
     "  --files-from    FILE                 Read more paths from FILE, one a line ('-': standard input)\n"
+    "  --files-from0   FILE                 As --files-from, with the paths ended by NUL bytes (find -print0)\n"
     "  --color         auto|always|never    Colour in the terminal report (default: always, unless NO_COLOR)\n"
     "  --min-severity  info|warning|critical Show only functions at or above it; name the worst\n"
     "  --metrics                            Add each function's CCN, cognitive complexity, NLOC, tokens, parameters\n"
@@ -300,6 +301,18 @@ TEST(CommandLine, AnalysesTrees) {
     EXPECT_EQ(gone.status, 1);
     EXPECT_EQ(gone.err, "Warning: Cannot read '" + dir.file("src/gone.c") + "': No such file or directory\n");
     EXPECT_NE(gone.out.find("\"total_files\": 1,"), std::string::npos) << gone.out;
+    // A list from find -print0: each path ended by a NUL byte. Read as
+    // lines it would name one file: refused.
+    write_file(list, dir.file("src/main.c") + std::string(1, '\0') + dir.file("src/lib/util.c") + std::string(1, '\0'));
+    RunResult nul = run_varnel({"analyze", "--files-from0", list, "-f", "json"});
+    EXPECT_EQ(nul.status, 0) << nul.err;
+    EXPECT_NE(nul.out.find("\"total_files\": 2,"), std::string::npos) << nul.out;
+    RunResult lines = run_varnel({"analyze", "--files-from", list, "-f", "json"});
+    EXPECT_EQ(lines.status, 1);
+    EXPECT_EQ(lines.err, "Error: The list of paths '" + list + "' holds a NUL byte at byte " +
+                             std::to_string(dir.file("src/main.c").size()) +
+                             " (a NUL-separated list is read with --files-from0)\n");
+    EXPECT_EQ(lines.out, "");
     // Standard input as the list and as a path at once: a usage error.
     RunResult twice = run_varnel({"analyze", "--files-from", "-", "-"});
     EXPECT_EQ(twice.status, 2);
@@ -911,6 +924,43 @@ TEST(CommandLine, BaselineRegressions) {
     RunResult bad = run_varnel({"analyze", dir.file("base"), "--baseline", dir.file("bad.json")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.err.rfind("Error: '" + dir.file("bad.json") + "' is not a JSON report: ", 0), 0u) << bad.err;
+}
+
+// A baseline that reads as JSON but names no class, or a line no int
+// holds, is refused: read as Unknown, the worst class, its function could
+// never get worse.
+TEST(CommandLine, BaselineWithWhatNoReportHoldsIsRefused) {
+    TempDir dir;
+    write_file(dir.file("a.c"), "int f(int n) { int s = 0; for (int i = 0; i < n; i++) s += i; return s; }\n");
+    auto baseline = [](const std::string &data) {
+        return "{\"files\": [{\"a.c\": {\"functions\": [{\"f\": " + data + "}]}}]}";
+    };
+    const std::string where = "the function 'f' of 'a.c' has ";
+    const std::pair<std::string, std::string> kCases[] = {
+        {baseline("{\"complexity\": \"O(N^2)\"}"), where + "the complexity \"O(N^2)\", which is no class"},
+        {baseline("{\"complexity\": 4}"), where + "a complexity that is not a text"},
+        {baseline("{\"lineno\": 1}"), where + "no complexity"},
+        {baseline("{\"lineno\": 1e300, \"complexity\": \"O(1)\"}"),
+         where + "a \"lineno\" that is no whole number from 0 to 2147483647"},
+        {baseline("{\"line_count\": -1, \"complexity\": \"O(1)\"}"),
+         where + "a \"line_count\" that is no whole number from 0 to 2147483647"},
+        {baseline("{\"lineno\": 2.5, \"complexity\": \"O(1)\"}"),
+         where + "a \"lineno\" that is no whole number from 0 to 2147483647"},
+        {baseline("{\"lineno\": NaN, \"complexity\": \"O(1)\"}"), "unexpected character at byte 51"},
+        {baseline("[]"), "expected an object at byte 40"},
+        {"{\"files\": []} {}", "text after the report at byte 14"},
+    };
+    for (const auto &[text, reason] : kCases) {
+        write_file(dir.file("b.json"), text);
+        RunResult r = run_varnel({"analyze", dir.file("a.c"), "--baseline", dir.file("b.json"), "-f", "gcc"});
+        EXPECT_EQ(r.status, 1) << text;
+        EXPECT_EQ(r.err, "Error: '" + dir.file("b.json") + "' is not a JSON report: " + reason + "\n") << text;
+    }
+    // A class the report writes, Unknown included, is taken.
+    write_file(dir.file("b.json"), baseline("{\"lineno\": 1, \"complexity\": \"Unknown\"}"));
+    RunResult unknown = run_varnel({"analyze", dir.file("a.c"), "--baseline", dir.file("b.json"), "-f", "gcc"});
+    EXPECT_EQ(unknown.status, 0) << unknown.err;
+    EXPECT_EQ(unknown.err, "0 regressions against '" + dir.file("b.json") + "'\n");
 }
 
 TEST(CommandLine, JsonToStandardOutputEndsWithOneExtraLineFeed) {

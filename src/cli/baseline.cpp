@@ -1,32 +1,21 @@
 // Reading an earlier JSON report and comparing the current run with it.
 #include "cli/baseline.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace varnel {
 
 namespace {
 
-// A JSON value, as far as the report needs: objects keep their members in
-// order (the report's keys are paths and names, not unique field names).
-struct Json {
-    enum Kind { null, boolean, number, string, array, object } kind = null;
-    double value = 0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::string> keys;
-
-    const Json *member(std::string_view key) const {
-        for (size_t i = 0; i < keys.size(); i++) {
-            if (keys[i] == key) return &items[i];
-        }
-        return nullptr;
-    }
-};
-
-struct Parser {
+// A reader that walks a JSON text once and keeps only what the caller
+// takes: values it is not asked for are checked and skipped, so that the
+// memory a report takes is that of the functions kept, not of its text.
+struct Reader {
     std::string_view in;
     size_t at = 0;
     std::string error;
@@ -35,8 +24,13 @@ struct Parser {
     void space() {
         while (at < in.size() && (in[at] == ' ' || in[at] == '\n' || in[at] == '\t' || in[at] == '\r')) at++;
     }
-    bool fail(const char *what) {
-        if (error.empty()) error = std::string(what) + " at byte " + std::to_string(at);
+    bool fail(const std::string &what) {
+        if (error.empty()) error = what + " at byte " + std::to_string(at);
+        return false;
+    }
+    // A report that reads as JSON but holds what no report holds.
+    bool refuse(const std::string &what) {
+        if (error.empty()) error = what;
         return false;
     }
     bool literal(std::string_view word) {
@@ -44,8 +38,12 @@ struct Parser {
         at += word.size();
         return true;
     }
+    char next() {
+        space();
+        return at < in.size() ? in[at] : '\0';
+    }
     bool string(std::string &out) {
-        if (at >= in.size() || in[at] != '"') return fail("expected a string");
+        if (next() != '"') return fail("expected a string");
         at++;
         while (at < in.size() && in[at] != '"') {
             char c = in[at++];
@@ -86,69 +84,107 @@ struct Parser {
         at++;
         return true;
     }
-    bool value(Json &out) {
-        if (++depth > 64) return fail("nested too deep");
+    // A number as JSON writes it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+    bool number(double &out) {
         space();
-        if (at >= in.size()) return fail("unexpected end");
-        char c = in[at];
-        bool ok = true;
-        if (c == '{' || c == '[') {
-            bool object = c == '{';
-            out.kind = object ? Json::object : Json::array;
+        size_t start = at;
+        auto digits = [&] {
+            size_t first = at;
+            while (at < in.size() && in[at] >= '0' && in[at] <= '9') at++;
+            return at > first;
+        };
+        if (at < in.size() && in[at] == '-') at++;
+        if (at < in.size() && in[at] == '0') {
             at++;
-            space();
-            if (at < in.size() && in[at] == (object ? '}' : ']')) {
-                at++;
-            } else {
-                for (;;) {
-                    if (object) {
-                        space();
-                        std::string key;
-                        if (!string(key)) return false;
-                        space();
-                        if (at >= in.size() || in[at] != ':') return fail("expected ':'");
-                        at++;
-                        out.keys.push_back(key);
-                    }
-                    out.items.emplace_back();
-                    if (!value(out.items.back())) return false;
-                    space();
-                    if (at < in.size() && in[at] == ',') {
-                        at++;
-                        continue;
-                    }
-                    if (at < in.size() && in[at] == (object ? '}' : ']')) {
-                        at++;
-                        break;
-                    }
-                    return fail("expected ',' or the end of a list");
-                }
-            }
-        } else if (c == '"') {
-            out.kind = Json::string;
-            ok = string(out.text);
-        } else if (literal("true") || literal("false")) {
-            out.kind = Json::boolean;
-        } else if (literal("null")) {
-            out.kind = Json::null;
+        } else if (!digits()) {
+            at = start;
+            return fail("unexpected character");
+        }
+        if (at < in.size() && in[at] == '.') {
+            at++;
+            if (!digits()) return fail("expected a digit");
+        }
+        if (at < in.size() && (in[at] == 'e' || in[at] == 'E')) {
+            at++;
+            if (at < in.size() && (in[at] == '+' || in[at] == '-')) at++;
+            if (!digits()) return fail("expected a digit");
+        }
+        out = std::strtod(std::string(in.substr(start, at - start)).c_str(), nullptr);
+        return true;
+    }
+    // The members of an object: member(key) reads or skips each value.
+    template <typename Member>
+    bool object(Member member) {
+        if (next() != '{') return fail("expected an object");
+        if (++depth > 64) return fail("nested too deep");
+        at++;
+        if (next() == '}') {
+            at++;
         } else {
-            char *end = nullptr;
-            std::string rest(in.substr(at, 64));
-            out.value = std::strtod(rest.c_str(), &end);
-            if (end == rest.c_str()) return fail("unexpected character");
-            out.kind = Json::number;
-            at += static_cast<size_t>(end - rest.c_str());
+            for (;;) {
+                std::string key;
+                if (!string(key)) return false;
+                if (next() != ':') return fail("expected ':'");
+                at++;
+                if (!member(key)) return false;
+                char c = next();
+                at++;
+                if (c == ',') continue;
+                if (c == '}') break;
+                at--;
+                return fail("expected ',' or the end of a list");
+            }
         }
         depth--;
-        return ok;
+        return true;
+    }
+    // The items of an array: item() reads or skips each one.
+    template <typename Item>
+    bool array(Item item) {
+        if (next() != '[') return fail("expected a list");
+        if (++depth > 64) return fail("nested too deep");
+        at++;
+        if (next() == ']') {
+            at++;
+        } else {
+            for (;;) {
+                if (!item()) return false;
+                char c = next();
+                at++;
+                if (c == ',') continue;
+                if (c == ']') break;
+                at--;
+                return fail("expected ',' or the end of a list");
+            }
+        }
+        depth--;
+        return true;
+    }
+    // Any value, checked and dropped.
+    bool skip() {
+        char c = next();
+        if (c == '\0') return fail("unexpected end");
+        if (c == '{') return object([&](const std::string &) { return skip(); });
+        if (c == '[') return array([&] { return skip(); });
+        if (c == '"') {
+            std::string dropped;
+            return string(dropped);
+        }
+        if (literal("true") || literal("false") || literal("null")) return true;
+        double dropped = 0;
+        return number(dropped);
     }
 };
 
-ComplexityClass class_named(const std::string &text) {
+// The class a report's text names; false for a text that names none.
+bool class_named(const std::string &text, ComplexityClass &out) {
     for (int c = COMPLEXITY_O_1; c <= COMPLEXITY_UNKNOWN; c++) {
-        if (text == complexity_class_to_string(static_cast<ComplexityClass>(c))) return static_cast<ComplexityClass>(c);
+        if (text == complexity_class_to_string(static_cast<ComplexityClass>(c))) {
+            out = static_cast<ComplexityClass>(c);
+            return true;
+        }
     }
-    return COMPLEXITY_UNKNOWN;
+    return false;
 }
 
 // The path below one of the analysed roots; a file given itself is its
@@ -167,74 +203,181 @@ std::string relative(const std::string &path, const std::vector<std::string> &ro
     return path;
 }
 
-// Whether an earlier path is the same file: equal, or ending in "/rel".
-bool same_file(const std::string &earlier, const std::string &rel) {
-    if (earlier == rel) return true;
-    return earlier.size() > rel.size() && earlier.compare(earlier.size() - rel.size(), rel.size(), rel) == 0 &&
-           earlier[earlier.size() - rel.size() - 1] == '/';
+}  // namespace
+
+namespace {
+
+// A function's entry of the report: its line, length, class and severity,
+// each taken from the first member of its name. A class is required and
+// must be one the report writes; a line or length must be a whole number
+// an int holds.
+bool read_function(Reader &reader, const std::string &path, const std::string &name,
+                   std::vector<BaselineFunction> &functions) {
+    BaselineFunction fn;
+    fn.path = path;
+    fn.name = name;
+    bool have_line = false, have_count = false, have_class = false, have_severity = false;
+    std::string where = "the function '" + name + "' of '" + path + "'";
+    auto whole = [&](const std::string &key, int &out, bool &have) {
+        double value = 0;
+        if (reader.next() != '-' && (reader.next() < '0' || reader.next() > '9')) return reader.skip();
+        if (!reader.number(value)) return false;
+        if (have) return true;
+        have = true;
+        if (!(value >= 0 && value <= static_cast<double>(INT_MAX)) ||
+            value != static_cast<double>(static_cast<int>(value))) {
+            return reader.refuse(where + " has a \"" + key + "\" that is no whole number from 0 to " +
+                                 std::to_string(INT_MAX));
+        }
+        out = static_cast<int>(value);
+        return true;
+    };
+    bool read = reader.object([&](const std::string &key) {
+        if (key == "lineno") return whole(key, fn.line, have_line);
+        if (key == "line_count") return whole(key, fn.line_count, have_count);
+        if ((key == "complexity" || key == "severity") && reader.next() == '"') {
+            std::string text;
+            if (!reader.string(text)) return false;
+            if (key == "severity" && !have_severity) {
+                have_severity = true;
+                fn.severity = text == "critical"  ? SEVERITY_CRITICAL
+                              : text == "warning" ? SEVERITY_WARNING
+                                                  : SEVERITY_INFO;
+            } else if (key == "complexity" && !have_class) {
+                have_class = true;
+                if (!class_named(text, fn.complexity)) {
+                    return reader.refuse(where + " has the complexity \"" + text + "\", which is no class");
+                }
+            }
+            return true;
+        }
+        if (key == "complexity" && !have_class) return reader.refuse(where + " has a complexity that is not a text");
+        return reader.skip();
+    });
+    if (!read) return false;
+    if (!have_class) return reader.refuse(where + " has no complexity");
+    functions.push_back(std::move(fn));
+    return true;
 }
 
 }  // namespace
 
-bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, bool &precise,
-                   std::string &error) {
-    Parser parser;
-    parser.in = text;
-    Json root;
-    if (!parser.value(root)) {
-        error = parser.error;
+bool read_baseline(std::string_view text, std::vector<BaselineFunction> &functions, bool &precise, std::string &error) {
+    Reader reader;
+    reader.in = text;
+    bool have_files = false, have_mode = false;
+    precise = false;
+    // {"files": [{path: {"functions": [{name: {...}}, ...]}}, ...], "mode": ...}
+    auto file = [&](const std::string &path) {
+        if (reader.next() != '{') return reader.skip();
+        return reader.object([&](const std::string &key) {
+            if (key != "functions" || reader.next() != '[') return reader.skip();
+            return reader.array([&] {
+                if (reader.next() != '{') return reader.skip();
+                return reader.object(
+                    [&](const std::string &name) { return read_function(reader, path, name, functions); });
+            });
+        });
+    };
+    auto member = [&](const std::string &key) {
+        if (key == "files" && !have_files && reader.next() == '[') {
+            have_files = true;
+            return reader.array([&] { return reader.next() == '{' ? reader.object(file) : reader.skip(); });
+        }
+        if (key == "mode" && !have_mode && reader.next() == '"') {
+            have_mode = true;
+            std::string mode;
+            if (!reader.string(mode)) return false;
+            precise = mode == "precise";
+            return true;
+        }
+        return reader.skip();
+    };
+    bool read = reader.next() == '{' ? reader.object(member) : reader.skip();
+    if (read && reader.next() != '\0') read = reader.fail("text after the report");
+    if (!read) {
+        error = reader.error;
         return false;
     }
-    const Json *files = root.kind == Json::object ? root.member("files") : nullptr;
-    if (files == nullptr || files->kind != Json::array) {
+    if (!have_files) {
         error = "not a Varnel JSON report (no \"files\" list)";
         return false;
-    }
-    const Json *mode = root.member("mode");
-    precise = mode != nullptr && mode->kind == Json::string && mode->text == "precise";
-    for (const Json &entry : files->items) {
-        for (size_t f = 0; entry.kind == Json::object && f < entry.keys.size(); f++) {
-            const Json *list = entry.items[f].member("functions");
-            if (list == nullptr || list->kind != Json::array) continue;
-            for (const Json &item : list->items) {
-                for (size_t k = 0; item.kind == Json::object && k < item.keys.size(); k++) {
-                    const Json &data = item.items[k];
-                    BaselineFunction fn;
-                    fn.path = entry.keys[f];
-                    fn.name = item.keys[k];
-                    if (const Json *line = data.member("lineno")) fn.line = static_cast<int>(line->value);
-                    if (const Json *count = data.member("line_count")) fn.line_count = static_cast<int>(count->value);
-                    if (const Json *c = data.member("complexity")) fn.complexity = class_named(c->text);
-                    if (const Json *s = data.member("severity")) {
-                        fn.severity = s->text == "critical"  ? SEVERITY_CRITICAL
-                                      : s->text == "warning" ? SEVERITY_WARNING
-                                                             : SEVERITY_INFO;
-                    }
-                    functions.push_back(fn);
-                }
-            }
-        }
     }
     return true;
 }
 
 namespace {
 
-// The baseline's function that the new one is, moved: the same name and
-// length in another place; null when there is none.
-const BaselineFunction *moved_from(const std::vector<BaselineFunction> &baseline, const FunctionReport *function) {
-    for (const BaselineFunction &old : baseline) {
-        if (old.name == (function->name != nullptr ? function->name : "") && old.line_count == function->line_count) {
-            return &old;
+// The baseline looked up by what the comparison asks: a file by the end of
+// its path, a file's functions of one name in order, a function by name
+// and length, and the costliest class of a name. Built once, so that the
+// comparison is linear in the two reports.
+class BaselineIndex {
+  public:
+    explicit BaselineIndex(const std::vector<BaselineFunction> &baseline) : baseline_(baseline) {
+        for (size_t i = 0; i < baseline.size(); i++) {
+            const BaselineFunction &old = baseline[i];
+            if (seen_paths_.insert(old.path).second) {
+                // The path itself and what follows each '/' in it.
+                by_suffix_.emplace(old.path, &old.path);
+                for (size_t slash = old.path.find('/'); slash != std::string::npos;
+                     slash = old.path.find('/', slash + 1)) {
+                    by_suffix_.emplace(old.path.substr(slash + 1), &old.path);
+                }
+            }
+            in_file_[key(old.path, old.name)].items.push_back(i);
+            by_shape_.emplace(key(old.name, std::to_string(old.line_count)), i);
+            auto [at, added] = costliest_.emplace(old.name, old.complexity);
+            if (!added && complexity_class_compare(old.complexity, at->second) > 0) at->second = old.complexity;
         }
     }
-    return nullptr;
-}
+
+    // The first earlier file's path that is rel or ends in "/rel"; null for
+    // none.
+    const std::string *earlier_path(const std::string &rel) const {
+        auto at = by_suffix_.find(rel);
+        return at != by_suffix_.end() ? at->second : nullptr;
+    }
+
+    // The next function of this name in this file not taken yet.
+    const BaselineFunction *take(const std::string &path, const std::string &name) {
+        auto at = in_file_.find(key(path, name));
+        if (at == in_file_.end() || at->second.next == at->second.items.size()) return nullptr;
+        return &baseline_[at->second.items[at->second.next++]];
+    }
+
+    // The baseline's function that the new one is, moved: the same name
+    // and length in another place; null when there is none.
+    const BaselineFunction *moved_from(const FunctionReport *function) const {
+        auto at =
+            by_shape_.find(key(function->name != nullptr ? function->name : "", std::to_string(function->line_count)));
+        return at != by_shape_.end() ? &baseline_[at->second] : nullptr;
+    }
+
+    // Whether a function of this name has this class or a costlier one.
+    bool costs_at_least(std::string_view name, ComplexityClass c) const {
+        auto at = costliest_.find(std::string(name));
+        return at != costliest_.end() && complexity_class_compare(at->second, c) >= 0;
+    }
+
+  private:
+    struct Queue {
+        std::vector<size_t> items;
+        size_t next = 0;
+    };
+    static std::string key(const std::string &a, const std::string &b) { return a + '\0' + b; }
+
+    const std::vector<BaselineFunction> &baseline_;
+    std::unordered_set<std::string> seen_paths_;
+    std::unordered_map<std::string, const std::string *> by_suffix_;
+    std::unordered_map<std::string, Queue> in_file_;
+    std::unordered_map<std::string, size_t> by_shape_;
+    std::unordered_map<std::string, ComplexityClass> costliest_;
+};
 
 // Whether a new function's class is that of a call to a function the
 // baseline has, at that class or above: cost moved into a wrapper.
-bool wraps_known_cost(const std::vector<BaselineFunction> &baseline, const FunctionReport *function,
-                      ComplexityClass now) {
+bool wraps_known_cost(const BaselineIndex &index, const FunctionReport *function, ComplexityClass now) {
     const ComplexityResult *result = function->complexity_result;
     for (size_t i = 0; result != nullptr && i < result->explanation_count; i++) {
         const ComplexityExplanation &e = result->explanations[i];
@@ -243,45 +386,24 @@ bool wraps_known_cost(const std::vector<BaselineFunction> &baseline, const Funct
         if (text.substr(0, kCall.size()) != kCall || complexity_class_compare(e.complexity, now) < 0) continue;
         size_t end = text.find('\'', kCall.size());
         if (end == std::string_view::npos) continue;
-        std::string_view callee = text.substr(kCall.size(), end - kCall.size());
-        for (const BaselineFunction &old : baseline) {
-            if (old.name == callee && complexity_class_compare(old.complexity, now) >= 0) return true;
-        }
+        if (index.costs_at_least(text.substr(kCall.size(), end - kCall.size()), now)) return true;
     }
     return false;
 }
-
-}  // namespace
-
-namespace {
 
 // Calls visit(file, function, old) for every function of the report, old
 // being its match in the baseline (null for none): the same name's next
 // unused occurrence in the first earlier file whose path agrees.
 template <typename Visit>
-void match_functions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
-                     const std::vector<std::string> &roots, Visit visit) {
-    std::vector<bool> used(baseline.size(), false);
+void match_functions(BaselineIndex &index, const AnalysisReport *report, const std::vector<std::string> &roots,
+                     Visit visit) {
     for (size_t f = 0; report != nullptr && f < report->file_count; f++) {
         const FileReport *file = report->files[f];
-        std::string rel = relative(file->path != nullptr ? file->path : "", roots);
-        std::string earlier;
-        for (const BaselineFunction &old : baseline) {
-            if (same_file(old.path, rel)) {
-                earlier = old.path;
-                break;
-            }
-        }
+        const std::string *earlier = index.earlier_path(relative(file->path != nullptr ? file->path : "", roots));
         for (size_t i = 0; i < file->function_count; i++) {
             const FunctionReport *function = file->functions[i];
-            std::string name = function->name != nullptr ? function->name : "";
-            const BaselineFunction *old = nullptr;
-            for (size_t b = 0; b < baseline.size() && old == nullptr && !earlier.empty(); b++) {
-                if (!used[b] && baseline[b].path == earlier && baseline[b].name == name) {
-                    used[b] = true;
-                    old = &baseline[b];
-                }
-            }
+            const BaselineFunction *old =
+                earlier != nullptr ? index.take(*earlier, function->name != nullptr ? function->name : "") : nullptr;
             visit(file, function, old);
         }
     }
@@ -296,15 +418,15 @@ ComplexityClass class_now(const FunctionReport *function) {
 std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
                                          const std::vector<std::string> &roots, ComplexityClass threshold) {
     std::vector<Regression> found;
+    BaselineIndex index(baseline);
     match_functions(
-        baseline, report, roots,
-        [&](const FileReport *file, const FunctionReport *function, const BaselineFunction *old) {
+        index, report, roots, [&](const FileReport *file, const FunctionReport *function, const BaselineFunction *old) {
             std::string path = file->path != nullptr ? file->path : "";
             std::string shown = "'" + std::string(function->name != nullptr ? function->name : "") + "'";
             ComplexityClass now = class_now(function);
             if (old == nullptr) {
                 if (complexity_class_compare(now, threshold) < 0) return;
-                const BaselineFunction *moved = moved_from(baseline, function);
+                const BaselineFunction *moved = index.moved_from(function);
                 if (moved != nullptr && complexity_class_compare(now, moved->complexity) <= 0) return;
                 if (moved != nullptr) {
                     found.push_back({path, function->start_line,
@@ -312,7 +434,7 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
                                          complexity_class_to_string(now) + " (moved from " + moved->path + ")"});
                     return;
                 }
-                if (wraps_known_cost(baseline, function, now)) return;
+                if (wraps_known_cost(index, function, now)) return;
                 found.push_back(
                     {path, function->start_line, "new function " + shown + " is " + complexity_class_to_string(now)});
                 return;
@@ -331,9 +453,10 @@ std::vector<Regression> find_regressions(const std::vector<BaselineFunction> &ba
 std::vector<BaselineState> baseline_states(const std::vector<BaselineFunction> &baseline, const AnalysisReport *report,
                                            const std::vector<std::string> &roots) {
     std::vector<BaselineState> states;
+    BaselineIndex index(baseline);
     match_functions(
-        baseline, report, roots, [&](const FileReport *, const FunctionReport *function, const BaselineFunction *old) {
-            if (old == nullptr) old = moved_from(baseline, function);
+        index, report, roots, [&](const FileReport *, const FunctionReport *function, const BaselineFunction *old) {
+            if (old == nullptr) old = index.moved_from(function);
             const char *state = old == nullptr                                                        ? "new"
                                 : complexity_class_compare(class_now(function), old->complexity) != 0 ? "updated"
                                                                                                       : "unchanged";

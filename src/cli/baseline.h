@@ -23,8 +23,7 @@ struct BaselineFunction {
 // Reads the functions of a JSON report; false (with the reason in error)
 // when the text is not one.
 // precise tells whether the report was made in precise mode.
-bool read_baseline(const std::string &text, std::vector<BaselineFunction> &functions, bool &precise,
-                   std::string &error);
+bool read_baseline(std::string_view text, std::vector<BaselineFunction> &functions, bool &precise, std::string &error);
 
 // One regression: a class that got worse, a new function at or above the
 // threshold, or a function newly critical.

@@ -21,6 +21,7 @@
 #include "cli/inputs.h"
 #include "cli/progress.h"
 #include "cli/options.h"
+#include "cli/path_list.h"
 #include "cli/output.h"
 #include "core/api.h"
 #include "model/config.h"
@@ -70,7 +71,9 @@ bool read_stdin(std::string &text) {
 Owned<Source, source_free> load_file(const char *path) {
     int error = 0;
     Owned<Source, source_free> loaded(source_load_checked(path, &error));
-    if (!loaded) {
+    if (!loaded && error == ENOMEM) {
+        std::fprintf(stderr, "Error: Out of memory reading '%s'\n", shown(path).c_str());
+    } else if (!loaded) {
         std::fprintf(stderr, "Error: Cannot read '%s': %s\n", shown(path).c_str(),
                      std::strerror(error != 0 ? error : EIO));
     }
@@ -300,10 +303,11 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
     return true;
 }
 
-// The paths listed in a file (or on standard input for "-"), one a line;
-// blank lines are skipped. False after saying why when it cannot be read.
-// Standard input read here is not read again for a "-" path.
-bool read_path_list(const char *from, std::vector<std::string> &paths, bool &stdin_read) {
+// The paths listed in a file (or on standard input for "-"), one a line or
+// NUL-separated. False after saying why when it cannot be read or holds a
+// NUL byte between lines. Standard input read here is not read again for a
+// "-" path.
+bool read_path_list(const char *from, bool nul_separated, std::vector<std::string> &paths, bool &stdin_read) {
     std::string text;
     if (std::strcmp(from, "-") == 0) {
         if (!read_stdin(text)) return false;
@@ -311,18 +315,13 @@ bool read_path_list(const char *from, std::vector<std::string> &paths, bool &std
     } else {
         Owned<Source, source_free> list = load_file(from);
         if (!list) return false;
-        text = list->text;
+        text.assign(list->text, list->length);
     }
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) paths.push_back(line);
-        start = end + 1;
-    }
-    return true;
+    std::string error;
+    if (varnel::cli::split_path_list(text, nul_separated, paths, error)) return true;
+    std::fprintf(stderr, "Error: The list of paths '%s' holds %s\n",
+                 std::strcmp(from, "-") == 0 ? "<stdin>" : shown(from).c_str(), error.c_str());
+    return false;
 }
 
 // The command a mistyped one was most likely meant to be (at most two
@@ -424,7 +423,7 @@ int run_analyze(int argc, char **argv, const char *program) {
     std::vector<std::string> listed;
     size_t given = options.paths.size();
     if (options.files_from != nullptr) {
-        if (!read_path_list(options.files_from, listed, stdin_read)) return 1;
+        if (!read_path_list(options.files_from, options.files_from_nul, listed, stdin_read)) return 1;
         for (const std::string &path : listed) options.paths.push_back(path.c_str());
         if (options.paths.empty()) {
             std::fprintf(stderr, "Error: Missing path argument\n");
@@ -460,7 +459,14 @@ int run_analyze(int argc, char **argv, const char *program) {
         if (!old) return 1;
         std::string reason;
         bool precise_baseline = false;
-        if (!varnel::read_baseline(old->text, baseline, precise_baseline, reason)) {
+        bool read = false;
+        try {
+            read = varnel::read_baseline(std::string_view(old->text, old->length), baseline, precise_baseline, reason);
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "Error: Out of memory reading '%s'\n", shown(options.baseline).c_str());
+            return 1;
+        }
+        if (!read) {
             std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),
                          reason.c_str());
             return 1;

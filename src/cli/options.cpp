@@ -119,7 +119,16 @@ constexpr Option kOptions[] = {
     {"--exclude", "", Takes::text, "GLOB", "Leave out paths matching GLOB (repeatable)", nullptr,
      [](Options &o, const char *value, size_t) { o.excludes.push_back(value); }},
     {"--files-from", "", Takes::text, "FILE", "Read more paths from FILE, one a line ('-': standard input)", nullptr,
-     [](Options &o, const char *value, size_t) { o.files_from = value; }},
+     [](Options &o, const char *value, size_t) {
+         o.files_from = value;
+         o.files_from_nul = false;
+     }},
+    {"--files-from0", "", Takes::text, "FILE", "As --files-from, with the paths ended by NUL bytes (find -print0)",
+     nullptr,
+     [](Options &o, const char *value, size_t) {
+         o.files_from = value;
+         o.files_from_nul = true;
+     }},
     {"--color", "", Takes::choice, "auto|always|never",
      "Colour in the terminal report (default: always, unless NO_COLOR)", colour_names,
      [](Options &o, const char *value, size_t) { o.colour_mode = value; }},

@@ -33,6 +33,8 @@ struct Options {
     Severity min_severity = SEVERITY_INFO;
     std::vector<const char *> excludes;
     const char *files_from = nullptr;
+    // The list holds NUL-separated paths (--files-from0).
+    bool files_from_nul = false;
     const char *baseline = nullptr;
     // The terminal report's order, its top list, and a run that says only
     // its summary line, warnings and errors.

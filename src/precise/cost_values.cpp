@@ -435,8 +435,11 @@ class WidthSearch {
             Function::Width a{}, b{};
             double c = 0;
             bool left = width_shape(node->binary.left, a), right = width_shape(node->binary.right, b);
-            bool left_varies = !literal_value(node->binary.left, &c) && node->binary.left->type != NODE_SIZEOF;
-            bool right_varies = !literal_value(node->binary.right, &c) && node->binary.right->type != NODE_SIZEOF;
+            // (A product the parser recovered from may lack an operand.)
+            bool left_varies = node->binary.left != nullptr && !literal_value(node->binary.left, &c) &&
+                               node->binary.left->type != NODE_SIZEOF;
+            bool right_varies = node->binary.right != nullptr && !literal_value(node->binary.right, &c) &&
+                                node->binary.right->type != NODE_SIZEOF;
             if (left && right_varies && !(right && same_width(a, b))) find(a).factor = true;
             if (right && left_varies && !(left && same_width(a, b))) find(b).factor = true;
         } else if (node->type == NODE_VARIABLE_DECL && node->decl.name != nullptr && width_shape(node->decl.init, w) &&
