@@ -26,6 +26,10 @@ typedef struct Source {
  * file, cannot be read, or memory runs out. The caller owns the result. */
 Source *source_load(const char *path);
 
+/* A source over a text and name the caller keeps alive: neither is copied,
+ * and the result must not be passed to source_free. */
+Source source_borrowed(const char *text, const char *name);
+
 /* As source_load; on failure *error (when given) receives the reason as an
  * errno value (EISDIR for a directory, EINVAL for other kinds of file,
  * ENOMEM when memory runs out), and 0 on success. */

@@ -201,13 +201,16 @@ struct Run {
 // lends the chunks of its working memory.
 Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nullptr) {
     const Item &item = run.items[index];
+    if (item.text != nullptr) {
+        // A text in memory is analysed where it is, not copied.
+        Source borrowed = source_borrowed(item.text, item.path);
+        return {analyze_file(&borrowed, run.config, run.nesting_bound, pool, run.program.get(), index), false};
+    }
     int error = 0;
-    Owned<Source, source_free> source(item.text != nullptr ? source_from_string(item.text, item.path)
-                                                           : source_load_checked(item.path, &error));
+    Owned<Source, source_free> source(source_load_checked(item.path, &error));
     if (source) {
         return {analyze_file(source.get(), run.config, run.nesting_bound, pool, run.program.get(), index), false};
     }
-    if (item.text != nullptr) return {nullptr, true};
     return {unreadable_file(item.path, error), false};
 }
 

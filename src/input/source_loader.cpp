@@ -300,6 +300,16 @@ Source *source_from_string(const char *text, const char *name) {
     return source.release();
 }
 
+Source source_borrowed(const char *text, const char *name) {
+    // The fields are writable in the record; a borrowed source is only read.
+    Source source{};
+    source.path = const_cast<char *>(name != nullptr ? name : "<string>");
+    source.text = const_cast<char *>(text != nullptr ? text : "");
+    source.length = std::strlen(source.text);
+    source.line_count = count_lines(source.text, source.length);
+    return source;
+}
+
 void source_free(Source *source) {
     if (source == nullptr) return;
     std::free(source->path);
