@@ -321,6 +321,12 @@ TEST(CommandLine, AnalysesTrees) {
                               0),
               0u)
         << twice.err;
+    write_file(list, dir.file("src/main.c") + "\n-\n");
+    testing_support::RunOptions list_on_stdin;
+    list_on_stdin.stdin_path = list;
+    RunResult inside = run_varnel({"analyze", "--files-from", "-"}, list_on_stdin);
+    EXPECT_EQ(inside.status, 2);
+    EXPECT_EQ(inside.err, "Error: Standard input cannot be both the list of paths (--files-from -) and a path (-)\n");
     // Sources one level down: nothing found is said and fails the run; a
     // folder with files and subfolders gets a note only.
     RunResult above = run_varnel({"analyze", dir.path(), "-f", "json"});
@@ -1168,6 +1174,9 @@ TEST(CommandLine, IncompleteRunsFail) {
                          small,
                          "Warning: Cannot read '" + big + "': Cannot allocate memory\n",
                          "  Files analyzed     : 1\n"});
+        RunOptions small_stdin = small;
+        small_stdin.stdin_path = big;
+        cases.push_back({{"analyze", "-"}, small_stdin, "Error: Out of memory reading standard input\n", ""});
     }
     for (const Case &c : cases) {
         RunResult r = run_varnel(c.args, c.options);

@@ -35,6 +35,13 @@ Source source_borrowed(const char *text, const char *name);
  * ENOMEM when memory runs out), and 0 on success. */
 Source *source_load_checked(const char *path, int *error);
 
+/* Everything that can be read from an open descriptor (a pipe, a
+ * terminal, standard input) up to its end, under the given name. Null on
+ * failure, with the reason in *error (when given) as an errno value
+ * (ENOMEM when memory runs out). The text grows in place, so reading takes
+ * about as much memory as it holds. The caller owns the result. */
+Source *source_read_descriptor(int fd, const char *name, int *error);
+
 /* Wraps a copy of a NUL-terminated text; the path is name or "<string>".
  * Null for a null text or when memory runs out. */
 Source *source_from_string(const char *text, const char *name);

@@ -55,15 +55,17 @@ void print_version() {
     std::printf("Built: %s %s\n", VARNEL_BUILD_DATE, VARNEL_BUILD_TIME);
 }
 
-// Everything standard input holds; false, after saying why, when it
-// cannot be read.
-bool read_stdin(std::string &text) {
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) text.append(buffer, got);
-    if (std::ferror(stdin) == 0) return true;
-    std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(errno != 0 ? errno : EIO));
-    return false;
+// Everything standard input holds; null, after saying why, when it cannot
+// be read.
+Owned<Source, source_free> read_stdin() {
+    int error = 0;
+    Owned<Source, source_free> text(source_read_descriptor(STDIN_FILENO, "<stdin>", &error));
+    if (!text && error == ENOMEM) {
+        std::fprintf(stderr, "Error: Out of memory reading standard input\n");
+    } else if (!text) {
+        std::fprintf(stderr, "Error: Cannot read standard input: %s\n", std::strerror(error != 0 ? error : EIO));
+    }
+    return text;
 }
 
 // A file the command line reads for itself (a list of paths, a baseline);
@@ -308,17 +310,14 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
 // NUL byte between lines. Standard input read here is not read again for a
 // "-" path.
 bool read_path_list(const char *from, bool nul_separated, std::vector<std::string> &paths, bool &stdin_read) {
-    std::string text;
-    if (std::strcmp(from, "-") == 0) {
-        if (!read_stdin(text)) return false;
-        stdin_read = true;
-    } else {
-        Owned<Source, source_free> list = load_file(from);
-        if (!list) return false;
-        text.assign(list->text, list->length);
-    }
+    bool from_stdin = std::strcmp(from, "-") == 0;
+    Owned<Source, source_free> list = from_stdin ? read_stdin() : load_file(from);
+    if (!list) return false;
+    stdin_read = stdin_read || from_stdin;
     std::string error;
-    if (varnel::cli::split_path_list(text, nul_separated, paths, error)) return true;
+    if (varnel::cli::split_path_list(std::string_view(list->text, list->length), nul_separated, paths, error)) {
+        return true;
+    }
     std::fprintf(stderr, "Error: The list of paths '%s' holds %s\n",
                  std::strcmp(from, "-") == 0 ? "<stdin>" : shown(from).c_str(), error.c_str());
     return false;
@@ -418,7 +417,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         }
     }
     // Every input is checked before anything is analysed or written.
-    std::string stdin_text;
+    Owned<Source, source_free> stdin_text;
     bool stdin_read = false;
     std::vector<std::string> listed;
     size_t given = options.paths.size();
@@ -439,9 +438,16 @@ int run_analyze(int argc, char **argv, const char *program) {
     for (size_t i = 0; i < options.paths.size(); i++) {
         const char *path = options.paths[i];
         if (std::strcmp(path, "-") == 0) {
-            if (!stdin_read && !read_stdin(stdin_text)) return 1;
+            if (stdin_read && !stdin_text) {
+                // A "-" in the list that standard input itself held.
+                std::fprintf(stderr,
+                             "Error: Standard input cannot be both the list of paths (--files-from -) and a "
+                             "path (-)\n");
+                return 2;
+            }
+            if (!stdin_read && !(stdin_text = read_stdin())) return 1;
             stdin_read = true;
-            inputs.push_back(VarnelInput{options.stdin_name, stdin_text.c_str()});
+            inputs.push_back(VarnelInput{options.stdin_name, stdin_text->text});
             continue;
         }
         if (!check_path(path, i < given ? "Error" : "Warning")) {
@@ -587,7 +593,17 @@ int main(int argc, char **argv) {
         print_usage(stdout, program);
         return 0;
     }
-    if (command == "analyze") return run_analyze(argc, argv, program);
+    if (command == "analyze") {
+        // What the command line holds in memory for itself (paths, lists,
+        // the baseline) is small; running out of it anyway ends the run
+        // with a message, not an abort.
+        try {
+            return run_analyze(argc, argv, program);
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "Error: Out of memory\n");
+            return 1;
+        }
+    }
     return usage_error("Unknown command '" + shown(argv[1]) + "' (the commands: analyze, version)" +
                        (nearest_command(command).empty() ? "" : "; did you mean '" + nearest_command(command) + "'?"));
 }

@@ -300,6 +300,48 @@ Source *source_from_string(const char *text, const char *name) {
     return source.release();
 }
 
+Source *source_read_descriptor(int fd, const char *name, int *error) {
+    int ignored = 0;
+    int &reason = error != nullptr ? *error : ignored;
+    reason = 0;
+    OwnedSource source(static_cast<Source *>(std::calloc(1, sizeof(Source))));
+    if (!source || (source->path = varnel::copy_text(name != nullptr ? name : "<stdin>")) == nullptr) {
+        reason = ENOMEM;
+        return nullptr;
+    }
+    size_t capacity = 0;
+    size_t read = 0;
+    for (;;) {
+        // One byte is always kept free for the closing NUL.
+        if (capacity - read < 2) {
+            size_t grown = capacity < 65536 ? 65536 : capacity + capacity / 2;
+            if (grown < capacity) {
+                reason = ENOMEM;
+                return nullptr;
+            }
+            auto *text = static_cast<char *>(std::realloc(source->text, grown));
+            if (text == nullptr) {
+                reason = ENOMEM;
+                return nullptr;
+            }
+            source->text = text;
+            capacity = grown;
+        }
+        ssize_t got = ::read(fd, source->text + read, capacity - read - 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            reason = errno != 0 ? errno : EIO;
+            return nullptr;
+        }
+        if (got == 0) break;
+        read += static_cast<size_t>(got);
+    }
+    source->text[read] = '\0';
+    source->length = read;
+    source->line_count = count_lines(source->text, read);
+    return source.release();
+}
+
 Source source_borrowed(const char *text, const char *name) {
     // The fields are writable in the record; a borrowed source is only read.
     Source source{};
