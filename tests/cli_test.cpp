@@ -2,6 +2,8 @@
 // status and streams, the output files, and hostile inputs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1287,16 +1289,53 @@ TEST(CommandLine, ReportsAreReplacedWhole) {
     struct stat status {};
     ASSERT_EQ(stat(target.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0640u);
-    // Through a symbolic link the link's target is replaced; no temporary
-    // file stays behind.
+    // A symbolic link at the output path is itself replaced; the file it
+    // led to is left alone, and no temporary file stays behind.
     std::string link = dir.file("latest.json");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    std::string before = read_file(target);
     write_file(source, kLinearSource + "int g(void) { return 0; }\n");
     EXPECT_EQ(run_varnel({"analyze", source, "-f", "json", "-o", link}).status, 0);
-    EXPECT_NE(read_file(target).find("\"g\": {"), std::string::npos);
+    EXPECT_EQ(read_file(target), before);
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_NE(read_file(link).find("\"g\": {"), std::string::npos);
     std::set<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir.path())) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"a.c", "latest.json", "report.json"}));
+}
+
+// A run stopped by a signal at any moment leaves the previous report
+// whole, or the new one, and nothing else beside it.
+TEST(CommandLine, StoppedRunsLeaveNoTemporaryFile) {
+    TempDir dir;
+    std::string source;
+    for (int i = 0; i < 6000; i++) {
+        source += "int f" + std::to_string(i) +
+                  "(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += a[i]; return s; }\n";
+    }
+    write_file(dir.file("a.c"), source);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(run_varnel({"analyze", dir.file("a.c"), "-f", "html-full", "-o", dir.file("out.html")}).status, 0);
+    auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    // The report is written in the last part of a run: the signals come
+    // at ten points from half way to the end.
+    const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    const std::pair<const char *, const char *> kFormats[] = {{"html-full", "out.html"}, {"json", "out.json"}};
+    for (int step = 0; step < 10; step++) {
+        const auto &[format, name] = kFormats[step % 2];
+        testing_support::RunOptions stopped;
+        stopped.signal = kSignals[step % 3];
+        stopped.signal_after_ms = static_cast<int>(whole.count() * (11 + step) / 20);
+        RunResult r = run_varnel({"analyze", dir.file("a.c"), "-f", format, "-o", dir.file(name)}, stopped);
+        EXPECT_TRUE(r.status == 0 || r.status == 128 + stopped.signal) << r.status << " " << r.err;
+        std::set<std::string> names;
+        for (const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+            names.insert(entry.path().filename());
+        }
+        names.erase("out.json");
+        EXPECT_EQ(names, (std::set<std::string>{"a.c", "out.html"})) << "step " << step;
+    }
 }
 
 TEST(CommandLine, BytesFromTheInputAreShownSafely) {

@@ -7,11 +7,13 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "syntax/node_table.h"
 #include "syntax/ts_parser.h"
@@ -163,6 +165,10 @@ RunResult run_varnel(const std::vector<std::string> &args, const RunOptions &opt
         argv.push_back(nullptr);
         execv(VARNEL_BINARY, argv.data());
         _exit(127);
+    }
+    if (options.signal != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.signal_after_ms));
+        kill(pid, options.signal);
     }
     int status = 0;
     waitpid(pid, &status, 0);

@@ -72,6 +72,8 @@ struct RunOptions {
     unsigned long file_limit = 0;    // largest file it may write, in bytes (0 = none)
     std::string stdout_path;         // "" = captured; "-" = closed; else that file
     std::string stdin_path;          // "" = /dev/null; else that file
+    int signal = 0;                  // sent this signal (0 = none)
+    int signal_after_ms = 0;         // that many milliseconds after the start
 };
 
 // Runs the built varnel with the arguments, in the given working folder
