@@ -1138,6 +1138,12 @@ TEST(CommandLine, IncompleteRunsFail) {
     write_file(tree + "/a.c", kLinearSource);
     write_file(tree + "/b.c", kLinearSource);
     ASSERT_EQ(chmod((tree + "/b.c").c_str(), 0), 0);
+    std::string closed_tree = dir.file("closed");
+    ASSERT_EQ(mkdir(closed_tree.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((closed_tree + "/sub").c_str(), 0755), 0);
+    write_file(closed_tree + "/a.c", kLinearSource);
+    write_file(closed_tree + "/sub/cubic.c", kLinearSource);
+    ASSERT_EQ(chmod((closed_tree + "/sub").c_str(), 0), 0);
     std::string big = dir.file("big.c");
     write_file(big, std::string(96u << 20, ' ') + kLinearSource);
     ASSERT_EQ(chmod(big.c_str(), 0644), 0);
@@ -1170,6 +1176,12 @@ TEST(CommandLine, IncompleteRunsFail) {
                          nobody,
                          "Warning: Cannot read '" + tree + "/b.c': Permission denied\n",
                          "  Files analyzed     : 2\n"});
+        // A subfolder that cannot be listed: its cubic file is not
+        // analysed, which is said.
+        cases.push_back({{"analyze", "-r", closed_tree, "-f", "json"},
+                         nobody,
+                         "Warning: Cannot read '" + closed_tree + "/sub': Permission denied\n",
+                         "\"failure\": \"Cannot read '" + closed_tree + "/sub': Permission denied\""});
     }
     if (!testing_support::built_with_sanitizers()) {
         cases.push_back({{"analyze", big},
@@ -1186,6 +1198,7 @@ TEST(CommandLine, IncompleteRunsFail) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_NE(r.out.find(c.out_contains), std::string::npos) << c.err << r.out;
     }
+    chmod((closed_tree + "/sub").c_str(), 0755);
 }
 
 // Under any memory limit the run gives the whole report, or says what it

@@ -1,10 +1,14 @@
 // Loading sources and scanning directories.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -160,6 +164,95 @@ TEST(DirectoryScan, JoinsLongPathsWhole) {
     }
     write_file(deep + "/long.c", "int f(void) { return 0; }\n");
     EXPECT_EQ(scan(deep, {".c"}), std::vector<std::string>{deep + "/long.c"});
+}
+
+// Removes the entry name of the folder dirfd and all below it, however
+// long its paths: each step names one entry of an open folder.
+void remove_below(int parent, const char *name) {
+    int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd < 0) {
+        unlinkat(parent, name, 0);
+        return;
+    }
+    DIR *folder = fdopendir(fd);
+    if (folder == nullptr) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string &entry : names) remove_below(fd, entry.c_str());
+    closedir(folder);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Folders nested deeper than the walk enters, and paths longer than the
+// system takes, are noted as not read, with the folder named; the rest of
+// the tree is listed. A run counts each as a failed input, and so it does
+// a path where nothing is and a device.
+TEST(DirectoryScan, NotesWhatItCannotRead) {
+    TempDir dir;
+    write_file(dir.file("top.c"), "int f(void) { return 0; }\n");
+    std::string deep = dir.file("deep");
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    std::string deepest = deep;
+    for (int level = 0; level <= SOURCE_MAX_DEPTH; level++) deepest += "/d";
+    ASSERT_EQ(std::filesystem::create_directories(deepest), true);
+    write_file(deepest + "/hidden.c", "int g(void) { return 0; }\n");
+    // Past PATH_MAX: made one folder at a time from an open folder.
+    ASSERT_EQ(mkdir(dir.file("long").c_str(), 0700), 0);
+    int at = open(dir.file("long").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    std::string name(200, 'L');
+    std::string longest = dir.file("long");
+    for (int level = 0; level < 25; level++) {
+        ASSERT_EQ(mkdirat(at, name.c_str(), 0700), 0);
+        int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        at = next;
+        longest += "/" + name;
+    }
+    close(at);
+
+    const char *const extensions[] = {".c"};
+    SourceUnread *unread = nullptr;
+    size_t unread_count = 0;
+    varnel::Owned<char *, source_list_free> listed(
+        source_list_tree_noting(dir.path().c_str(), extensions, 1, nullptr, 0, nullptr, 0, &unread, &unread_count));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_STREQ(listed.get()[0], dir.file("top.c").c_str());
+    EXPECT_EQ(listed.get()[1], nullptr);
+    ASSERT_EQ(unread_count, 2u);
+    EXPECT_EQ(unread[0].path, deepest.substr(0, deepest.size() - 2));
+    EXPECT_EQ(unread[0].error, SOURCE_TOO_DEEP);
+    EXPECT_EQ(std::string(unread[1].path).rfind(dir.file("long/") + name, 0), 0u);
+    EXPECT_LT(std::string(unread[1].path).size(), longest.size() + 1);
+    EXPECT_EQ(unread[1].error, ENAMETOOLONG);
+    source_unread_free(unread, unread_count);
+
+    varnel::Owned<Config, config_free> config(config_create_default());
+    config->recursive = true;
+    varnel::Owned<AnalysisReport, analysis_report_free> tree(varnel_analyze(dir.path().c_str(), config.get()));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->file_count, 3u);
+    EXPECT_EQ(analysis_failed_files(tree.get()), 2);
+    EXPECT_EQ(std::string(tree->files[1]->failure),
+              "Cannot read '" + deepest.substr(0, deepest.size() - 2) + "': more than 256 folders deep");
+    for (const char *path : {"/nonexistent/x.c", "/dev/zero"}) {
+        varnel::Owned<AnalysisReport, analysis_report_free> report(varnel_analyze(path, nullptr));
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(analysis_failed_files(report.get()), 1) << path;
+        ASSERT_EQ(report->file_count, 1u);
+        EXPECT_EQ(std::string(report->files[0]->failure).rfind(std::string("Cannot read '") + path + "': ", 0), 0u)
+            << report->files[0]->failure;
+    }
+    int root = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    remove_below(root, "long");
+    close(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "../model/classes.h"
 #include "../model/config.h"
+#include "../input/source_loader.h"
 #include "../model/export.h"
 
 #ifdef __cplusplus
@@ -59,6 +60,12 @@ VARNEL_API struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *
  * null-terminated array owned by the caller (varnel_list_free); null for
  * null arguments, a folder that cannot be read, or exhausted memory. */
 VARNEL_API char **varnel_list_folder(const char *path, const Config *config);
+
+/* As varnel_list_folder, and what could not be read on the way (the
+ * folder itself, a subfolder, a path too long) noted in *unread, *unread_count
+ * records sorted by path and owned by the caller (source_unread_free). */
+VARNEL_API char **varnel_list_folder_noting(const char *path, const Config *config, SourceUnread **unread,
+                                            size_t *unread_count);
 
 /* Releases a list varnel_list_folder gave; null is ignored. */
 VARNEL_API void varnel_list_free(char **list);

@@ -71,6 +71,28 @@ char **source_list_tree(const char *dir_path, const char *const *extensions, siz
                         const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
                         size_t glob_count);
 
+/* A path below a walked tree that could not be read, and why: an errno
+ * value, or SOURCE_TOO_DEEP for a folder nested deeper than
+ * SOURCE_MAX_DEPTH levels below the tree's root. */
+typedef struct SourceUnread {
+    char *path;
+    int error;
+} SourceUnread;
+
+enum { SOURCE_MAX_DEPTH = 256, SOURCE_TOO_DEEP = -1 };
+
+/* As source_list_tree, and every folder or entry that could not be read
+ * (listed, or its kind told) is noted in *unread, an array of *unread_count
+ * records sorted by path, owned by the caller (source_unread_free). When
+ * dir_path itself cannot be read, the result is null and it is the one
+ * record. */
+char **source_list_tree_noting(const char *dir_path, const char *const *extensions, size_t extension_count,
+                               const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
+                               size_t glob_count, SourceUnread **unread, size_t *unread_count);
+
+/* Releases the records and their paths; null is ignored. */
+void source_unread_free(SourceUnread *unread, size_t count);
+
 /* Whether an exclude glob leaves out the entry whose path relative to the
  * analysed folder is relative, whose name is name and whose path as listed
  * is full: the glob matches (fnmatch) the relative path or the name, or,

@@ -95,7 +95,9 @@ FileReport *unreadable_file(const char *path, int error) {
     OwnedFile file(file_report_create(path, 0));
     if (!file) return nullptr;
     varnel::OwnedText message(
-        varnel::format_text("Cannot read '%s': %s", file->path, std::strerror(error != 0 ? error : EIO)));
+        error == SOURCE_TOO_DEEP
+            ? varnel::format_text("Cannot read '%s': more than %d folders deep", file->path, SOURCE_MAX_DEPTH)
+            : varnel::format_text("Cannot read '%s': %s", file->path, std::strerror(error != 0 ? error : EIO)));
     fail_file(file.get(), message ? message.get() : "Cannot read the file", false, message != nullptr);
     return file.release();
 }

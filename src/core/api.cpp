@@ -2,11 +2,13 @@
 // listing of a folder as a run takes it.
 #include "core/api.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/run.h"
 #include "input/source_loader.h"
+#include "util/growth.h"
 
 extern "C" {
 
@@ -33,11 +35,37 @@ AnalysisReport *varnel_analyze_source(const char *source, const char *name, cons
 }
 
 char **varnel_list_folder(const char *path, const Config *config) {
+    SourceUnread *unread = nullptr;
+    size_t unread_count = 0;
+    char **listing = varnel_list_folder_noting(path, config, &unread, &unread_count);
+    source_unread_free(unread, unread_count);
+    return listing;
+}
+
+char **varnel_list_folder_noting(const char *path, const Config *config, SourceUnread **unread, size_t *unread_count) {
+    if (unread == nullptr || unread_count == nullptr) return nullptr;
+    *unread = nullptr;
+    *unread_count = 0;
     if (path == nullptr || config == nullptr) return nullptr;
     auto extensions = const_cast<const char *const *>(config->extensions);
     if (!config->recursive) {
+        errno = 0;
         char **listing = source_list_directory(path, extensions, config->extension_count);
-        if (listing == nullptr || config->exclude_glob_count == 0) return listing;
+        if (listing == nullptr) {
+            int error = errno != 0 ? errno : EIO;
+            char *copy = varnel::copy_text(path);
+            auto *record = static_cast<SourceUnread *>(std::malloc(sizeof(SourceUnread)));
+            if (copy == nullptr || record == nullptr) {
+                std::free(copy);
+                std::free(record);
+                return nullptr;
+            }
+            *record = SourceUnread{copy, error};
+            *unread = record;
+            *unread_count = 1;
+            return nullptr;
+        }
+        if (config->exclude_glob_count == 0) return listing;
         // The globs apply to the folder's own files too.
         size_t kept = 0;
         for (size_t i = 0; listing[i] != nullptr; i++) {
@@ -56,9 +84,10 @@ char **varnel_list_folder(const char *path, const Config *config) {
         listing[kept] = nullptr;
         return listing;
     }
-    return source_list_tree(path, extensions, config->extension_count,
-                            const_cast<const char *const *>(config->exclude_dirs), config->exclude_dir_count,
-                            const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count);
+    return source_list_tree_noting(path, extensions, config->extension_count,
+                                   const_cast<const char *const *>(config->exclude_dirs), config->exclude_dir_count,
+                                   const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count,
+                                   unread, unread_count);
 }
 
 void varnel_list_free(char **list) { source_list_free(list); }

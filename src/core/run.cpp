@@ -68,10 +68,13 @@ bool binary_file(const char *path) {
     return got > 0 && std::memchr(block, '\0', static_cast<size_t>(got)) != nullptr;
 }
 
-// One file to analyse: a path to load, or a text in memory shown as path.
+// One file to analyse: a path to load, or a text in memory shown as path;
+// or, with an error, a path that could not be read (a missing file, a
+// folder that cannot be listed) reported as a failed input.
 struct Item {
     const char *path;
     const char *text;
+    int error = 0;
 };
 
 // What analysing one item gave: the file report, or lost when not even that
@@ -93,9 +96,16 @@ struct Run {
     Item *items = nullptr;
     size_t item_count = 0;
     size_t item_capacity = 0;
-    // The folder listings the items' paths point into.
+    // The folder listings the items' paths point into, and what could
+    // not be read of them.
     char ***listings = nullptr;
     size_t listing_count = 0;
+    struct Unread {
+        SourceUnread *records;
+        size_t count;
+    };
+    Unread *unread = nullptr;
+    size_t unread_count = 0;
 
     // When set, each file report goes to the sink instead of the report.
     VarnelFileSink sink = nullptr;
@@ -114,11 +124,27 @@ struct Run {
     ~Run() {
         for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
         std::free(listings);
+        for (size_t i = 0; i < unread_count; i++) source_unread_free(unread[i].records, unread[i].count);
+        std::free(unread);
         std::free(items);
     }
 
-    void queue(const char *path, const char *text) {
-        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text})) lost = true;
+    void queue(const char *path, const char *text, int error = 0) {
+        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text, error})) {
+            lost = true;
+        }
+    }
+
+    // Keeps the records of what a listing could not read until the run
+    // ends, and queues each as a failed input.
+    void queue_unread(SourceUnread *records, size_t count) {
+        if (records == nullptr) return;
+        if (!varnel::append_one(unread, unread_count, Unread{records, count})) {
+            source_unread_free(records, count);
+            lost = true;
+            return;
+        }
+        for (size_t i = 0; i < count; i++) queue(records[i].path, nullptr, records[i].error);
     }
 
     // Keeps listing (a folder's paths) until the run ends and queues them;
@@ -201,6 +227,7 @@ struct Run {
 // lends the chunks of its working memory.
 Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nullptr) {
     const Item &item = run.items[index];
+    if (item.error != 0) return {unreadable_file(item.path, item.error), false};
     if (item.text != nullptr) {
         // A text in memory is analysed where it is, not copied.
         Source borrowed = source_borrowed(item.text, item.path);
@@ -306,17 +333,25 @@ void analyze_queue(Run &run) {
 }
 
 // A file, or every .c/.h file of a folder (one level deep, or the whole
-// tree when the configuration says so), queued; nothing for a path where
-// nothing is, and other kinds (devices, pipes) are not read.
+// tree when the configuration says so), queued; a path where nothing is,
+// another kind of file (a device, a pipe) and what of a folder cannot be
+// read are queued as failed inputs.
 void queue_input_path(Run &run, const char *path) {
     struct stat status {};
-    if (stat(path, &status) != 0) return;
-    if (!S_ISDIR(status.st_mode)) {
-        if (S_ISREG(status.st_mode)) run.queue(path, nullptr);
+    if (stat(path, &status) != 0) {
+        run.queue(path, nullptr, errno != 0 ? errno : EIO);
         return;
     }
-    char **listing = varnel_list_folder(path, run.config);
+    if (!S_ISDIR(status.st_mode)) {
+        run.queue(path, nullptr, S_ISREG(status.st_mode) ? 0 : EINVAL);
+        return;
+    }
+    SourceUnread *unread = nullptr;
+    size_t unread_count = 0;
+    char **listing = varnel_list_folder_noting(path, run.config, &unread, &unread_count);
     if (listing != nullptr) run.queue_listing(listing);
+    run.queue_unread(unread, unread_count);
+    if (listing == nullptr && unread == nullptr) run.lost = true;
 }
 
 // The inputs queued in order: texts as they are, paths as files or folders.

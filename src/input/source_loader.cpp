@@ -114,9 +114,22 @@ struct TreeWalk {
     char **paths = nullptr;
     size_t count = 0;
     size_t capacity = 0;
+    SourceUnread *unread = nullptr;
+    size_t unread_count = 0;
+    size_t unread_capacity = 0;
     bool failed = false;
 
     ~TreeWalk() { std::free(seen); }
+
+    // Notes a path that could not be read; the path is copied.
+    void note(const char *path, int error) {
+        char *copy = varnel::copy_text(path);
+        if (copy == nullptr ||
+            !varnel::append_grow(unread, unread_count, unread_capacity, size_t{4}, SourceUnread{copy, error})) {
+            std::free(copy);
+            failed = true;
+        }
+    }
 
     // Whether the folder was seen before; notes it when not.
     bool seen_before(const struct stat &status) {
@@ -150,7 +163,11 @@ struct TreeWalk {
     }
 
     void walk(const char *dir, const char *relative, int depth) {
-        if (failed || depth > 256) return;
+        if (failed) return;
+        if (depth > SOURCE_MAX_DEPTH) {
+            note(dir, SOURCE_TOO_DEEP);
+            return;
+        }
         // The names first, sorted, so that which of two ways to one folder
         // or file is taken does not depend on the file system's order.
         char **names = nullptr;
@@ -158,8 +175,18 @@ struct TreeWalk {
         size_t name_capacity = 0;
         {
             Owned<DIR, close_dir> handle(opendir(dir));
-            if (!handle) return;
-            while (const dirent *entry = readdir(handle.get())) {
+            if (!handle) {
+                note(dir, errno != 0 ? errno : EIO);
+                return;
+            }
+            for (;;) {
+                errno = 0;
+                const dirent *entry = readdir(handle.get());
+                if (entry == nullptr) {
+                    // A listing cut short is a folder not read whole.
+                    if (errno != 0) note(dir, errno);
+                    break;
+                }
                 if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
                 char *copy = varnel::copy_text(entry->d_name);
                 if (copy == nullptr || !varnel::append_grow(names, name_count, name_capacity, size_t{16}, copy)) {
@@ -182,12 +209,14 @@ struct TreeWalk {
             failed = true;
             return;
         }
-        struct stat link {};
-        if (lstat(full.get(), &link) != 0) return;
         struct stat status {};
-        if (stat(full.get(), &status) != 0) return;
+        if (lstat(full.get(), &status) != 0) {
+            // Gone since the listing is no fault; too long a path is one.
+            if (errno != ENOENT) note(full.get(), errno);
+            return;
+        }
         // A link leads out of the tree or to what the walk reaches anyway.
-        if (S_ISLNK(link.st_mode)) return;
+        if (S_ISLNK(status.st_mode)) return;
         if (S_ISDIR(status.st_mode)) {
             if (excluded(rel.get(), name, full.get(), true) || seen_before(status)) return;
             walk(full.get(), rel.get(), depth + 1);
@@ -409,22 +438,59 @@ char **source_list_directory(const char *dir_path, const char *const *extensions
 char **source_list_tree(const char *dir_path, const char *const *extensions, size_t extension_count,
                         const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
                         size_t glob_count) {
+    SourceUnread *unread = nullptr;
+    size_t unread_count = 0;
+    char **paths = source_list_tree_noting(dir_path, extensions, extension_count, exclude_dirs, exclude_dir_count,
+                                           globs, glob_count, &unread, &unread_count);
+    source_unread_free(unread, unread_count);
+    return paths;
+}
+
+char **source_list_tree_noting(const char *dir_path, const char *const *extensions, size_t extension_count,
+                               const char *const *exclude_dirs, size_t exclude_dir_count, const char *const *globs,
+                               size_t glob_count, SourceUnread **unread, size_t *unread_count) {
+    if (unread == nullptr || unread_count == nullptr) return nullptr;
+    *unread = nullptr;
+    *unread_count = 0;
     if (dir_path == nullptr) return nullptr;
-    struct stat status {};
-    if (stat(dir_path, &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
     TreeWalk tree{extensions, extension_count, exclude_dirs, exclude_dir_count, globs, glob_count};
-    tree.seen_before(status);
-    tree.walk(dir_path, "", 0);
-    if (!tree.failed) tree.add(nullptr);
-    if (tree.failed) {
+    auto release = [&] {
         for (size_t i = 0; i < tree.count; i++) std::free(tree.paths[i]);
         std::free(tree.paths);
-        return nullptr;
+        tree.paths = nullptr;
+        tree.count = 0;
+    };
+    struct stat status {};
+    int error = 0;
+    if (stat(dir_path, &status) != 0) {
+        error = errno;
+    } else if (!S_ISDIR(status.st_mode)) {
+        error = ENOTDIR;
     }
-    // Byte order of the whole paths: the same order on every file system.
-    std::sort(tree.paths, tree.paths + tree.count - 1,
-              [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    if (error != 0) {
+        tree.note(dir_path, error);
+    } else {
+        tree.seen_before(status);
+        tree.walk(dir_path, "", 0);
+        if (!tree.failed) tree.add(nullptr);
+        if (tree.failed) release();
+    }
+    if (tree.paths != nullptr) {
+        // Byte order of the whole paths: the same order on every file system.
+        std::sort(tree.paths, tree.paths + tree.count - 1,
+                  [](const char *a, const char *b) { return std::strcmp(a, b) < 0; });
+    }
+    std::sort(tree.unread, tree.unread + tree.unread_count,
+              [](const SourceUnread &a, const SourceUnread &b) { return std::strcmp(a.path, b.path) < 0; });
+    *unread = tree.unread;
+    *unread_count = tree.unread_count;
     return tree.paths;
+}
+
+void source_unread_free(SourceUnread *unread, size_t count) {
+    if (unread == nullptr) return;
+    for (size_t i = 0; i < count; i++) std::free(unread[i].path);
+    std::free(unread);
 }
 
 void source_list_free(char **paths) {
