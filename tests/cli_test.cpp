@@ -796,6 +796,30 @@ TEST(CommandLine, CodeQualityReport) {
     EXPECT_EQ(run_varnel({"analyze", empty.file("a.c"), "-f", "codeclimate"}).out, "[]\n");
 }
 
+// A cubic loop below nesting deeper than the analyses walk is never a
+// pass: the file is not analysed whole, in both modes.
+TEST(CommandLine, NestingBeyondTheLimitIsNeverAPass) {
+    TempDir dir;
+    const std::string cubic =
+        "for (int i = 0; i < n; i++) for (int j = 0; j < n; j++) for (int k = 0; k < n; k++) s++;";
+    std::string chain = "if (n == 0) s = 1;";
+    for (int i = 1; i < 300; i++) chain += " else if (n == " + std::to_string(i) + ") s = 2;";
+    const std::pair<const char *, std::string> kShapes[] = {
+        {"blocks.c", std::string(600, '{') + cubic + std::string(600, '}')},
+        {"chain.c", chain + " else { " + cubic + " }"},
+    };
+    for (const auto &[name, body] : kShapes) {
+        write_file(dir.file(name), "int f(int n) { int s = 0; " + body + " return s; }\n");
+        for (const char *mode : {"-q", "--precise"}) {
+            RunResult r = run_varnel({"analyze", dir.file(name), mode, "-f", "json"});
+            EXPECT_EQ(r.status, 1) << name << mode;
+            EXPECT_NE(r.out.find("\"failure\": \"" + dir.file(name) + ": Nesting too deep at line 1"),
+                      std::string::npos)
+                << name << mode << r.out;
+        }
+    }
+}
+
 // Fingerprints stay when lines move; a file not analysed whole is told in
 // the invocation.
 TEST(CommandLine, SarifFingerprintsAndNotifications) {
