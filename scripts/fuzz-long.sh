@@ -2,19 +2,21 @@
 # A long fuzzing run from real code: installs Debian's linux-source-6.1,
 # glibc-source and gcc-12-source when missing, cuts seeds from some of
 # their folders at function boundaries (fuzz/cut_seeds.py), then runs
-# scripts/fuzz.sh with two workers per target. The analysis target gets
-# HOURS (default 2); the others a quarter of it each.
+# scripts/fuzz.sh with two workers per target (one for each core). The
+# analysis target gets HOURS (default 2); the others a quarter of it each.
 #
-#   scripts/fuzz-long.sh [HOURS] [--work /tmp/varnel-fuzz]
+#   scripts/fuzz-long.sh [HOURS] [--work /tmp/varnel-fuzz] [--workers N]
 #
 # The table of executions and coverage is written to WORK/summary.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hours=2
 work=/tmp/varnel-fuzz
+workers=2
 while [ $# -gt 0 ]; do
     case $1 in
         --work) work=$2; shift 2 ;;
+        --workers) workers=$2; shift 2 ;;
         *) hours=$1; shift ;;
     esac
 done
@@ -45,4 +47,4 @@ done
 rm -rf "$work/seeds"
 python3 fuzz/cut_seeds.py "$work/seeds" "${folders[@]}" --max 6000
 seconds=$(python3 -c "print(int(float('$hours') * 3600))")
-scripts/fuzz.sh "$seconds" --seeds "$work/seeds" --workers 2 --summary "$work/summary.txt"
+scripts/fuzz.sh "$seconds" --seeds "$work/seeds" --workers "$workers" --summary "$work/summary.txt"
