@@ -241,6 +241,67 @@ TEST(HashMap, CapacityHashAndProbing) {
     EXPECT_EQ(live, 1u);  // replacing kept one entry
 }
 
+// Names made to share the low bits of their FNV-1a hash: the suffixes of
+// a set that all reach one low state, joined to those of a second set from
+// that state, give count squared names whose low bits all agree.
+std::vector<std::string> colliding_names(int bits, size_t per_set) {
+    const uint64_t mask = (uint64_t{1} << bits) - 1;
+    auto step = [](uint64_t h, const std::string &text) {
+        for (unsigned char c : text) {
+            h ^= c;
+            h *= 0x01000193u;
+        }
+        return h;
+    };
+    auto set_from = [&](uint64_t state, uint64_t &low) {
+        std::vector<std::string> found;
+        low = ~uint64_t{0};
+        for (uint32_t i = 0; found.size() < per_set; i++) {
+            std::string text = "_" + std::to_string(i);
+            uint64_t h = step(state, text) & mask;
+            if (low == ~uint64_t{0}) low = h;
+            if (h == low) found.push_back(text);
+        }
+        return found;
+    };
+    uint64_t low = 0;
+    std::vector<std::string> first = set_from(step(0x811C9DC5u, "f"), low);
+    std::vector<std::string> second = set_from(step(0x811C9DC5u, "f" + first[0]), low);
+    std::vector<std::string> names;
+    for (const std::string &a : first) {
+        for (const std::string &b : second) names.push_back("f" + a + b);
+    }
+    return names;
+}
+
+// The longest run of occupied slots: what a lookup may have to walk.
+size_t longest_cluster(const HashMap *map) {
+    size_t longest = 0, run = 0;
+    for (size_t i = 0; i < map->capacity; i++) {
+        run = map->entries[i].occupied ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// Crafted names pile into one cluster of the plain map; the keyed map
+// spreads them like any other names.
+TEST(HashMap, KeyedMapsSpreadCraftedNames) {
+    std::vector<std::string> names = colliding_names(13, 64);
+    ASSERT_EQ(names.size(), 4096u);
+    varnel::Owned<HashMap, testing_support::free_map> plain(hashmap_create(8192));
+    varnel::Owned<HashMap, testing_support::free_map> keyed(hashmap_create_keyed(8192));
+    int value = 0;
+    for (const std::string &name : names) {
+        ASSERT_EQ(hashmap_put(plain.get(), name.c_str(), &value), 0);
+        ASSERT_EQ(hashmap_put(keyed.get(), name.c_str(), &value), 0);
+    }
+    EXPECT_EQ(longest_cluster(plain.get()), 4096u);
+    EXPECT_LT(longest_cluster(keyed.get()), 200u);
+    for (const std::string &name : names) EXPECT_EQ(hashmap_get(keyed.get(), name.c_str()), &value);
+    EXPECT_EQ(hashmap_count(keyed.get()), 4096u);
+}
+
 TEST(HashMap, GrowthIterationClearAndNullValues) {
     varnel::Owned<HashMap, testing_support::free_map> map(hashmap_create(0));
     std::map<std::string, int *> stored;

@@ -7,6 +7,7 @@
 
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -24,6 +25,9 @@ typedef struct HashMap {
     size_t capacity;
     size_t count;
     size_t threshold;
+    /* A keyed map hashes with SipHash-1-3 under this random key. */
+    bool keyed;
+    uint64_t key[2];
 } HashMap;
 
 /* Receives one value to release. */
@@ -31,6 +35,12 @@ typedef void (*HashMapReleaseFn)(void *value);
 
 /* A new map with max(capacity, 32) slots; null when memory runs out. */
 HashMap *hashmap_create(size_t capacity);
+
+/* As hashmap_create, for keys that come from outside (names in a source
+ * file): the hash is keyed with a random key, so that no choice of keys
+ * makes their slots collide. The order hashmap_iter gives then differs
+ * from map to map. */
+HashMap *hashmap_create_keyed(size_t capacity);
 
 /* Releases keys, values (through release, when given), table and record. */
 void hashmap_free(HashMap *map, HashMapReleaseFn release);

@@ -216,7 +216,7 @@ class PageView {
         if (files_ == nullptr && report->file_count > 0) return false;
         size_t total = static_cast<size_t>(analysis_total_functions(report));
         places_ = static_cast<Place *>(arena_.allocate(total * sizeof(Place) + 1));
-        if (names_ == nullptr || places_ == nullptr) return false;
+        if (names_ == nullptr || in_file_ == nullptr || places_ == nullptr) return false;
         for (size_t f = 0; f < report->file_count; f++) {
             if (!view_file(report->files[f], f, files_[f])) return false;
         }
@@ -231,9 +231,9 @@ class PageView {
     const Place *callee(const char *name, size_t from) const {
         const auto *named = static_cast<const Named *>(hashmap_get(names_.get(), name));
         if (named == nullptr) return nullptr;
-        for (long at = named->first; at >= 0; at = places_[at].next) {
-            if (places_[at].file == from) return &places_[at];
-        }
+        std::string key = in_file_key(name, from);
+        const auto *own = static_cast<const long *>(hashmap_get(in_file_.get(), key.c_str()));
+        if (own != nullptr) return &places_[*own];
         return named->first == named->last ? &places_[named->first] : nullptr;
     }
 
@@ -268,6 +268,13 @@ class PageView {
         if (name == nullptr) return true;
         long at = place_count_++;
         places_[at] = Place{file, function, -1};
+        std::string key = in_file_key(name, file);
+        if (!hashmap_contains(in_file_.get(), key.c_str())) {
+            auto *first = static_cast<long *>(arena_.allocate(sizeof(long)));
+            if (first == nullptr) return false;
+            *first = at;
+            if (hashmap_put(in_file_.get(), key.c_str(), first) != 0) return false;
+        }
         auto *named = static_cast<Named *>(hashmap_get(names_.get(), name));
         if (named == nullptr) {
             named = static_cast<Named *>(arena_.allocate(sizeof(Named)));
@@ -279,6 +286,9 @@ class PageView {
         named->last = at;
         return true;
     }
+
+    // The key of a name in one file: its index, a colon, the name.
+    static std::string in_file_key(const char *name, size_t file) { return std::to_string(file) + ":" + name; }
 
     bool view_file(const FileReport *file, size_t file_index, FileView &view) {
         view.worst = COMPLEXITY_O_1;
@@ -333,8 +343,12 @@ class PageView {
 
     std::string folder_;
     varnel::Arena arena_;
-    varnel::Owned<HashMap, release_map> claimed_{hashmap_create(64)};
-    varnel::Owned<HashMap, release_map> names_{hashmap_create(64)};
+    // Ids, names and the first function of each name in each file: keys
+    // from the sources, so the maps are keyed (no choice of names makes
+    // them collide).
+    varnel::Owned<HashMap, release_map> claimed_{hashmap_create_keyed(64)};
+    varnel::Owned<HashMap, release_map> names_{hashmap_create_keyed(64)};
+    varnel::Owned<HashMap, release_map> in_file_{hashmap_create_keyed(64)};
     FileView *files_ = nullptr;
     Place *places_ = nullptr;
     long place_count_ = 0;
