@@ -1264,6 +1264,34 @@ TEST(CommandLine, RunningOutOfMemoryIsNeverASmallerReport) {
     EXPECT_EQ(seen, (std::set<std::string>{"whole", "functions", "parse"}));
 }
 
+// Many files at once under a memory limit: when memory runs out beside
+// other files, the run goes on one file at a time, and gives the whole
+// report wherever one file at a time does.
+TEST(CommandLine, ThreadsShortOfMemoryFallBackToOne) {
+    if (testing_support::built_with_sanitizers()) {
+        GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit; the plain build runs this case";
+    }
+    TempDir dir;
+    std::string source;
+    for (int i = 0; i < 1500; i++) {
+        source += "int f" + std::to_string(i) +
+                  "(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) { for "
+                  "(int j = 0; j < n; j++) s += a[i] * a[j]; } return s; }\n";
+    }
+    for (int k = 0; k < 12; k++) write_file(dir.file("f" + std::to_string(10 + k) + ".c"), source);
+    for (unsigned long megabytes : {48ul, 40ul}) {
+        testing_support::RunOptions limited;
+        limited.memory_limit = megabytes << 20;
+        RunResult one = run_varnel({"analyze", dir.path(), "-j", "1", "-f", "json"}, limited);
+        if (!one.err.empty()) continue;
+        RunResult many = run_varnel({"analyze", dir.path(), "-j", "12", "-f", "json"}, limited);
+        std::string shown = std::to_string(megabytes) + " MiB: " + many.err;
+        EXPECT_EQ(many.status, 0) << shown;
+        EXPECT_EQ(many.err, "") << shown;
+        EXPECT_NE(many.out.find("\"total_functions\": 18000,"), std::string::npos) << shown;
+    }
+}
+
 TEST(CommandLine, NeverWritesOverAnInput) {
     TempDir dir;
     std::string source = dir.file("victim.c");

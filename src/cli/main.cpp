@@ -285,7 +285,8 @@ bool run_streamed(const std::vector<VarnelInput> &inputs, const Config &config, 
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs_each(inputs.data(), inputs.size(), &config, StreamedRun::take, &run));
     if (!report) {
-        std::fprintf(stderr, "Error: Analysis failed\n");
+        // The library gives no report only when memory runs out.
+        std::fprintf(stderr, "Error: Analysis failed: %s\n", std::strerror(ENOMEM));
         exit = 1;
         return true;
     }
@@ -526,7 +527,8 @@ int run_analyze(int argc, char **argv, const char *program) {
     Owned<AnalysisReport, analysis_report_free> report(
         varnel_analyze_inputs(inputs.data(), inputs.size(), config.get()));
     if (!report) {
-        std::fprintf(stderr, "Error: Analysis failed\n");
+        // The library gives no report only when memory runs out.
+        std::fprintf(stderr, "Error: Analysis failed: %s\n", std::strerror(ENOMEM));
         return 1;
     }
     progress.finish();

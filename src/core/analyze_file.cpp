@@ -33,7 +33,10 @@ void fail_file(FileReport *file, const char *error, bool fatal, bool names_file 
 namespace varnel {
 
 FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool,
-                         ProgramStore *program, size_t item) {
+                         ProgramStore *program, size_t item, bool *short_of_memory) {
+    bool ignored = false;
+    bool &short_memory = short_of_memory != nullptr ? *short_of_memory : ignored;
+    short_memory = false;
     if (source == nullptr || config == nullptr) return nullptr;
     if (source->line_count < 0) {
         OwnedFile file(file_report_create(source->path, 0));
@@ -41,7 +44,10 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         return file.release();
     }
     OwnedFile file(file_report_create(source->path, source->line_count));
-    if (!file) return nullptr;
+    if (!file) {
+        short_memory = true;
+        return nullptr;
+    }
     TsParseStatus status{};
     // The tree lives in an arena released with it at the end of the file.
     varnel::Arena arena(pool);
@@ -49,10 +55,12 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         config->precise ? varnel::precise_file_analysis(*config, arena, pool, program, item)
                         : varnel::default_file_analysis(*config, arena);
     if (!mode) {
+        short_memory = true;
         fail_file(file.get(), "Out of memory: the file was not analysed", false);
         return file.release();
     }
     const VarnelNode *root = mode->convert(source->text, nesting_bound, &status);
+    short_memory = status.parser_out_of_memory || status.out_of_memory;
     if (status.parser_out_of_memory) {
         varnel::OwnedText message(varnel::format_text("Out of memory while parsing '%s'", file->path));
         fail_file(file.get(), message ? message.get() : "Out of memory while parsing", true, message != nullptr);
@@ -84,6 +92,7 @@ FileReport *analyze_file(const Source *source, const Config *config, int nesting
         file->functions[i]->severity = determine_severity(file->functions[i], config);
     }
     if (lost > 0 || status.out_of_memory) {
+        short_memory = true;
         char message[128];
         std::snprintf(message, sizeof message, "Out of memory: %zu functions were not analysed", lost);
         fail_file(file.get(), message, false);

@@ -17,9 +17,10 @@ class ProgramStore;
 // when given, lends the chunks of the file's working memory. Null when not
 // even the report could be made.
 // In precise mode, program (when given) takes the summaries of the file's
-// functions as file number item of the run.
+// functions as file number item of the run. *short_of_memory (when given)
+// tells whether memory ran out for any part of the file.
 FileReport *analyze_file(const Source *source, const Config *config, int nesting_bound, ChunkPool *pool = nullptr,
-                         ProgramStore *program = nullptr, size_t item = 0);
+                         ProgramStore *program = nullptr, size_t item = 0, bool *short_of_memory = nullptr);
 
 // The report of a file that could not be loaded (error is the errno),
 // listed with the reason.

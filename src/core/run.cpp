@@ -82,6 +82,8 @@ struct Item {
 struct Outcome {
     FileReport *file;
     bool lost;
+    // Memory ran out on the way: the file may do better alone.
+    bool short_of_memory = false;
 };
 
 // The state of one run: the report, the configuration, the nesting bound,
@@ -228,17 +230,24 @@ struct Run {
 Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nullptr) {
     const Item &item = run.items[index];
     if (item.error != 0) return {unreadable_file(item.path, item.error), false};
+    Outcome outcome{nullptr, false};
     if (item.text != nullptr) {
         // A text in memory is analysed where it is, not copied.
         Source borrowed = source_borrowed(item.text, item.path);
-        return {analyze_file(&borrowed, run.config, run.nesting_bound, pool, run.program.get(), index), false};
+        outcome.file = analyze_file(&borrowed, run.config, run.nesting_bound, pool, run.program.get(), index,
+                                    &outcome.short_of_memory);
+        return outcome;
     }
     int error = 0;
     Owned<Source, source_free> source(source_load_checked(item.path, &error));
     if (source) {
-        return {analyze_file(source.get(), run.config, run.nesting_bound, pool, run.program.get(), index), false};
+        outcome.file = analyze_file(source.get(), run.config, run.nesting_bound, pool, run.program.get(), index,
+                                    &outcome.short_of_memory);
+        return outcome;
     }
-    return {unreadable_file(item.path, error), false};
+    outcome.short_of_memory = error == ENOMEM;
+    outcome.file = unreadable_file(item.path, error);
+    return outcome;
 }
 
 // How many levels the conversion may enter with this thread's stack: the
@@ -295,6 +304,8 @@ size_t *start_order(const Run &run, int threads) {
 
 // Analyses the queued items, in parallel when the configuration asks for
 // more than one job, and takes their reports in queue order.
+// When memory runs out for a file while others are analysed beside it, the
+// run goes on with one thread from that file on.
 void analyze_queue(Run &run) {
     int jobs = run.config->jobs;
     if (jobs > 1 && run.item_count > 1 && !run.lost) {
@@ -303,7 +314,8 @@ void analyze_queue(Run &run) {
         struct Context {
             Run &run;
             Outcome *outcomes;
-        } context{run, outcomes.get()};
+            bool alone;
+        } context{run, outcomes.get(), false};
         varnel::OrderedWork work{
             &context,
             [](void *c, size_t i) {
@@ -312,7 +324,13 @@ void analyze_queue(Run &run) {
             },
             [](void *c, size_t i) {
                 auto &ctx = *static_cast<Context *>(c);
-                ctx.run.add(ctx.outcomes[i]);
+                Outcome &outcome = ctx.outcomes[i];
+                if (outcome.short_of_memory || outcome.lost || outcome.file == nullptr) {
+                    file_report_free(outcome.file);
+                    ctx.alone = true;
+                    return false;
+                }
+                ctx.run.add(outcome);
                 return !ctx.run.ended;
             },
             [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
@@ -320,14 +338,14 @@ void analyze_queue(Run &run) {
         int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
         std::unique_ptr<size_t, varnel::FreeMalloc> order(start_order(run, threads));
         if (outcomes != nullptr &&
-            varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get())) {
+            varnel::run_in_order(run.item_count, threads, worker_stack_size(), work, order.get()) && !context.alone) {
             return;
         }
     }
-    // One file after another: each reuses the memory blocks of the one
-    // before.
+    // One file after another (from the first not yet taken): each reuses
+    // the memory blocks of the one before.
     varnel::ChunkPool pool;
-    for (size_t i = 0; i < run.item_count && !run.ended; i++) {
+    for (size_t i = run.taken; i < run.item_count && !run.ended; i++) {
         run.add(analyze_item(run, i, &pool));
     }
 }

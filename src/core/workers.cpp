@@ -4,6 +4,8 @@
 #include "core/workers.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -45,6 +47,33 @@ bool work_next(Shared &shared) {
     return true;
 }
 
+// A thread's stack: a guard page below the usable part.
+struct ThreadStack {
+    void *base;
+    size_t size;
+
+    bool map(size_t wanted) {
+        size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size = (wanted + page - 1) / page * page + page;
+        base = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (base == MAP_FAILED) {
+            base = nullptr;
+            return false;
+        }
+        if (mprotect(base, page, PROT_NONE) != 0) {
+            unmap();
+            return false;
+        }
+        return true;
+    }
+    void *usable() const { return static_cast<char *>(base) + static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+    size_t usable_size() const { return size - static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+    void unmap() {
+        if (base != nullptr) munmap(base, size);
+        base = nullptr;
+    }
+};
+
 void *work_loop(void *argument) {
     Shared &shared = *static_cast<Shared *>(argument);
     while (!shared.stopped.load(std::memory_order_acquire) && work_next(shared)) {
@@ -59,15 +88,28 @@ bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWor
     std::unique_ptr<pthread_t, FreeMalloc> ids(
         static_cast<pthread_t *>(std::malloc(sizeof(pthread_t) * static_cast<size_t>(threads > 0 ? threads : 1))));
     if (done == nullptr || ids == nullptr) return false;
+    std::unique_ptr<ThreadStack, FreeMalloc> stacks(
+        static_cast<ThreadStack *>(std::calloc(static_cast<size_t>(threads > 0 ? threads : 1), sizeof(ThreadStack))));
+    if (stacks == nullptr) return false;
     Shared shared(count, work, done.get(), start);
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, stack_size);
+    // Each thread gets a stack of its own, unmapped when it has ended: the
+    // stacks the threads library would keep for later threads stay out of
+    // the memory the rest of the run can have. A thread whose stack or
+    // start fails is not started.
     int started = 0;
     for (int t = 1; t < threads; t++) {
-        if (pthread_create(&ids.get()[started], &attributes, work_loop, &shared) == 0) started++;
+        ThreadStack &stack = stacks.get()[started];
+        if (!stack.map(stack_size)) break;
+        pthread_attr_t attributes;
+        bool ready = pthread_attr_init(&attributes) == 0;
+        if (ready && pthread_attr_setstack(&attributes, stack.usable(), stack.usable_size()) == 0 &&
+            pthread_create(&ids.get()[started], &attributes, work_loop, &shared) == 0) {
+            started++;
+        } else {
+            stack.unmap();
+        }
+        if (ready) pthread_attr_destroy(&attributes);
     }
-    pthread_attr_destroy(&attributes);
     // The calling thread is one of the threads: it works whenever the next
     // result to take is not ready yet.
     size_t index = 0;
@@ -86,7 +128,10 @@ bool run_in_order(size_t count, int threads, size_t stack_size, const OrderedWor
         index++;
     }
     shared.stopped.store(true, std::memory_order_release);
-    for (int t = 0; t < started; t++) pthread_join(ids.get()[t], nullptr);
+    for (int t = 0; t < started; t++) {
+        pthread_join(ids.get()[t], nullptr);
+        stacks.get()[t].unmap();
+    }
     // What was finished after the caller stopped taking.
     for (size_t later = index + 1; later < count; later++) {
         if (shared.done[later]) work.drop(work.context, later);
