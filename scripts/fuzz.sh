@@ -82,9 +82,9 @@ for target in "${targets[@]}"; do
     coverage=0
     for w in $(seq 1 "$workers"); do
         log=$target.$w.log
-        if grep -qE 'ERROR|SUMMARY|deadly signal|Test unit written' "$log"; then
+        if grep -qE 'ERROR|SUMMARY|runtime error|deadly signal|Test unit written' "$log"; then
             echo "== $target (worker $w) failed:"
-            grep -E -A20 'ERROR|deadly signal' "$log" | head -60
+            grep -E -A20 'ERROR|runtime error|deadly signal' "$log" | head -60 || true
             status=1
         fi
         n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)

@@ -22,6 +22,23 @@ const Found kFound[] = {
     {"product without an operand", "c a  \n{\n\t       false   * a \n}\n"},
     {"do-while over a pointer",
      "int f(struct n *p) { int c = 0; do { c++; p = p->next; } while (NULL != p); return c; }"},
+    // Error recovery left a loop condition without the value it tests.
+    {"loop condition without its value",
+     "v6 *v14)\n"
+     "{ for (;\n"
+     "\tv7((unsigned long)v14->v17);\n"
+     "\t\t\t} v2(v25, v9);\n"
+     "\t\t/*\n"
+     "\t\t xxxx xxxxxxxxxxxxxxx x24\n"
+     "\t\t xxxx xxxx x18 x8 x17 xxxxx x16 x15\n"
+     "\t\t * x18 x22 x13 xxx x18 x20 x11 x21 xxxx\n"
+     "\t\t */\n"
+     "\t\tif (v5(v19))\n"
+     "\t\t\tv4 = true; {\n"
+     "\t\t\tv0(v3(v23)); *v10, *v12;\n"
+     "\t\t\tv1(v23);\n"
+     "\n"
+     ""},
 };
 
 TEST(FuzzFound, EveryInputIsAnalysedAndWrittenInEveryFormat) {

@@ -2016,6 +2016,8 @@ bool truthy_bound(Walk &w, const Stay &s, const Envs &back, Candidate &out) {
            constant_value(e->binary.right, &divisor) && divisor >= 1) {
         e = uncast(e->binary.left);
     }
+    // A part the parser left out.
+    if (e == nullptr) return false;
     std::string pointee;
     // *p followed as a variable of its own (p walks the links of a list).
     bool followed = unary_is(e, "*") && path_key(e, pointee) && w.tracked_index(pointee) >= 0;
