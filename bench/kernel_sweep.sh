@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Runs a varnel binary over the whole Linux kernel source tree, one
-# top-level folder at a time, in both modes, and reports any folder where it
-# crashed, hung or (for a sanitizer build) reported an error, with the time
-# and peak memory of each run. The source comes from Debian's
-# linux-source-6.1 package (installed with apt-get when missing), extracted
-# once into a work folder.
+# Runs a varnel binary over a whole source tree, one top-level folder at a
+# time, in both modes, and reports any folder where it crashed, hung or
+# (for a sanitizer build) reported an error, with the time and peak memory
+# of each run. The trees come from Debian's source packages (installed with
+# apt-get when missing), extracted once into a work folder: the Linux
+# kernel (linux-source-6.1, the default) or glibc (glibc-source).
 #
-#   bench/kernel_sweep.sh [--varnel build/varnel] [--work /tmp/kernel]
-#                         [--jobs 2] [--timeout 1800] [--folders "fs mm"]
+#   bench/kernel_sweep.sh [--source linux|glibc] [--varnel build/varnel]
+#                         [--work /tmp/kernel] [--jobs 2] [--timeout 1800]
+#                         [--folders "fs mm"]
 #
 # Exit status 0 when every run ended normally (0, 1 or 2: issues found or
 # not), 1 otherwise.
@@ -18,8 +19,10 @@ work=/tmp/kernel
 jobs=2
 limit=1800
 folders=""
+source=linux
 while [ $# -gt 0 ]; do
     case $1 in
+        --source) source=$2; shift 2 ;;
         --varnel) varnel=$2; shift 2 ;;
         --work) work=$2; shift 2 ;;
         --jobs) jobs=$2; shift 2 ;;
@@ -28,11 +31,15 @@ while [ $# -gt 0 ]; do
         *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
-tarball=/usr/src/linux-source-6.1.tar.xz
+case $source in
+    linux) package=linux-source-6.1; tarball=/usr/src/linux-source-6.1.tar.xz; top=linux-source-6.1 ;;
+    glibc) package=glibc-source; tarball=/usr/src/glibc/glibc-2.36.tar.xz; top=glibc-2.36 ;;
+    *) echo "unknown source: $source (linux or glibc)" >&2; exit 2 ;;
+esac
 if [ ! -f "$tarball" ]; then
-    sudo apt-get install -y linux-source-6.1 >/dev/null || apt-get install -y linux-source-6.1 >/dev/null || exit 2
+    sudo apt-get install -y "$package" >/dev/null || apt-get install -y "$package" >/dev/null || exit 2
 fi
-tree=$work/linux-source-6.1
+tree=$work/$top
 if [ ! -d "$tree" ]; then
     mkdir -p "$work" && tar xf "$tarball" -C "$work" || exit 2
 fi
