@@ -12,6 +12,7 @@
 #include <string>
 
 #include "util/hashmap.h"
+#include "util/sha256.h"
 #include "util/string_builder.h"
 #include "util/utf8.h"
 #include "test_support.h"
@@ -404,3 +405,23 @@ TEST(Format, CopiesAndAppendsCutWhereTheFormatCuts) {
 }
 
 }  // namespace
+
+// The digests of FIPS 180-4's examples, and one given in uneven pieces.
+TEST(Sha256, KnownDigests) {
+    auto digest = [](const std::vector<std::string> &pieces) {
+        Sha256 sha;
+        sha256_init(&sha);
+        for (const std::string &piece : pieces) sha256_add(&sha, piece.data(), piece.size());
+        uint8_t bytes[32];
+        sha256_finish(&sha, bytes);
+        char hex[65];
+        sha256_hex(bytes, hex);
+        return std::string(hex);
+    };
+    EXPECT_EQ(digest({""}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(digest({"abc"}), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const std::string two_blocks = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+    EXPECT_EQ(digest({two_blocks}), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    EXPECT_EQ(digest({two_blocks.substr(0, 3), two_blocks.substr(3, 50), two_blocks.substr(53)}), digest({two_blocks}));
+    EXPECT_EQ(digest({std::string(1000000, 'a')}), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
