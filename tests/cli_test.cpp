@@ -66,6 +66,8 @@ const std::string kUsage =
     "  --fail-on-regression                 Exit 1 exactly when something got worse (with --baseline)\n"
     "  --source-root   DIR                  Where SARIF paths start (SRCROOT; default: the working folder)\n"
     "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n"
+    "  --cache         DIR                  Keep each file's results in DIR, for later runs\n"
+    "  --cache-max-size SIZE                Most bytes the cache keeps, oldest dropped (K, M, G; default: 1G)\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"

@@ -5,6 +5,7 @@
 
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include "classes.h"
 #include "export.h"
@@ -74,11 +75,25 @@ typedef struct Config {
      * taken, in report order, with the file's path: for progress. */
     void (*file_done)(void *context, const char *path);
     void *file_done_context;
+    /* The folder that keeps each file's results between runs (owned; null,
+     * the default, for none), and the most bytes it may hold (0: 1 GiB);
+     * see config_set_cache. */
+    char *cache_dir;
+    uint64_t cache_max_size;
+    /* Called (when set) with each note of the run, such as a cache entry
+     * that was damaged and is made anew; from any thread, one at a time. */
+    void (*note)(void *context, const char *text);
+    void *note_context;
 } Config;
 
 /* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when
  * memory runs out (nothing changes then). */
 VARNEL_API int config_add_exclude_glob(Config *config, const char *glob);
+
+/* Keeps each file's results in a copy of dir between runs, the oldest
+ * dropped when they hold more than max_size bytes (0: 1 GiB); a null dir
+ * keeps none. 0, or -1 when memory runs out (nothing changes then). */
+VARNEL_API int config_set_cache(Config *config, const char *dir, uint64_t max_size);
 
 /* A new record with the built-in defaults, or null when it cannot be
  * allocated. A list that cannot be allocated is left empty. */

@@ -411,6 +411,15 @@ int run_analyze(int argc, char **argv, const char *program) {
                                     : static_cast<int>(cores < 1          ? 1
                                                        : cores > kMaxJobs ? kMaxJobs
                                                                           : cores);
+    if (options.cache != nullptr && config_set_cache(config.get(), options.cache, options.cache_max_size) != 0) {
+        std::fprintf(stderr, "Error: Failed to create configuration\n");
+        return 1;
+    }
+    // The run's notes (a damaged cache entry) on standard error, unless
+    // the run is to be quiet.
+    if (!options.quiet) {
+        config->note = [](void *, const char *text) { std::fprintf(stderr, "Note: %s\n", shown(text).c_str()); };
+    }
     for (const char *glob : options.excludes) {
         if (config_add_exclude_glob(config.get(), glob) != 0) {
             std::fprintf(stderr, "Error: Failed to create configuration\n");

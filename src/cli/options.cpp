@@ -24,6 +24,7 @@ enum class Takes : uint8_t {
     choice,   // one of the names choices() lists
     number,   // a whole number from 1 to kMaxJobs
     count,    // a whole number from 0 to 1,000,000
+    size,     // a number of bytes from 1, with K, M or G after it for 2^10, 2^20, 2^30
 };
 
 // One option. apply receives the value (null for a flag) and, for a
@@ -85,6 +86,30 @@ void colour_names(std::vector<std::string> &names) {
 void severity_names(std::vector<std::string> &names) {
     names_of(
         kSeverities, [](const auto &entry) { return entry.first; }, names);
+}
+
+// A size's bytes: digits, then K, M or G for 2^10, 2^20 or 2^30; 0 when it
+// is none or more than 2^62.
+uint64_t size_value(const char *value) {
+    std::string_view text = value;
+    uint64_t bytes = 0;
+    size_t at = 0;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && bytes < (uint64_t{1} << 62)) {
+        bytes = bytes * 10 + static_cast<uint64_t>(text[at++] - '0');
+    }
+    if (at == 0 || bytes >= (uint64_t{1} << 62)) return 0;
+    int shift = 0;
+    if (at + 1 == text.size()) {
+        constexpr std::pair<char, int> kUnits[] = {{'K', 10}, {'M', 20}, {'G', 30}};
+        shift = -1;
+        for (const auto &[unit, bits] : kUnits) {
+            if (text[at] == unit || text[at] == unit + ('a' - 'A')) shift = bits;
+        }
+    } else if (at != text.size()) {
+        shift = -1;
+    }
+    if (shift < 0 || bytes > ((uint64_t{1} << 62) >> shift)) return 0;
+    return bytes << shift;
 }
 
 // The options in the order the help lists them. A value column wider than
@@ -165,6 +190,10 @@ constexpr Option kOptions[] = {
      [](Options &o, const char *value, size_t) { o.source_root = value; }},
     {"--jobs", "-j", Takes::number, "N", "Files analysed at once (default: the number of cores)", nullptr,
      [](Options &o, const char *value, size_t) { o.jobs = static_cast<int>(std::strtol(value, nullptr, 10)); }},
+    {"--cache", "", Takes::text, "DIR", "Keep each file's results in DIR, for later runs", nullptr,
+     [](Options &o, const char *value, size_t) { o.cache = value; }},
+    {"--cache-max-size", "", Takes::size, "SIZE", "Most bytes the cache keeps, oldest dropped (K, M, G; default: 1G)",
+     nullptr, [](Options &o, const char *value, size_t) { o.cache_max_size = size_value(value); }},
     {"--help", "-h", Takes::nothing, "", "Show this help", nullptr,
      [](Options &o, const char *, size_t) { o.help = true; }},
 };
@@ -213,6 +242,8 @@ int take_value(const Option &option, std::string_view name, const char *value, O
         return invalid("a number from 1 to " + std::to_string(kMaxJobs));
     } else if (option.takes == Takes::count && !whole_number_in(value, 0, 1000000)) {
         return invalid("a number from 0 to 1000000");
+    } else if (option.takes == Takes::size && size_value(value) == 0) {
+        return invalid("a number of bytes from 1, with K, M or G after it (such as 500M)");
     }
     option.apply(options, value, choice);
     return 0;

@@ -60,6 +60,10 @@ struct Options {
     bool critical_given = false;
     // Files analysed at once; 0 until given: the number of cores.
     int jobs = 0;
+    // The folder that keeps each file's results between runs (null: none),
+    // and the most bytes it may hold (0: the default).
+    const char *cache = nullptr;
+    uint64_t cache_max_size = 0;
     std::vector<const char *> paths;
 };
 

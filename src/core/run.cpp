@@ -21,6 +21,7 @@
 
 #include "core/analyze_file.h"
 #include "core/held_reports.h"
+#include "core/result_cache.h"
 #include "core/workers.h"
 #include "input/source_loader.h"
 #include "precise/program.h"
@@ -116,6 +117,9 @@ struct Run {
     // Precise mode: the summaries of every file, and the file reports held
     // back from the sink until the whole program is resolved.
     std::unique_ptr<varnel::ProgramStore> program;
+    // The results kept between runs, when the configuration names a
+    // folder for them.
+    std::unique_ptr<varnel::ResultCache> cache;
     varnel::HeldReports held;
     // The items taken so far.
     size_t taken = 0;
@@ -227,26 +231,46 @@ struct Run {
 
 // Loads (for a path), analyses and releases one file; pool, when given,
 // lends the chunks of its working memory.
+// The analysis of one loaded source: from the cache when it holds the
+// file's results, else made (and kept there when the cache is used).
+Outcome analyze_source(const Run &run, size_t index, const Source &source, varnel::ChunkPool *pool) {
+    Outcome outcome{nullptr, false};
+    varnel::CacheKey key{};
+    if (run.cache != nullptr) {
+        key = run.cache->key_of(source);
+        varnel::CacheHit hit;
+        if (run.cache->find(key, hit)) {
+            if (run.program == nullptr || run.program->restore(index, hit.summaries.data(), hit.summaries.size())) {
+                outcome.file = hit.file;
+                return outcome;
+            }
+            file_report_free(hit.file);
+        }
+    }
+    outcome.file =
+        analyze_file(&source, run.config, run.nesting_bound, pool, run.program.get(), index, &outcome.short_of_memory);
+    if (run.cache != nullptr && outcome.file != nullptr && !outcome.short_of_memory) {
+        varnel::ByteBuffer summaries;
+        if (run.program == nullptr || run.program->save(index, summaries)) {
+            run.cache->keep(key, *outcome.file, summaries.data(), summaries.size());
+        }
+    }
+    return outcome;
+}
+
 Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nullptr) {
     const Item &item = run.items[index];
     if (item.error != 0) return {unreadable_file(item.path, item.error), false};
-    Outcome outcome{nullptr, false};
     if (item.text != nullptr) {
         // A text in memory is analysed where it is, not copied.
         Source borrowed = source_borrowed(item.text, item.path);
-        outcome.file = analyze_file(&borrowed, run.config, run.nesting_bound, pool, run.program.get(), index,
-                                    &outcome.short_of_memory);
-        return outcome;
+        return analyze_source(run, index, borrowed, pool);
     }
     int error = 0;
     Owned<Source, source_free> source(source_load_checked(item.path, &error));
-    if (source) {
-        outcome.file = analyze_file(source.get(), run.config, run.nesting_bound, pool, run.program.get(), index,
-                                    &outcome.short_of_memory);
-        return outcome;
-    }
+    if (source) return analyze_source(run, index, *source, pool);
+    Outcome outcome{unreadable_file(item.path, error), false};
     outcome.short_of_memory = error == ENOMEM;
-    outcome.file = unreadable_file(item.path, error);
     return outcome;
 }
 
@@ -410,7 +434,12 @@ AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, Varn
         run.program.reset(new (std::nothrow) varnel::ProgramStore);
         if (!run.program || !run.program->reserve(run.item_count)) run.lost = true;
     }
+    if (config->cache_dir != nullptr && !run.lost) {
+        run.cache.reset(new (std::nothrow) varnel::ResultCache(*config, run.nesting_bound));
+        if (run.cache != nullptr && !run.cache->ready()) run.cache.reset();
+    }
     if (!run.lost) analyze_queue(run);
+    if (run.cache != nullptr) run.cache->trim();
     if (run.lost) return nullptr;
     if (run.program != nullptr) {
         run.finish_program();

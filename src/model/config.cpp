@@ -57,10 +57,21 @@ Config *config_create_default(void) {
 void config_free(Config *config) {
     if (config == nullptr) return;
     std::free(config->output_path);
+    std::free(config->cache_dir);
     free_list(config->extensions, config->extension_count);
     free_list(config->exclude_dirs, config->exclude_dir_count);
     free_list(config->exclude_globs, config->exclude_glob_count);
     std::free(config);
+}
+
+int config_set_cache(Config *config, const char *dir, uint64_t max_size) {
+    if (config == nullptr) return -1;
+    char *copy = nullptr;
+    if (dir != nullptr && (copy = varnel::copy_text(dir)) == nullptr) return -1;
+    std::free(config->cache_dir);
+    config->cache_dir = copy;
+    config->cache_max_size = max_size;
+    return 0;
 }
 
 int config_add_exclude_glob(Config *config, const char *glob) {

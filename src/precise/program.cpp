@@ -16,6 +16,7 @@
 #include "precise/confidence.h"
 #include "util/bytes.h"
 #include "util/growth.h"
+#include "util/siphash.h"
 #include "util/utf8.h"
 
 namespace varnel {
@@ -739,12 +740,6 @@ Form renumber(const Form &form, const uint8_t *renumbered) {
     return f;
 }
 
-size_t name_hash(const char *name) {
-    size_t h = 1469598103934665603u;
-    for (const char *c = name; *c != '\0'; c++) h = (h ^ static_cast<unsigned char>(*c)) * 1099511628211u;
-    return h;
-}
-
 }  // namespace
 
 Slab::~Slab() {
@@ -796,6 +791,8 @@ char *Slab::copy(const char *text) {
     return at;
 }
 
+ProgramStore::ProgramStore() { random_key(name_key_); }
+
 ProgramStore::~ProgramStore() { std::free(names_); }
 
 const char *ProgramStore::intern(const char *name) {
@@ -807,7 +804,7 @@ const char *ProgramStore::intern(const char *name) {
         if (grown == nullptr) return nullptr;
         for (size_t i = 0; i < name_slots_; i++) {
             if (names_[i] == nullptr) continue;
-            size_t at = name_hash(names_[i]) & (slots - 1);
+            size_t at = siphash13(name_key_, names_[i]) & (slots - 1);
             while (grown[at] != nullptr) at = (at + 1) & (slots - 1);
             grown[at] = names_[i];
         }
@@ -815,7 +812,7 @@ const char *ProgramStore::intern(const char *name) {
         names_ = grown;
         name_slots_ = slots;
     }
-    size_t at = name_hash(name) & (name_slots_ - 1);
+    size_t at = siphash13(name_key_, name) & (name_slots_ - 1);
     while (names_[at] != nullptr) {
         if (std::strcmp(names_[at], name) == 0) return names_[at];
         at = (at + 1) & (name_slots_ - 1);
@@ -1064,6 +1061,237 @@ void ProgramStore::apply(size_t item, FileReport *file) {
         if (index < 0 || static_cast<size_t>(index) >= file->function_count) continue;
         resolver.update_report(n, file->functions[index]);
     }
+}
+
+namespace {
+
+// The bytes of a packed bound's terms.
+size_t term_bytes(const uint8_t *terms, uint8_t count) {
+    size_t size = 0;
+    for (uint8_t i = 0; i < count; i++) size += kTermHead + kPowerBytes * terms[size];
+    return size;
+}
+
+// Whether count terms take exactly size bytes at terms.
+bool term_bytes_fit(const uint8_t *terms, uint8_t count, uint64_t size) {
+    uint64_t used = 0;
+    for (uint8_t i = 0; i < count; i++) {
+        if (terms == nullptr || used + kTermHead > size) return false;
+        used += kTermHead + kPowerBytes * terms[used];
+    }
+    return used == size;
+}
+
+// What the saved bytes are read with: each read checks that the bytes
+// hold it.
+struct SavedReader {
+    const uint8_t *at;
+    const uint8_t *end;
+    bool sound = true;
+
+    uint64_t number() {
+        uint64_t value = 0;
+        sound = sound && varnel::get_number(at, end, &value);
+        return sound ? value : 0;
+    }
+    const uint8_t *bytes(size_t size) {
+        if (!sound || static_cast<size_t>(end - at) < size) {
+            sound = false;
+            return nullptr;
+        }
+        const uint8_t *from = at;
+        at += size;
+        return from;
+    }
+    // A text saved with its length; null for a missing one (length 0).
+    std::string_view text(bool &present) {
+        uint64_t length = number();
+        present = sound && length > 0;
+        const uint8_t *from = present ? bytes(static_cast<size_t>(length - 1)) : nullptr;
+        return from != nullptr ? std::string_view(reinterpret_cast<const char *>(from), length - 1)
+                               : std::string_view();
+    }
+};
+
+bool save_text(ByteBuffer &out, const char *text) {
+    if (text == nullptr) return out.append_number(0);
+    size_t length = std::strlen(text);
+    return out.append_number(length + 1) && out.append(text, length);
+}
+
+// What the bytes must have been made by: the same layout of forms.
+constexpr uint64_t kSavedLayout[] = {1, cost::kParts, sizeof(PackedForm), alignof(PackedForm), kAtomBytes};
+
+}  // namespace
+
+bool ProgramStore::save(size_t item, ByteBuffer &out) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (item >= part_count_) return false;
+    const Part &part = parts_[item];
+    for (uint64_t value : kSavedLayout) {
+        if (!out.append_number(value)) return false;
+    }
+    if (!out.append_number(part.count)) return false;
+    for (size_t f = 0; f < part.count; f++) {
+        const StoredFunction &fn = part.functions[f];
+        size_t multiplier_count = 0;
+        CallCursor cursor(fn);
+        CallView call{};
+        while (cursor.next(call)) {
+            if (call.multiplier != nullptr) {
+                multiplier_count =
+                    std::max(multiplier_count, static_cast<size_t>(call.multiplier - fn.multipliers) + 1);
+            }
+        }
+        bool saved = save_text(out, fn.name) && save_text(out, fn.path) &&
+                     out.append_number(static_cast<uint64_t>(static_cast<int64_t>(fn.report_index) + 1)) &&
+                     out.append_number(static_cast<uint32_t>(fn.hot_line)) && out.append_number(fn.call_count) &&
+                     out.append_number(fn.bound_count) && out.append_number(fn.bound_unknown) &&
+                     out.append_number(fn.atom_count) && out.append_number(fn.size_count) &&
+                     out.append_number(fn.costed) && out.append_number(fn.callees_assumed) &&
+                     out.append(&fn.confidence, sizeof fn.confidence);
+        size_t bound_size = term_bytes(fn.bound_terms, fn.bound_count);
+        saved = saved && out.append_number(bound_size) && out.append(fn.bound_terms, bound_size) &&
+                out.append(fn.sizes, fn.size_count * sizeof(PackedForm)) && out.append_number(multiplier_count);
+        for (size_t m = 0; saved && m < multiplier_count; m++) {
+            const PackedBound &bound = fn.multipliers[m];
+            size_t size = term_bytes(bound.terms, bound.count);
+            saved = out.append_number(bound.count) && out.append_number(bound.unknown) && out.append_number(size) &&
+                    out.append(bound.terms, size);
+        }
+        for (size_t a = 0; saved && a < fn.atom_count; a++) {
+            StoredAtom atom = atom_at(fn, a);
+            saved = save_text(out, atom.name) && out.append_number(static_cast<uint8_t>(atom.kind)) &&
+                    out.append_number(atom.param);
+        }
+        const uint8_t *calls = fn.record + fn.atom_count * kAtomBytes;
+        for (uint32_t c = 0; saved && c < fn.call_count; c++) {
+            const char *callee = nullptr;
+            std::memcpy(&callee, calls, sizeof callee);
+            size_t size = call_size(calls + sizeof callee);
+            saved = save_text(out, callee) && out.append_number(size) && out.append(calls + sizeof callee, size);
+            calls += sizeof callee + size;
+        }
+        if (!saved) return false;
+    }
+    return true;
+}
+
+bool ProgramStore::restore(size_t item, const uint8_t *bytes, size_t size) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (item >= part_count_ || (bytes == nullptr && size > 0)) return false;
+    SavedReader in{bytes, bytes + size};
+    for (uint64_t value : kSavedLayout) {
+        if (in.number() != value) return false;
+    }
+    uint64_t count = in.number();
+    if (!in.sound || count > size) return false;
+    auto *functions = static_cast<StoredFunction *>(arena_.allocate(count * sizeof(StoredFunction) + 1));
+    if (functions == nullptr) return false;
+    const char *path = nullptr;
+    auto interned = [&](std::string_view text, bool present) -> const char * {
+        if (!present) return nullptr;
+        std::string copy(text);
+        return intern(copy.c_str());
+    };
+    for (uint64_t f = 0; f < count; f++) {
+        StoredFunction &fn = functions[f];
+        fn = StoredFunction{};
+        bool present = false;
+        std::string_view name = in.text(present);
+        fn.name = interned(name, present);
+        if (fn.name == nullptr) return false;
+        std::string_view saved_path = in.text(present);
+        if (present && path == nullptr) path = arena_.copy(std::string(saved_path).c_str());
+        fn.path = present ? path : nullptr;
+        fn.report_index = static_cast<int>(static_cast<int64_t>(in.number()) - 1);
+        fn.hot_line = static_cast<int>(static_cast<uint32_t>(in.number()));
+        fn.call_count = static_cast<uint32_t>(in.number());
+        uint64_t bound_count = in.number();
+        fn.bound_unknown = in.number() != 0;
+        uint64_t atom_count = in.number();
+        uint64_t size_count = in.number();
+        fn.costed = in.number() != 0;
+        fn.callees_assumed = in.number() != 0;
+        const uint8_t *confidence = in.bytes(sizeof fn.confidence);
+        if (!in.sound || bound_count > 255 || atom_count > 255 || size_count > 255) return false;
+        std::memcpy(&fn.confidence, confidence, sizeof fn.confidence);
+        fn.bound_count = static_cast<uint8_t>(bound_count);
+        fn.atom_count = static_cast<uint8_t>(atom_count);
+        fn.size_count = static_cast<uint8_t>(size_count);
+        auto copy_bytes = [&](size_t length, size_t align) -> uint8_t * {
+            const uint8_t *from = in.bytes(length);
+            if (from == nullptr || length == 0) return nullptr;
+            auto *to = static_cast<uint8_t *>(arena_.reserve(length, align));
+            if (to != nullptr) std::memcpy(to, from, length);
+            return to;
+        };
+        uint64_t bound_size = in.number();
+        if (bound_size > size) return false;
+        fn.bound_terms = copy_bytes(static_cast<size_t>(bound_size), 1);
+        if (!in.sound || (bound_size > 0 && fn.bound_terms == nullptr) ||
+            term_bytes_fit(fn.bound_terms, fn.bound_count, bound_size) == false) {
+            return false;
+        }
+        fn.sizes =
+            reinterpret_cast<const PackedForm *>(copy_bytes(fn.size_count * sizeof(PackedForm), alignof(PackedForm)));
+        if (!in.sound || (fn.size_count > 0 && fn.sizes == nullptr)) return false;
+        uint64_t multiplier_count = in.number();
+        if (!in.sound || multiplier_count > size) return false;
+        auto *multipliers = multiplier_count > 0 ? static_cast<PackedBound *>(arena_.reserve(
+                                                       multiplier_count * sizeof(PackedBound), alignof(PackedBound)))
+                                                 : nullptr;
+        if (multiplier_count > 0 && multipliers == nullptr) return false;
+        for (uint64_t m = 0; m < multiplier_count; m++) {
+            uint64_t terms = in.number();
+            bool unknown = in.number() != 0;
+            uint64_t length = in.number();
+            if (!in.sound || terms > 255 || length > size) return false;
+            const uint8_t *kept = copy_bytes(static_cast<size_t>(length), 1);
+            if (!in.sound || (length > 0 && kept == nullptr) ||
+                !term_bytes_fit(kept, static_cast<uint8_t>(terms), length)) {
+                return false;
+            }
+            multipliers[m] = PackedBound{kept, static_cast<uint8_t>(terms), unknown};
+        }
+        fn.multipliers = multipliers;
+        // The record: the atoms, then the calls, each with its name's copy.
+        ByteBuffer record;
+        for (uint64_t a = 0; a < atom_count; a++) {
+            std::string_view atom_name = in.text(present);
+            const char *atom = interned(atom_name, present);
+            uint64_t kind = in.number();
+            uint64_t param = in.number();
+            uint8_t entry[kAtomBytes];
+            std::memcpy(entry, &atom, sizeof atom);
+            entry[sizeof atom] = static_cast<uint8_t>(kind);
+            entry[sizeof atom + 1] = static_cast<uint8_t>(param);
+            if (!in.sound || atom == nullptr || kind > 255 || param > 255 || !record.append(entry, kAtomBytes)) {
+                return false;
+            }
+        }
+        for (uint32_t c = 0; c < fn.call_count; c++) {
+            std::string_view callee_name = in.text(present);
+            const char *callee = interned(callee_name, present);
+            uint64_t length = in.number();
+            const uint8_t *call = in.bytes(static_cast<size_t>(length));
+            if (!in.sound || callee == nullptr || length == 0 || call_size(call) != length) return false;
+            // The loops around it must be among the function's.
+            const uint8_t *at = call + 1;
+            uint64_t multiplier = get_number(at);
+            if (multiplier > multiplier_count || !record.append(&callee, sizeof callee) ||
+                !record.append(call, static_cast<size_t>(length))) {
+                return false;
+            }
+        }
+        auto *kept = record.size() > 0 ? static_cast<uint8_t *>(arena_.reserve(record.size(), 1)) : nullptr;
+        if (record.size() > 0 && kept == nullptr) return false;
+        if (record.size() > 0) std::memcpy(kept, record.data(), record.size());
+        fn.record = kept;
+    }
+    if (!in.sound || in.at != in.end) return false;
+    parts_[item] = Part{functions, static_cast<size_t>(count), 0};
+    return true;
 }
 
 }  // namespace varnel

@@ -17,6 +17,7 @@
 #include "precise/cost_context.h"
 #include "report/report.h"
 #include "util/arena.h"
+#include "util/bytes.h"
 
 namespace varnel {
 
@@ -95,7 +96,7 @@ class Slab {
 // packed: names kept once, forms and bounds in as little room as they need.
 class ProgramStore {
   public:
-    ProgramStore() = default;
+    ProgramStore();
     ProgramStore(const ProgramStore &) = delete;
     ProgramStore &operator=(const ProgramStore &) = delete;
     ~ProgramStore();
@@ -105,6 +106,14 @@ class ProgramStore {
     // Keeps the summaries of file number item (safe from several
     // threads); false when memory runs out.
     bool adopt(size_t item, const FunctionSummary *functions, size_t count);
+
+    // The summaries of file number item as bytes (added to out), for
+    // keeping between runs; false when memory runs out.
+    bool save(size_t item, ByteBuffer &out);
+    // Keeps the summaries that save gave as those of file number item;
+    // false when the bytes are not whole summaries of this build, or when
+    // memory runs out.
+    bool restore(size_t item, const uint8_t *bytes, size_t size);
 
     // Every call into another file takes its callee's cost, each function
     // rated anew with config; false when memory runs out.
@@ -127,7 +136,9 @@ class ProgramStore {
     Slab arena_;
     Part *parts_ = nullptr;
     size_t part_count_ = 0;
-    // The names, by hash (open addressing; a power of two slots).
+    // The names, by a hash keyed at random (open addressing; a power of
+    // two slots): names from the sources cannot be chosen to collide.
+    uint64_t name_key_[2] = {0, 0};
     const char **names_ = nullptr;
     size_t name_slots_ = 0;
     size_t name_count_ = 0;

@@ -3,14 +3,12 @@
 // with deletion markers, doubling at three quarters.
 #include "util/hashmap.h"
 
-#include <sys/random.h>
-#include <time.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "util/growth.h"
+#include "util/siphash.h"
 
 namespace {
 
@@ -25,51 +23,9 @@ uint64_t fnv1a(const char *key) {
     return h;
 }
 
-constexpr uint64_t rotate(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
-
-// SipHash-1-3 (Aumasson and Bernstein): one compression round a block,
-// three to finish.
-uint64_t siphash13(const uint64_t key[2], const char *text) {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
-    size_t length = std::strlen(text);
-    uint64_t v0 = key[0] ^ 0x736f6d6570736575ull;
-    uint64_t v1 = key[1] ^ 0x646f72616e646f6dull;
-    uint64_t v2 = key[0] ^ 0x6c7967656e657261ull;
-    uint64_t v3 = key[1] ^ 0x7465646279746573ull;
-    auto round = [&] {
-        v0 += v1;
-        v1 = rotate(v1, 13) ^ v0;
-        v0 = rotate(v0, 32);
-        v2 += v3;
-        v3 = rotate(v3, 16) ^ v2;
-        v0 += v3;
-        v3 = rotate(v3, 21) ^ v0;
-        v2 += v1;
-        v1 = rotate(v1, 17) ^ v2;
-        v2 = rotate(v2, 32);
-    };
-    auto block = [&](uint64_t m) {
-        v3 ^= m;
-        round();
-        v0 ^= m;
-    };
-    size_t whole = length - length % 8;
-    for (size_t at = 0; at < whole; at += 8) {
-        uint64_t m = 0;
-        for (int b = 7; b >= 0; b--) m = (m << 8) | bytes[at + static_cast<size_t>(b)];
-        block(m);
-    }
-    uint64_t last = static_cast<uint64_t>(length) << 56;
-    for (size_t b = 0; b < length % 8; b++) last |= static_cast<uint64_t>(bytes[whole + b]) << (8 * b);
-    block(last);
-    v2 ^= 0xff;
-    round();
-    round();
-    round();
-    return v0 ^ v1 ^ v2 ^ v3;
+uint64_t hash_key(const HashMap *map, const char *key) {
+    return map->keyed ? varnel::siphash13(map->key, key) : fnv1a(key);
 }
-
-uint64_t hash_key(const HashMap *map, const char *key) { return map->keyed ? siphash13(map->key, key) : fnv1a(key); }
 
 size_t threshold_of(size_t capacity) { return static_cast<size_t>(static_cast<double>(capacity) * 0.75); }
 
@@ -150,14 +106,7 @@ HashMap *hashmap_create_keyed(size_t capacity) {
     HashMap *map = hashmap_create(capacity);
     if (map == nullptr) return nullptr;
     map->keyed = true;
-    if (getrandom(map->key, sizeof map->key, 0) != static_cast<ssize_t>(sizeof map->key)) {
-        // No random bytes: the clock and the map's address still differ
-        // from run to run.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        map->key[0] = static_cast<uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(now.tv_sec);
-        map->key[1] = reinterpret_cast<uintptr_t>(map) * 0xC2B2AE3D27D4EB4Full;
-    }
+    varnel::random_key(map->key);
     return map;
 }
 
