@@ -17,8 +17,8 @@
 #include "test_support.h"
 
 using testing_support::read_file;
-using testing_support::RunResult;
 using testing_support::run_varnel;
+using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -30,7 +30,8 @@ const std::string kSources[][2] = {
      "/* a comment only the source holds */\n"
      "int g(int n) { int s = 0; for (int i = 0; i < n; i++) for (int j = 0; j < n; j++)\n"
      "  for (int k = 0; k < n; k++) s++; return s; }\n"},
-    {"calls.c", "int f(int n);\nint h(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += f(a[i]); return s; }\n"},
+    {"calls.c",
+     "int f(int n);\nint h(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += f(a[i]); return s; }\n"},
 };
 
 // A report without the lines that differ from run to run (the time

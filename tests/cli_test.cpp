@@ -36,6 +36,7 @@ const std::string kUsage =
     "\n"
     "Usage:\n"
     "  varnel analyze PATH... [options]\n"
+    "  varnel merge PART... [options]\n"
     "  varnel version\n"
     "  varnel --help\n"
     "\n"
@@ -68,6 +69,7 @@ const std::string kUsage =
     "  --jobs, -j      N                    Files analysed at once (default: the number of cores)\n"
     "  --cache         DIR                  Keep each file's results in DIR, for later runs\n"
     "  --cache-max-size SIZE                Most bytes the cache keeps, oldest dropped (K, M, G; default: 1G)\n"
+    "  --shard         K/N                  Analyse shard K of N of the files (stable by path), for -f partial\n"
     "  --help, -h                           Show this help\n"
     "\n"
     "PATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n"
@@ -81,6 +83,8 @@ const std::string kUsage =
         return names;
     }() +
     "\n"
+    "A run with --shard K/N -f partial writes one part; merge joins the parts into the report of\n"
+    "the whole run.\n"
     "\n"
     "Exit status:\n"
     "  0  no function at the --fail-on level (with --fail-on-regression: nothing got worse)\n"
@@ -141,11 +145,11 @@ TEST(CommandLine, ArgumentTable) {
         {{"frobnicate"},
          2,
          "",
-         "Error: Unknown command 'frobnicate' (the commands: analyze, version)\nTry 'varnel --help'.\n"},
+         "Error: Unknown command 'frobnicate' (the commands: analyze, merge, version)\nTry 'varnel --help'.\n"},
         {{"analyse", "x.c"},
          2,
          "",
-         "Error: Unknown command 'analyse' (the commands: analyze, version); did you mean 'analyze'?\n"
+         "Error: Unknown command 'analyse' (the commands: analyze, merge, version); did you mean 'analyze'?\n"
          "Try 'varnel --help'.\n"},
         {{"analyze"}, 1, "", "Error: Missing path argument\n" + kUsage},
         {{"analyze", "-v"}, 1, "", "Error: Missing path argument\n" + kUsage},
@@ -189,14 +193,14 @@ TEST(CommandLine, ArgumentTable) {
         {{"analyze", fx.linear, "-f", "yaml"},
          2,
          "",
-         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc, sarif or "
-         "codeclimate\nTry 'varnel "
+         "Error: Invalid value 'yaml' for '-f': expected terminal, html, html-full, json, gcc, sarif, "
+         "codeclimate or partial\nTry 'varnel "
          "--help'.\n"},
         {{"analyze", fx.linear, "--format", "HTML"},
          2,
          "",
-         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc, sarif or "
-         "codeclimate\nTry "
+         "Error: Invalid value 'HTML' for '--format': expected terminal, html, html-full, json, gcc, sarif, "
+         "codeclimate or partial\nTry "
          "'varnel --help'.\n"},
         {{"analyze", fx.linear, "--threshold", "O(n^5)"},
          2,

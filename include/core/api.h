@@ -6,6 +6,7 @@
  * configuration with it. */
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "../model/classes.h"
 #include "../model/config.h"
@@ -54,6 +55,25 @@ typedef int (*VarnelFileSink)(void *context, struct FileReport *file);
  * could not be made. */
 VARNEL_API struct AnalysisReport *varnel_analyze_inputs_each(const VarnelInput *inputs, size_t count,
                                                              const Config *config, VarnelFileSink sink, void *context);
+
+/* One file's results from a partial run (config->partial): its place in
+ * the whole run, its report, and its summaries in precise mode. */
+typedef struct VarnelPart {
+    size_t place;
+    struct FileReport *file;
+    const uint8_t *summaries;
+    size_t summary_size;
+} VarnelPart;
+
+/* The report of the whole run whose files' results are parts (count of
+ * them, in the order of their places; the reports are taken over, the
+ * summaries only read) and whose binary files left out are skipped, as one
+ * run with config over all of them gives it: in precise mode the
+ * whole-program pass is made over the parts' summaries. Null, with errno
+ * EINVAL when the summaries are not whole ones of this build, or ENOMEM
+ * when memory runs out (the reports are freed all the same). */
+VARNEL_API struct AnalysisReport *varnel_merge(VarnelPart *parts, size_t count, const char *const *skipped,
+                                               size_t skipped_count, const Config *config);
 
 /* The files of the folder at path that a run with config analyses (one
  * level deep, or the whole tree with config->recursive), in their order. A

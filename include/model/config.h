@@ -14,6 +14,8 @@
 extern "C" {
 #endif
 
+struct FileReport;
+
 // clang-format off
 typedef VARNEL_ENUM(OutputFormat) {
     OUTPUT_TERMINAL = 0,
@@ -84,6 +86,22 @@ typedef struct Config {
      * that was damaged and is made anew; from any thread, one at a time. */
     void (*note)(void *context, const char *text);
     void *note_context;
+    /* A shard of the run: with shard_count above 1, only the files whose
+     * path below the folder given (or, for a file given, its path as
+     * given) falls into shard number shard_index (1 to shard_count) by a
+     * stable hash are analysed; 0 for all. */
+    int shard_index;
+    int shard_count;
+    /* When partial is set, each file's results go to it in report order
+     * instead of into the report: the file's place in the whole run (the
+     * same in every shard; the order to merge in), its report as its
+     * analysis left it (lent for the call) and, in precise mode, its
+     * summaries (lent); a binary file left out goes to partial_skipped
+     * with its place. The whole-program pass is left to the merge. */
+    void (*partial)(void *context, size_t place, const struct FileReport *file, const uint8_t *summaries,
+                    size_t summary_size);
+    void (*partial_skipped)(void *context, size_t place, const char *path);
+    void *partial_context;
 } Config;
 
 /* Adds a copy of glob to the configuration's exclude_globs. 0, or -1 when

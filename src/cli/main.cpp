@@ -23,6 +23,7 @@
 #include "cli/options.h"
 #include "cli/path_list.h"
 #include "cli/output.h"
+#include "cli/partial.h"
 #include "core/api.h"
 #include "model/config.h"
 #include "model/version.h"
@@ -327,7 +328,7 @@ bool read_path_list(const char *from, bool nul_separated, std::vector<std::strin
 // The command a mistyped one was most likely meant to be (at most two
 // edits away), or nothing.
 std::string nearest_command(std::string_view typed) {
-    constexpr std::string_view kCommands[] = {"analyze", "version"};
+    constexpr std::string_view kCommands[] = {"analyze", "merge", "version"};
     std::string best;
     size_t best_distance = 3;
     for (std::string_view command : kCommands) {
@@ -350,17 +351,9 @@ std::string nearest_command(std::string_view typed) {
     return best;
 }
 
-int run_analyze(int argc, char **argv, const char *program) {
-    Options options;
-    int parsed = varnel::cli::parse_options(argc, argv, options);
-    if (parsed != 0) return parsed;
-    if (options.help) {
-        print_usage(stdout, program);
-        return 0;
-    }
-    if (options.fail_on_regression && options.baseline == nullptr) {
-        return usage_error("Option '--fail-on-regression' needs '--baseline'");
-    }
+// Whether the terminal report is coloured: --color, NO_COLOR and where
+// it goes decide.
+void settle_colour(Options &options) {
     std::string_view mode = options.colour_mode != nullptr ? options.colour_mode : "";
     if (mode == "never") {
         options.colour = false;
@@ -373,26 +366,15 @@ int run_analyze(int argc, char **argv, const char *program) {
         const char *no_colour = std::getenv("NO_COLOR");
         options.colour = no_colour == nullptr || no_colour[0] == '\0';
     }
-    if (options.paths.empty() && options.files_from == nullptr) {
-        std::fprintf(stderr, "Error: Missing path argument\n");
-        print_usage(stderr, program);
-        return 1;
-    }
-    // Standard input is read once: as the list of paths or as a path.
-    if (options.files_from != nullptr && std::strcmp(options.files_from, "-") == 0) {
-        for (const char *path : options.paths) {
-            if (std::strcmp(path, "-") != 0) continue;
-            std::fprintf(stderr,
-                         "Error: Standard input cannot be both the list of paths (--files-from -) and a "
-                         "path (-)\n");
-            print_usage(stderr, program);
-            return 2;
-        }
-    }
+}
+
+// The configuration the options ask for; null, after saying so, when it
+// cannot be made.
+Owned<Config, config_free> make_config(const Options &options) {
     Owned<Config, config_free> config(config_create_default());
     if (!config) {
         std::fprintf(stderr, "Error: Failed to create configuration\n");
-        return 1;
+        return nullptr;
     }
     config->output_format = options.format;
     config->verbose = options.verbose;
@@ -413,7 +395,7 @@ int run_analyze(int argc, char **argv, const char *program) {
                                                                           : cores);
     if (options.cache != nullptr && config_set_cache(config.get(), options.cache, options.cache_max_size) != 0) {
         std::fprintf(stderr, "Error: Failed to create configuration\n");
-        return 1;
+        return nullptr;
     }
     // The run's notes (a damaged cache entry) on standard error, unless
     // the run is to be quiet.
@@ -423,9 +405,235 @@ int run_analyze(int argc, char **argv, const char *program) {
     for (const char *glob : options.excludes) {
         if (config_add_exclude_glob(config.get(), glob) != 0) {
             std::fprintf(stderr, "Error: Failed to create configuration\n");
-            return 1;
+            return nullptr;
         }
     }
+    config->shard_index = options.shard_index;
+    config->shard_count = options.shard_count;
+    return config;
+}
+
+// Reads the baseline the options name, when they name one: 0, or the
+// exit status after saying what is wrong.
+int load_baseline(const Options &options, std::vector<varnel::BaselineFunction> &baseline) {
+    if (options.baseline != nullptr) {
+        Owned<Source, source_free> old = load_file(options.baseline);
+        if (!old) return 1;
+        std::string reason;
+        bool precise_baseline = false;
+        bool read = false;
+        try {
+            read = varnel::read_baseline(std::string_view(old->text, old->length), baseline, precise_baseline, reason);
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "Error: Out of memory reading '%s'\n", shown(options.baseline).c_str());
+            return 1;
+        }
+        if (!read) {
+            std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),
+                         reason.c_str());
+            return 1;
+        }
+        // Two modes rate the same code differently: comparing them would
+        // report differences of the modes as regressions.
+        if (precise_baseline != options.precise) {
+            return usage_error("The baseline '" + shown(options.baseline) + "' was made in " +
+                               (precise_baseline ? "precise" : "default") + " mode and this run is in " +
+                               (options.precise ? "precise" : "default") + " mode: compare runs of one mode");
+        }
+    }
+    return 0;
+}
+
+// Tells what the report holds (skipped files, failures, the gate), writes
+// it, and compares it with the baseline: the run's exit status. roots are
+// the inputs as given.
+int finish_run(AnalysisReport *report, const Options &options, const Config &config,
+               const std::vector<std::string> &roots, varnel::cli::InputTally &tally,
+               const std::vector<varnel::BaselineFunction> &baseline, bool unreadable) {
+    report_skipped(report);
+    bool failed = report_failures(report) || unreadable;
+    GateCount gate;
+    for (size_t f = 0; f < report->file_count; f++) {
+        tally.count(report->files[f]->path);
+        gate.add(*report->files[f], config, options.verbose);
+    }
+    FormatOptions format_options = format_options_of(options, config);
+    // Against a baseline, SARIF says how each function stands.
+    std::unordered_map<const FunctionReport *, const char *> states;
+    if (options.baseline != nullptr) {
+        for (const varnel::BaselineState &s : varnel::baseline_states(baseline, report, roots)) {
+            states[s.function] = s.state;
+        }
+        format_options.baseline_context = &states;
+        format_options.baseline_state = [](const void *context, const FunctionReport *function) -> const char * {
+            const auto &known = *static_cast<const std::unordered_map<const FunctionReport *, const char *> *>(context);
+            auto at = known.find(function);
+            return at != known.end() ? at->second : nullptr;
+        };
+    }
+    const ReportFormat &chosen = format_of(options);
+    bool written = render([&](std::FILE *out) { return chosen.write(report, &format_options, out) == 0; }, options);
+    if (written && stdout_failed()) written = false;
+    gate.tell(options.quiet);
+    tally.tell(options.recursive, options.quiet);
+    if (report->file_count == 0) failed = true;
+    bool functions = functions_fail(options, gate.critical, gate.warnings);
+    if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;
+    // Against the baseline: what got worse, as compiler-style lines on
+    // standard error.
+    std::vector<varnel::Regression> regressions = varnel::find_regressions(baseline, report, roots, options.threshold);
+    for (const varnel::Regression &r : regressions) {
+        std::fprintf(stderr, "%s:%d:1: error: %s [regression]\n", shown(r.path.c_str()).c_str(), r.line,
+                     shown(r.message.c_str()).c_str());
+    }
+    std::fprintf(stderr, "%zu regression%s against '%s'\n", regressions.size(), regressions.size() == 1 ? "" : "s",
+                 shown(options.baseline).c_str());
+    if (options.fail_on_regression) return (!regressions.empty() || !written || failed) ? 1 : 0;
+    return (functions || !written || failed) ? 1 : 0;
+}
+
+// The settings and inputs that name a partial run.
+varnel::cli::PartialRun partial_run_of(const std::vector<VarnelInput> &inputs, const Config &config, bool unreadable) {
+    varnel::cli::PartialRun run;
+    run.precise = config.precise;
+    run.threshold = static_cast<int>(config.threshold);
+    run.critical_threshold = static_cast<int>(config.critical_threshold);
+    run.metrics = config.metrics;
+    run.max_ccn = config.max_ccn;
+    run.max_cognitive = config.max_cognitive;
+    run.max_nloc = config.max_nloc;
+    run.max_params = config.max_params;
+    run.recursive = config.recursive;
+    run.shard_count = config.shard_count > 0 ? config.shard_count : 1;
+    run.unreadable = unreadable;
+    for (const VarnelInput &input : inputs) {
+        struct stat status {};
+        bool folder = input.text == nullptr && stat(input.path, &status) == 0 && S_ISDIR(status.st_mode);
+        run.inputs.emplace_back(input.path, folder);
+    }
+    return run;
+}
+
+// One shard's results, written as a part for the merge: 0 when it was
+// written whole.
+int run_partial(const std::vector<VarnelInput> &inputs, Config &config, const Options &options, bool unreadable) {
+    varnel::cli::PartialWriter writer(partial_run_of(inputs, config, unreadable),
+                                      config.shard_count > 0 ? config.shard_index : 1);
+    config.partial_context = &writer;
+    config.partial = [](void *context, size_t place, const FileReport *file, const uint8_t *summaries, size_t size) {
+        static_cast<varnel::cli::PartialWriter *>(context)->add_file(place, *file, summaries, size);
+    };
+    config.partial_skipped = [](void *context, size_t place, const char *path) {
+        static_cast<varnel::cli::PartialWriter *>(context)->add_skipped(place, path);
+    };
+    Owned<AnalysisReport, analysis_report_free> report(varnel_analyze_inputs(inputs.data(), inputs.size(), &config));
+    if (!report || !writer.whole()) {
+        std::fprintf(stderr, "Error: Analysis failed: %s\n", std::strerror(ENOMEM));
+        return 1;
+    }
+    if (options.output == nullptr) {
+        return writer.write(stdout) && !stdout_failed() ? 0 : 1;
+    }
+    if (!write_file_atomically(options.output, [&](std::FILE *out) { return writer.write(out); })) {
+        int error = errno;
+        std::fprintf(stderr, "Error: Failed to save the partial results '%s': %s\n", shown(options.output).c_str(),
+                     std::strerror(error != 0 ? error : EIO));
+        return 1;
+    }
+    return 0;
+}
+
+// varnel merge PART...: the report of the whole run that the parts are
+// shards of, written and gated as that run would.
+int run_merge(int argc, char **argv, const char *program) {
+    Options options;
+    int parsed = varnel::cli::parse_options(argc, argv, options);
+    if (parsed != 0) return parsed;
+    if (options.help) {
+        print_usage(stdout, program);
+        return 0;
+    }
+    if (options.partial) return usage_error("The merge writes a report: '-f partial' is for the shards");
+    if (options.fail_on_regression && options.baseline == nullptr) {
+        return usage_error("Option '--fail-on-regression' needs '--baseline'");
+    }
+    if (options.paths.empty()) {
+        std::fprintf(stderr, "Error: Missing part argument\n");
+        print_usage(stderr, program);
+        return 1;
+    }
+    settle_colour(options);
+    varnel::cli::MergedParts merged;
+    std::string error;
+    if (!varnel::cli::read_parts(options.paths, merged, error)) {
+        std::fprintf(stderr, "Error: %s\n", shown(error.c_str()).c_str());
+        return 1;
+    }
+    // The analysis settings are the parts' own.
+    const varnel::cli::PartialRun &run = merged.run;
+    options.precise = run.precise;
+    options.threshold = static_cast<ComplexityClass>(run.threshold);
+    options.critical_threshold = static_cast<ComplexityClass>(run.critical_threshold);
+    options.critical_given = true;
+    options.metrics = run.metrics;
+    options.max_ccn = run.max_ccn;
+    options.max_cognitive = run.max_cognitive;
+    options.max_nloc = run.max_nloc;
+    options.max_params = run.max_params;
+    options.recursive = run.recursive;
+    options.shard_index = options.shard_count = 0;
+    Owned<Config, config_free> config = make_config(options);
+    if (!config) return 1;
+    std::vector<varnel::BaselineFunction> baseline;
+    if (int status = load_baseline(options, baseline); status != 0) return status;
+    std::vector<const char *> skipped;
+    for (const std::string &path : merged.skipped) skipped.push_back(path.c_str());
+    Owned<AnalysisReport, analysis_report_free> report(
+        varnel_merge(merged.files.data(), merged.files.size(), skipped.data(), skipped.size(), config.get()));
+    if (!report) {
+        std::fprintf(stderr, "Error: Cannot merge the parts: %s\n",
+                     errno == EINVAL ? "the summaries of a file are damaged" : std::strerror(ENOMEM));
+        return 1;
+    }
+    std::vector<std::string> roots;
+    varnel::cli::InputTally tally;
+    for (const auto &[path, folder] : run.inputs) {
+        roots.push_back(path);
+        if (folder) tally.add_folder(path.c_str());
+    }
+    return finish_run(report.get(), options, *config, roots, tally, baseline, run.unreadable);
+}
+
+int run_analyze(int argc, char **argv, const char *program) {
+    Options options;
+    int parsed = varnel::cli::parse_options(argc, argv, options);
+    if (parsed != 0) return parsed;
+    if (options.help) {
+        print_usage(stdout, program);
+        return 0;
+    }
+    if (options.fail_on_regression && options.baseline == nullptr) {
+        return usage_error("Option '--fail-on-regression' needs '--baseline'");
+    }
+    settle_colour(options);
+    if (options.paths.empty() && options.files_from == nullptr) {
+        std::fprintf(stderr, "Error: Missing path argument\n");
+        print_usage(stderr, program);
+        return 1;
+    }
+    // Standard input is read once: as the list of paths or as a path.
+    if (options.files_from != nullptr && std::strcmp(options.files_from, "-") == 0) {
+        for (const char *path : options.paths) {
+            if (std::strcmp(path, "-") != 0) continue;
+            std::fprintf(stderr,
+                         "Error: Standard input cannot be both the list of paths (--files-from -) and a "
+                         "path (-)\n");
+            print_usage(stderr, program);
+            return 2;
+        }
+    }
+    Owned<Config, config_free> config = make_config(options);
+    if (!config) return 1;
     // Every input is checked before anything is analysed or written.
     Owned<Source, source_free> stdin_text;
     bool stdin_read = false;
@@ -470,31 +678,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         inputs.push_back(VarnelInput{path, nullptr});
     }
     std::vector<varnel::BaselineFunction> baseline;
-    if (options.baseline != nullptr) {
-        Owned<Source, source_free> old = load_file(options.baseline);
-        if (!old) return 1;
-        std::string reason;
-        bool precise_baseline = false;
-        bool read = false;
-        try {
-            read = varnel::read_baseline(std::string_view(old->text, old->length), baseline, precise_baseline, reason);
-        } catch (const std::bad_alloc &) {
-            std::fprintf(stderr, "Error: Out of memory reading '%s'\n", shown(options.baseline).c_str());
-            return 1;
-        }
-        if (!read) {
-            std::fprintf(stderr, "Error: '%s' is not a JSON report: %s\n", shown(options.baseline).c_str(),
-                         reason.c_str());
-            return 1;
-        }
-        // Two modes rate the same code differently: comparing them would
-        // report differences of the modes as regressions.
-        if (precise_baseline != options.precise) {
-            return usage_error("The baseline '" + shown(options.baseline) + "' was made in " +
-                               (precise_baseline ? "precise" : "default") + " mode and this run is in " +
-                               (options.precise ? "precise" : "default") + " mode: compare runs of one mode");
-        }
-    }
+    if (int status = load_baseline(options, baseline); status != 0) return status;
     const ReportFormat *format = report_format_of(options.format);
     const char *output = options.output != nullptr ? options.output
                          : format != nullptr       ? format->default_path
@@ -529,6 +713,7 @@ int run_analyze(int argc, char **argv, const char *program) {
         };
         config->file_done_context = &progress;
     }
+    if (options.partial) return run_partial(inputs, *config, options, unreadable);
     int exit = 0;
     if (options.baseline == nullptr && run_streamed(inputs, *config, options, tally, progress, exit)) {
         return unreadable ? 1 : exit;
@@ -541,50 +726,9 @@ int run_analyze(int argc, char **argv, const char *program) {
         return 1;
     }
     progress.finish();
-    report_skipped(report.get());
-    bool failed = report_failures(report.get()) || unreadable;
-    GateCount gate;
-    for (size_t f = 0; f < report->file_count; f++) {
-        tally.count(report->files[f]->path);
-        gate.add(*report->files[f], *config, options.verbose);
-    }
-    FormatOptions format_options = format_options_of(options, *config);
     std::vector<std::string> roots;
     for (const VarnelInput &input : inputs) roots.emplace_back(input.path);
-    // Against a baseline, SARIF says how each function stands.
-    std::unordered_map<const FunctionReport *, const char *> states;
-    if (options.baseline != nullptr) {
-        for (const varnel::BaselineState &s : varnel::baseline_states(baseline, report.get(), roots)) {
-            states[s.function] = s.state;
-        }
-        format_options.baseline_context = &states;
-        format_options.baseline_state = [](const void *context, const FunctionReport *function) -> const char * {
-            const auto &known = *static_cast<const std::unordered_map<const FunctionReport *, const char *> *>(context);
-            auto at = known.find(function);
-            return at != known.end() ? at->second : nullptr;
-        };
-    }
-    const ReportFormat &chosen = format_of(options);
-    bool written =
-        render([&](std::FILE *out) { return chosen.write(report.get(), &format_options, out) == 0; }, options);
-    if (written && stdout_failed()) written = false;
-    gate.tell(options.quiet);
-    tally.tell(options.recursive, options.quiet);
-    if (report->file_count == 0) failed = true;
-    bool functions = functions_fail(options, gate.critical, gate.warnings);
-    if (options.baseline == nullptr) return (functions || !written || failed) ? 1 : 0;
-    // Against the baseline: what got worse, as compiler-style lines on
-    // standard error.
-    std::vector<varnel::Regression> regressions =
-        varnel::find_regressions(baseline, report.get(), roots, options.threshold);
-    for (const varnel::Regression &r : regressions) {
-        std::fprintf(stderr, "%s:%d:1: error: %s [regression]\n", shown(r.path.c_str()).c_str(), r.line,
-                     shown(r.message.c_str()).c_str());
-    }
-    std::fprintf(stderr, "%zu regression%s against '%s'\n", regressions.size(), regressions.size() == 1 ? "" : "s",
-                 shown(options.baseline).c_str());
-    if (options.fail_on_regression) return (!regressions.empty() || !written || failed) ? 1 : 0;
-    return (functions || !written || failed) ? 1 : 0;
+    return finish_run(report.get(), options, *config, roots, tally, baseline, unreadable);
 }
 
 }  // namespace
@@ -604,6 +748,14 @@ int main(int argc, char **argv) {
         print_usage(stdout, program);
         return 0;
     }
+    if (command == "merge") {
+        try {
+            return run_merge(argc, argv, program);
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "Error: Out of memory\n");
+            return 1;
+        }
+    }
     if (command == "analyze") {
         // What the command line holds in memory for itself (paths, lists,
         // the baseline) is small; running out of it anyway ends the run
@@ -615,6 +767,6 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    return usage_error("Unknown command '" + shown(argv[1]) + "' (the commands: analyze, version)" +
+    return usage_error("Unknown command '" + shown(argv[1]) + "' (the commands: analyze, merge, version)" +
                        (nearest_command(command).empty() ? "" : "; did you mean '" + nearest_command(command) + "'?"));
 }

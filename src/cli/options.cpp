@@ -25,6 +25,7 @@ enum class Takes : uint8_t {
     number,   // a whole number from 1 to kMaxJobs
     count,    // a whole number from 0 to 1,000,000
     size,     // a number of bytes from 1, with K, M or G after it for 2^10, 2^20, 2^30
+    shard,    // K/N: shard K of N, 1 <= K <= N <= 1000
 };
 
 // One option. apply receives the value (null for a flag) and, for a
@@ -62,6 +63,20 @@ void names_of(const Table &table, Name name, std::vector<std::string> &names) {
 
 void format_names(std::vector<std::string> &names) {
     for (size_t i = 0; i < report_format_count(); i++) names.emplace_back(report_format_at(i)->name);
+    names.emplace_back("partial");
+}
+
+// K and N of "K/N", when 1 <= K <= N <= 1000.
+bool shard_of(const char *value, int &index, int &count) {
+    char *end = nullptr;
+    if (value == nullptr || !std::isdigit(static_cast<unsigned char>(value[0]))) return false;
+    long k = std::strtol(value, &end, 10);
+    if (*end != '/' || !std::isdigit(static_cast<unsigned char>(end[1]))) return false;
+    long n = std::strtol(end + 1, &end, 10);
+    if (*end != '\0' || k < 1 || n < k || n > 1000) return false;
+    index = static_cast<int>(k);
+    count = static_cast<int>(n);
+    return true;
 }
 void threshold_names(std::vector<std::string> &names) {
     names_of(
@@ -116,7 +131,10 @@ uint64_t size_value(const char *value) {
 // its room pushes the help text along, as the help has always shown it.
 constexpr Option kOptions[] = {
     {"--format", "-f", Takes::choice, "FORMAT", "Output format (default: terminal)", format_names,
-     [](Options &o, const char *, size_t i) { o.format = report_format_at(i)->format; }},
+     [](Options &o, const char *, size_t i) {
+         o.partial = i == report_format_count();
+         if (!o.partial) o.format = report_format_at(i)->format;
+     }},
     {"--output", "-o", Takes::text, "FILE", "Output file path", nullptr,
      [](Options &o, const char *value, size_t) { o.output = value; }},
     {"--verbose", "-v", Takes::nothing, "", "Show detailed explanations", nullptr,
@@ -194,6 +212,8 @@ constexpr Option kOptions[] = {
      [](Options &o, const char *value, size_t) { o.cache = value; }},
     {"--cache-max-size", "", Takes::size, "SIZE", "Most bytes the cache keeps, oldest dropped (K, M, G; default: 1G)",
      nullptr, [](Options &o, const char *value, size_t) { o.cache_max_size = size_value(value); }},
+    {"--shard", "", Takes::shard, "K/N", "Analyse shard K of N of the files (stable by path), for -f partial", nullptr,
+     [](Options &o, const char *value, size_t) { shard_of(value, o.shard_index, o.shard_count); }},
     {"--help", "-h", Takes::nothing, "", "Show this help", nullptr,
      [](Options &o, const char *, size_t) { o.help = true; }},
 };
@@ -233,6 +253,7 @@ int take_value(const Option &option, std::string_view name, const char *value, O
                            expected);
     };
     size_t choice = 0;
+    int ignored_index = 0, ignored_count = 0;
     if (option.takes == Takes::choice) {
         std::vector<std::string> names;
         option.choices(names);
@@ -242,6 +263,8 @@ int take_value(const Option &option, std::string_view name, const char *value, O
         return invalid("a number from 1 to " + std::to_string(kMaxJobs));
     } else if (option.takes == Takes::count && !whole_number_in(value, 0, 1000000)) {
         return invalid("a number from 0 to 1000000");
+    } else if (option.takes == Takes::shard && !shard_of(value, ignored_index, ignored_count)) {
+        return invalid("K/N, shard K of N (1 <= K <= N <= 1000)");
     } else if (option.takes == Takes::size && size_value(value) == 0) {
         return invalid("a number of bytes from 1, with K, M or G after it (such as 500M)");
     }
@@ -317,6 +340,7 @@ void print_usage(std::FILE *out, const char *program) {
     std::fprintf(out, "Varnel - C Code Complexity Analysis Engine v%s\n\n", varnel_version());
     std::fprintf(out, "Usage:\n");
     std::fprintf(out, "  %s analyze PATH... [options]\n", program);
+    std::fprintf(out, "  %s merge PART... [options]\n", program);
     std::fprintf(out, "  %s version\n", program);
     std::fprintf(out, "  %s --help\n\n", program);
     std::fprintf(out, "Options (before, between or after the paths; --opt=value works too; -- ends them):\n");
@@ -334,7 +358,10 @@ void print_usage(std::FILE *out, const char *program) {
                  "\nPATH is a C file or a folder (its .c and .h files); '-' reads the source from standard input.\n\n");
     std::fprintf(out, "Formats:");
     for (size_t i = 0; i < report_format_count(); i++) std::fprintf(out, " %s", report_format_at(i)->name);
-    std::fprintf(out, "\n\nExit status:\n");
+    std::fprintf(out,
+                 "\nA run with --shard K/N -f partial writes one part; merge joins the parts into the report of\n"
+                 "the whole run.\n");
+    std::fprintf(out, "\nExit status:\n");
     std::fprintf(out, "  0  no function at the --fail-on level (with --fail-on-regression: nothing got worse)\n");
     std::fprintf(out,
                  "  1  a function at the --fail-on level (default: critical), an unreadable input, no C file found,\n"

@@ -64,6 +64,11 @@ struct Options {
     // and the most bytes it may hold (0: the default).
     const char *cache = nullptr;
     uint64_t cache_max_size = 0;
+    // One shard of a run (--shard K/N; 0 of 0 for the whole run), and its
+    // results written as a part for the merge (-f partial).
+    int shard_index = 0;
+    int shard_count = 0;
+    bool partial = false;
     std::vector<const char *> paths;
 };
 

@@ -34,6 +34,15 @@ AnalysisReport *varnel_analyze_source(const char *source, const char *name, cons
     return varnel_analyze_inputs(&input, 1, config);
 }
 
+AnalysisReport *varnel_merge(VarnelPart *parts, size_t count, const char *const *skipped, size_t skipped_count,
+                             const Config *config) {
+    if ((parts == nullptr && count > 0) || (skipped == nullptr && skipped_count > 0)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return varnel::merge_parts(parts, count, skipped, skipped_count, config);
+}
+
 char **varnel_list_folder(const char *path, const Config *config) {
     SourceUnread *unread = nullptr;
     size_t unread_count = 0;

@@ -58,8 +58,8 @@ bool read_whole(const std::string &path, ByteBuffer &bytes) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     struct stat status {};
-    bool read_all = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                    bytes.room(static_cast<size_t>(status.st_size));
+    bool read_all =
+        fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && bytes.room(static_cast<size_t>(status.st_size));
     if (read_all) {
         bytes.resize(static_cast<size_t>(status.st_size));
         size_t got = 0;
@@ -100,9 +100,8 @@ CacheKey ResultCache::key_of(const Source &source) const {
                   "nesting=%d\n",
                   varnel_version(), config_.precise, config_.metrics, static_cast<int>(config_.threshold),
                   static_cast<int>(config_.critical_threshold), config_.reserved_limit, config_.enable_dead_code,
-                  config_.enable_patterns, config_.enable_data_structures, config_.reserved_check,
-                  config_.verbose, config_.max_ccn, config_.max_cognitive, config_.max_nloc, config_.max_params,
-                  nesting_bound_);
+                  config_.enable_patterns, config_.enable_data_structures, config_.reserved_check, config_.verbose,
+                  config_.max_ccn, config_.max_cognitive, config_.max_nloc, config_.max_params, nesting_bound_);
     Sha256 sha;
     sha256_init(&sha);
     sha256_add(&sha, settings, std::strlen(settings));

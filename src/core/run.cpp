@@ -28,6 +28,7 @@
 #include "syntax/ts_parser.h"
 #include "util/chunk_pool.h"
 #include "util/growth.h"
+#include "util/sha256.h"
 #include "util/stack_limit.h"
 
 namespace {
@@ -76,7 +77,24 @@ struct Item {
     const char *path;
     const char *text;
     int error = 0;
+    // Its place in the whole run, counting the files of every shard.
+    size_t place = 0;
 };
+
+// Whether the file whose path below what was given is relative falls into
+// the configured shard: the first eight bytes of its digest, modulo the
+// shard count.
+bool in_shard(const Config &config, const char *relative) {
+    if (config.shard_count <= 1) return true;
+    Sha256 sha;
+    sha256_init(&sha);
+    sha256_add(&sha, relative, std::strlen(relative));
+    uint8_t digest[32];
+    sha256_finish(&sha, digest);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; i++) value = (value << 8) | digest[i];
+    return value % static_cast<uint64_t>(config.shard_count) == static_cast<uint64_t>(config.shard_index - 1);
+}
 
 // What analysing one item gave: the file report, or lost when not even that
 // could be made.
@@ -135,35 +153,64 @@ struct Run {
         std::free(items);
     }
 
-    void queue(const char *path, const char *text, int error = 0) {
-        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text, error})) {
+    // The places given so far.
+    size_t places = 0;
+
+    // Queues a file (relative: its path below what was given), unless it
+    // falls into another shard; it takes its place all the same.
+    void queue(const char *path, const char *text, int error = 0, const char *relative = nullptr) {
+        size_t place = places++;
+        if (!in_shard(*config, relative != nullptr ? relative : path)) return;
+        if (!varnel::append_grow(items, item_count, item_capacity, size_t{64}, Item{path, text, error, place})) {
             lost = true;
         }
     }
 
     // Keeps the records of what a listing could not read until the run
     // ends, and queues each as a failed input.
-    void queue_unread(SourceUnread *records, size_t count) {
+    void queue_unread(SourceUnread *records, size_t count, const char *root) {
         if (records == nullptr) return;
         if (!varnel::append_one(unread, unread_count, Unread{records, count})) {
             source_unread_free(records, count);
             lost = true;
             return;
         }
-        for (size_t i = 0; i < count; i++) queue(records[i].path, nullptr, records[i].error);
+        for (size_t i = 0; i < count; i++) {
+            queue(records[i].path, nullptr, records[i].error, below(records[i].path, root));
+        }
     }
 
-    // Keeps listing (a folder's paths) until the run ends and queues them;
-    // a binary file (a NUL byte in its first block) is noted instead.
-    void queue_listing(char **listing) {
+    // The part of path below the folder root (path itself when it is not
+    // below it).
+    static const char *below(const char *path, const char *root) {
+        size_t length = std::strlen(root);
+        while (length > 1 && root[length - 1] == '/') length--;
+        if (std::strncmp(path, root, length) == 0 && path[length] == '/') return path + length + 1;
+        return path;
+    }
+
+    // Keeps listing (the paths of the folder root) until the run ends and
+    // queues them; a binary file (a NUL byte in its first block) is noted
+    // instead.
+    void queue_listing(char **listing, const char *root) {
         if (!varnel::append_one(listings, listing_count, listing)) {
             source_list_free(listing);
             lost = true;
             return;
         }
         for (char **p = listing; *p != nullptr; p++) {
+            const char *relative = below(*p, root);
+            if (!in_shard(*config, relative)) {
+                places++;
+                continue;
+            }
             if (!binary_file(*p)) {
-                queue(*p, nullptr);
+                queue(*p, nullptr, 0, relative);
+                continue;
+            }
+            size_t place = places++;
+            if (config->partial_skipped != nullptr) {
+                config->partial_skipped(config->partial_context, place, *p);
                 continue;
             }
             char *copy = varnel::copy_text(*p);
@@ -186,7 +233,18 @@ struct Run {
         bool fatal = outcome.file->fatal;
         size_t item = taken++;
         if (config->file_done != nullptr) config->file_done(config->file_done_context, outcome.file->path);
-        if (sink != nullptr && program != nullptr) {
+        if (config->partial != nullptr) {
+            varnel::ByteBuffer summaries;
+            if (program != nullptr && !program->save(item, summaries)) {
+                file_report_free(outcome.file);
+                lost = true;
+                ended = true;
+                return;
+            }
+            config->partial(config->partial_context, items[item].place, outcome.file, summaries.data(),
+                            summaries.size());
+            file_report_free(outcome.file);
+        } else if (sink != nullptr && program != nullptr) {
             if (!held.add(item, outcome.file)) {
                 lost = true;
                 ended = true;
@@ -391,8 +449,8 @@ void queue_input_path(Run &run, const char *path) {
     SourceUnread *unread = nullptr;
     size_t unread_count = 0;
     char **listing = varnel_list_folder_noting(path, run.config, &unread, &unread_count);
-    if (listing != nullptr) run.queue_listing(listing);
-    run.queue_unread(unread, unread_count);
+    if (listing != nullptr) run.queue_listing(listing, path);
+    run.queue_unread(unread, unread_count, path);
     if (listing == nullptr && unread == nullptr) run.lost = true;
 }
 
@@ -441,10 +499,56 @@ AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, Varn
     if (!run.lost) analyze_queue(run);
     if (run.cache != nullptr) run.cache->trim();
     if (run.lost) return nullptr;
-    if (run.program != nullptr) {
+    if (run.program != nullptr && config->partial == nullptr) {
         run.finish_program();
         if (run.lost) return nullptr;
     }
+    double elapsed = (processor_seconds() - started) * 1000.0;
+    report->duration_ms = elapsed > 0 ? elapsed : 0.0;
+    return report.release();
+}
+
+AnalysisReport *merge_parts(VarnelPart *parts, size_t count, const char *const *skipped, size_t skipped_count,
+                            const Config *config) {
+    double started = processor_seconds();
+    OwnedConfig fallback;
+    OwnedReport report(analysis_report_create());
+    if (config == nullptr) {
+        fallback.reset(config_create_default());
+        config = fallback.get();
+    }
+    std::unique_ptr<varnel::ProgramStore> program;
+    bool sound = true;
+    bool kept = report != nullptr && config != nullptr;
+    if (kept && config->precise) {
+        program.reset(new (std::nothrow) varnel::ProgramStore);
+        kept = program != nullptr && program->reserve(count);
+    }
+    for (size_t i = 0; i < count; i++) {
+        FileReport *file = parts[i].file;
+        parts[i].file = nullptr;
+        if (kept && sound && program != nullptr) {
+            sound = program->restore(i, parts[i].summaries, parts[i].summary_size);
+        }
+        if (!kept || !sound || analysis_report_add_file(report.get(), file) != 0) {
+            file_report_free(file);
+            kept = false;
+        }
+    }
+    for (size_t i = 0; kept && sound && i < skipped_count; i++) {
+        char *copy = varnel::copy_text(skipped[i]);
+        if (copy == nullptr || !varnel::append_one(report->skipped, report->skipped_count, copy)) {
+            std::free(copy);
+            kept = false;
+        }
+    }
+    if (kept && sound && program != nullptr) {
+        kept = program->resolve(*config);
+        for (size_t i = 0; kept && i < report->file_count; i++) program->apply(i, report->files[i]);
+    }
+    if (!sound) errno = EINVAL;
+    if (!kept && sound) errno = ENOMEM;
+    if (!kept || !sound) return nullptr;
     double elapsed = (processor_seconds() - started) * 1000.0;
     report->duration_ms = elapsed > 0 ? elapsed : 0.0;
     return report.release();

@@ -26,6 +26,11 @@ struct RunInputs {
 AnalysisReport *run_analysis(const Config *config, const RunInputs &inputs, VarnelFileSink sink = nullptr,
                              void *context = nullptr);
 
+// The report of a whole run made from the results of its shards (see
+// varnel_merge).
+AnalysisReport *merge_parts(VarnelPart *parts, size_t count, const char *const *skipped, size_t skipped_count,
+                            const Config *config);
+
 }  // namespace varnel
 
 #endif
