@@ -8,8 +8,8 @@
 #   scripts/fuzz.sh [SECONDS] [--seeds DIR] [--workers N] [--summary FILE]
 #
 # The analysis target (C text through both modes and every format) gets
-# SECONDS (default 60); the baseline, path-list, option and writer targets
-# a quarter of it each. With --workers N, N processes fuzz each target at
+# SECONDS (default 60); the baseline, path-list, option, writer and
+# partial-results targets a quarter of it each. With --workers N, N processes fuzz each target at
 # once on a shared corpus. A crash, leak or sanitizer report fails the run;
 # the input that caused it is left in build-fuzz/. The executions and
 # coverage of each target are printed at the end (and written to FILE).
@@ -27,7 +27,8 @@ while [ $# -gt 0 ]; do
         *) seconds=$1; shift ;;
     esac
 done
-targets=(varnel-fuzz varnel-fuzz-baseline varnel-fuzz-path-list varnel-fuzz-options varnel-fuzz-writers)
+targets=(varnel-fuzz varnel-fuzz-baseline varnel-fuzz-path-list varnel-fuzz-options varnel-fuzz-writers
+         varnel-fuzz-partial)
 cmake -S . -B build-fuzz -G Ninja -DVARNEL_FUZZ=ON -DVARNEL_BUILD_TESTS=OFF -DVARNEL_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
 cmake --build build-fuzz --target "${targets[@]}"
@@ -35,11 +36,22 @@ root=$(pwd)
 cd build-fuzz
 
 # Seeds for the targets that read the command line's inputs.
-mkdir -p seeds-baseline seeds-path-list seeds-options seeds-writers
+mkdir -p seeds-baseline seeds-path-list seeds-options seeds-writers seeds-partial
 for mode in "" --precise; do
     "$root/build/varnel" analyze "$root/examples" $mode -f json -o "seeds-baseline/examples$mode.json" \
         > /dev/null 2>&1 || true
 done
+# Parts of a run over the examples in two shards, one seed each way.
+for mode in "" --precise; do
+    for k in 1 2; do
+        "$root/build/varnel" analyze "$root/examples" $mode --shard "$k/2" -f partial -o "seeds-partial/part$k$mode" \
+            > /dev/null 2>&1 || true
+    done
+    [ -s "seeds-partial/part1$mode" ] && [ -s "seeds-partial/part2$mode" ] &&
+        { cat "seeds-partial/part1$mode"; printf '\x1f'; cat "seeds-partial/part2$mode"; } > "seeds-partial/both$mode"
+done
+[ -n "$(ls seeds-partial)" ] || printf 'varnel partial 1\nversion 0.1.0\nshards 1\nshard 1\nunreadable 0\nend 0 0\n' \
+    > seeds-partial/empty
 [ -s seeds-baseline/examples.json ] || printf '{"files": [{"a.c": {"functions": [{"f": {"lineno": 1, "complexity": "O(n)"}}]}}]}' \
     > seeds-baseline/small.json
 printf 'src/a.c\nsrc/b.c\r\n\n./c.c\n' > seeds-path-list/lines

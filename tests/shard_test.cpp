@@ -11,8 +11,8 @@
 #include "test_support.h"
 
 using testing_support::read_file;
-using testing_support::RunResult;
 using testing_support::run_varnel;
+using testing_support::RunResult;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -41,8 +41,9 @@ struct Tree {
     Tree() {
         std::filesystem::create_directories(root + "/lib/deep");
         std::filesystem::create_directories(root + "/app");
-        write_file(root + "/lib/scan.c",
-                   "int scan(int *a, int n, int x) { for (int i = 0; i < n; i++) if (a[i] == x) return i; return -1; }\n");
+        write_file(
+            root + "/lib/scan.c",
+            "int scan(int *a, int n, int x) { for (int i = 0; i < n; i++) if (a[i] == x) return i; return -1; }\n");
         write_file(root + "/lib/deep/sort.c",
                    "void sort(int *a, int n) { for (int i = 0; i < n; i++) for (int j = i + 1; j < n; j++)\n"
                    "  if (a[j] < a[i]) { int t = a[i]; a[i] = a[j]; a[j] = t; } }\n");
@@ -54,9 +55,9 @@ struct Tree {
         write_file(root + "/app/deep.c", "void deep(void) " + std::string(3000, '{') + std::string(3000, '}') + "\n");
         write_file(root + "/app/blob.c", std::string("\0\1\2binary", 9));
         for (int i = 0; i < 12; i++) {
-            write_file(root + "/lib/f" + std::to_string(i) + ".c",
-                       "int f" + std::to_string(i) + "(int n) { return n <= 0 ? 0 : f" + std::to_string(i) +
-                           "(n - 1) + 1; }\n");
+            write_file(root + "/lib/f" + std::to_string(i) + ".c", "int f" + std::to_string(i) +
+                                                                       "(int n) { return n <= 0 ? 0 : f" +
+                                                                       std::to_string(i) + "(n - 1) + 1; }\n");
         }
     }
 };
@@ -65,8 +66,9 @@ RunResult merged(const Tree &tree, int shards, const std::vector<std::string> &m
     std::vector<std::string> parts;
     for (int k = 1; k <= shards; k++) {
         std::string part = tree.dir.file("part-" + std::to_string(k));
-        std::vector<std::string> args = {"analyze", tree.root, "-r", "--shard", std::to_string(k) + "/" +
-                                         std::to_string(shards), "-f", "partial", "-o", part};
+        std::vector<std::string> args = {
+            "analyze", tree.root, "-r", "--shard", std::to_string(k) + "/" + std::to_string(shards),
+            "-f",      "partial", "-o", part};
         args.insert(args.end(), mode.begin(), mode.end());
         RunResult shard = run_varnel(args);
         EXPECT_EQ(shard.status, 0) << shard.err;
@@ -86,8 +88,8 @@ TEST(Shards, MergeIntoTheReportOfOneRun) {
             RunResult whole = run_varnel(args);
             for (int shards : {1, 2, 5}) {
                 RunResult joined = merged(tree, shards, mode, format);
-                std::string what = std::string(format) + (mode.empty() ? "" : " precise") + ", " +
-                                   std::to_string(shards) + " shards";
+                std::string what =
+                    std::string(format) + (mode.empty() ? "" : " precise") + ", " + std::to_string(shards) + " shards";
                 EXPECT_EQ(joined.status, whole.status) << what;
                 EXPECT_EQ(joined.err, whole.err) << what;
                 EXPECT_EQ(steady(joined.out), steady(whole.out)) << what;
@@ -111,6 +113,9 @@ TEST(Shards, PartsOfNoWholeRunAreRefused) {
     std::string cut = tree.dir.file("cut");
     std::string text = read_file(two);
     write_file(cut, text.substr(0, text.rfind("end ")));
+    // Found by fuzzing: an empty line where the header names the run.
+    std::string gap = tree.dir.file("gap");
+    write_file(gap, "varnel partial 1\nversion 0.1.0\n\n" + text.substr(text.find("settings")));
     std::string other_version = tree.dir.file("version");
     write_file(other_version, "varnel partial 1\nversion 0.0.1\n" + text.substr(text.find("settings")));
     struct Case {
@@ -125,10 +130,14 @@ TEST(Shards, PartsOfNoWholeRunAreRefused) {
              "' (another mode, settings, inputs or number of shards)\n"},
         {{one, cut}, "Error: '" + cut + "' is not a whole part of a run of this version: it was cut short\n"},
         {{one, other_version},
-         "Error: '" + other_version + "' is not a whole part of a run of this version: it was written by version 0.0.1\n"},
+         "Error: '" + other_version +
+             "' is not a whole part of a run of this version: it was written by version 0.0.1\n"},
+        {{one, gap},
+         "Error: '" + gap + "' is not a whole part of a run of this version: its header holds an empty line\n"},
         {{one, tree.root + "/lib/scan.c"},
-         "Error: '" + tree.root + "/lib/scan.c' is not a whole part of a run of this version: it does not start with "
-                                  "\"varnel partial 1\"\n"},
+         "Error: '" + tree.root +
+             "/lib/scan.c' is not a whole part of a run of this version: it does not start with "
+             "\"varnel partial 1\"\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> args = {"merge"};

@@ -102,7 +102,8 @@ std::string run_lines(const PartialRun &run) {
                   run.max_nloc, run.max_params, run.recursive);
     std::string text = "version " + std::string(varnel_version()) + "\n" + settings + "shards " +
                        std::to_string(run.shard_count) + "\n";
-    for (const auto &[path, folder] : run.inputs) text += std::string("input ") + (folder ? "folder " : "file ") + escaped(path) + "\n";
+    for (const auto &[path, folder] : run.inputs)
+        text += std::string("input ") + (folder ? "folder " : "file ") + escaped(path) + "\n";
     return text;
 }
 
@@ -132,8 +133,8 @@ bool number_of(std::string_view word, uint64_t &value) {
 // The settings line read back.
 bool read_settings(std::string_view line, PartialRun &run) {
     std::vector<std::string_view> words = words_of(line);
-    constexpr std::string_view kNames[] = {"precise", "threshold", "critical", "metrics", "ccn",
-                                           "cognitive", "nloc",    "params",   "recursive"};
+    constexpr std::string_view kNames[] = {"precise",   "threshold", "critical", "metrics",  "ccn",
+                                           "cognitive", "nloc",      "params",   "recursive"};
     if (words.size() != 1 + std::size(kNames) || words[0] != "settings") return false;
     int values[std::size(kNames)];
     for (size_t i = 0; i < std::size(kNames); i++) {
@@ -235,12 +236,14 @@ bool read_parts(const std::vector<const char *> &paths, MergedParts &merged, std
         while (at < lines.size() && lines[at].substr(0, 6) != "shard ") {
             std::string_view line = lines[at];
             std::vector<std::string_view> words = words_of(line);
+            if (words.empty()) return refuse("its header holds an empty line");
             if (words.size() == 2 && words[0] == "version" && words[1] != varnel_version()) {
                 return refuse("it was written by version " + std::string(words[1]));
             }
             if (words[0] == "settings" && !read_settings(line, run)) return refuse("its settings cannot be read");
             uint64_t count = 0;
-            if (words[0] == "shards" && (words.size() != 2 || !number_of(words[1], count) || count < 1 || count > 1000)) {
+            if (words[0] == "shards" &&
+                (words.size() != 2 || !number_of(words[1], count) || count < 1 || count > 1000)) {
                 return refuse("its number of shards cannot be read");
             }
             if (words[0] == "shards") run.shard_count = static_cast<int>(count);
@@ -259,12 +262,14 @@ bool read_parts(const std::vector<const char *> &paths, MergedParts &merged, std
             identity = header;
             merged.run = run;
         } else if (header != identity) {
-            error = name + " is a part of another run than '" + paths[0] + "' (another mode, settings, inputs or number of shards)";
+            error = name + " is a part of another run than '" + paths[0] +
+                    "' (another mode, settings, inputs or number of shards)";
             release();
             return false;
         }
         uint64_t shard = 0;
-        std::vector<std::string_view> shard_words = at < lines.size() ? words_of(lines[at]) : std::vector<std::string_view>{};
+        std::vector<std::string_view> shard_words =
+            at < lines.size() ? words_of(lines[at]) : std::vector<std::string_view>{};
         if (shard_words.size() != 2 || !number_of(shard_words[1], shard) || shard < 1 ||
             shard > static_cast<uint64_t>(merged.run.shard_count)) {
             return refuse("its shard cannot be read");
@@ -300,7 +305,8 @@ bool read_parts(const std::vector<const char *> &paths, MergedParts &merged, std
             }
             if (words[0] == "skipped" && words.size() == 3) {
                 std::string skipped_path;
-                if (!unescaped(words[2], skipped_path)) return refuse("line " + std::to_string(at + 1) + " cannot be read");
+                if (!unescaped(words[2], skipped_path))
+                    return refuse("line " + std::to_string(at + 1) + " cannot be read");
                 skipped.emplace_back(place, skipped_path);
                 skipped_lines++;
                 continue;
