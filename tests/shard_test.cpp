@@ -147,6 +147,19 @@ TEST(Shards, PartsOfNoWholeRunAreRefused) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+    // Summaries that are not whole ones (found by fuzzing: they were read
+    // past their end).
+    std::string precise_one = part("precise-one", "1/2", {"--precise"});
+    std::string damaged = tree.dir.file("damaged");
+    std::string lines = read_file(precise);
+    size_t file_line = lines.find("\nfile ");
+    ASSERT_NE(file_line, std::string::npos);
+    size_t summaries = lines.rfind(' ', lines.find('\n', file_line + 1));
+    write_file(damaged,
+               lines.substr(0, summaries) + " AQEBAQEBAQEBAQEB" + lines.substr(lines.find('\n', file_line + 1)));
+    RunResult refused = run_varnel({"merge", precise_one, damaged});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Error: Cannot merge the parts: the summaries of a file are damaged\n");
     RunResult bad = run_varnel({"analyze", tree.root, "--shard", "3/2", "-f", "partial"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.err.rfind("Error: Invalid value '3/2' for '--shard': expected K/N", 0), 0u) << bad.err;

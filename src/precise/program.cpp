@@ -1072,14 +1072,75 @@ size_t term_bytes(const uint8_t *terms, uint8_t count) {
     return size;
 }
 
-// Whether count terms take exactly size bytes at terms.
-bool term_bytes_fit(const uint8_t *terms, uint8_t count, uint64_t size) {
+// Whether count terms take exactly size bytes at terms and each is one a
+// bound can hold: its powers and growth within their room, its sizes among
+// the function's size_count.
+bool sound_terms(const uint8_t *terms, uint64_t count, uint64_t size, uint64_t size_count) {
+    if (count > Bound::kRoom) return false;
     uint64_t used = 0;
-    for (uint8_t i = 0; i < count; i++) {
+    for (uint64_t i = 0; i < count; i++) {
         if (terms == nullptr || used + kTermHead > size) return false;
-        used += kTermHead + kPowerBytes * terms[used];
+        const uint8_t *term = terms + used;
+        if (term[0] > Term::kRoom || term[1] > static_cast<uint8_t>(Growth::factorial) ||
+            (term[3] != 0 && term[3] >= size_count)) {
+            return false;
+        }
+        used += kTermHead;
+        if (used + kPowerBytes * term[0] > size) return false;
+        for (uint8_t k = 0; k < term[0]; k++) {
+            if (terms[used + 4] >= size_count) return false;
+            used += kPowerBytes;
+        }
     }
     return used == size;
+}
+
+// Whether a form's bytes (at most size of them at at) are whole, its parts
+// within their room and its atoms among the function's; the bytes it
+// takes in *used.
+bool sound_form(const uint8_t *at, size_t size, uint64_t atom_count, size_t *used) {
+    if (size < 1) return false;
+    if (at[0] == 255) {
+        *used = 1;
+        return true;
+    }
+    if (at[0] > cost::kParts || size < 1 + 5u * at[0]) return false;
+    for (uint8_t i = 0; i < at[0]; i++) {
+        if (at[1 + 5 * i] >= atom_count) return false;
+    }
+    *used = 1 + 5u * at[0];
+    return true;
+}
+
+// Whether a call's bytes (those after its callee) are exactly size bytes
+// of one whole call, its loops among the function's multiplier_count.
+bool sound_call(const uint8_t *bytes, size_t size, uint64_t atom_count, uint64_t multiplier_count) {
+    const uint8_t *at = bytes;
+    const uint8_t *end = bytes + size;
+    if (size < 1) return false;
+    uint8_t head = *at++;
+    uint64_t multiplier = 0, line = 0;
+    if ((head & kArgCount) > cost::kArgs || !varnel::get_number(at, end, &multiplier) ||
+        !varnel::get_number(at, end, &line) || multiplier > multiplier_count) {
+        return false;
+    }
+    size_t forms = (head & kArgCount) * ((head & kLowerForms) != 0 ? 2u : 1u);
+    for (size_t i = 0; i < forms; i++) {
+        size_t used = 0;
+        if (!sound_form(at, static_cast<size_t>(end - at), atom_count, &used)) return false;
+        at += used;
+    }
+    return at == end;
+}
+
+// Whether a packed form of the sizes is one the resolver can read.
+bool sound_packed(const PackedForm &form, uint64_t atom_count) {
+    if (form.count == 255) return true;
+    if (form.count > cost::kParts) return false;
+    for (uint8_t i = 0; i < form.count; i++) {
+        if (form.atoms[i] >= atom_count) return false;
+    }
+    return true;
 }
 
 // What the saved bytes are read with: each read checks that the bytes
@@ -1230,12 +1291,15 @@ bool ProgramStore::restore(size_t item, const uint8_t *bytes, size_t size) {
         if (bound_size > size) return false;
         fn.bound_terms = copy_bytes(static_cast<size_t>(bound_size), 1);
         if (!in.sound || (bound_size > 0 && fn.bound_terms == nullptr) ||
-            term_bytes_fit(fn.bound_terms, fn.bound_count, bound_size) == false) {
+            !sound_terms(fn.bound_terms, bound_count, bound_size, size_count)) {
             return false;
         }
         fn.sizes =
             reinterpret_cast<const PackedForm *>(copy_bytes(fn.size_count * sizeof(PackedForm), alignof(PackedForm)));
         if (!in.sound || (fn.size_count > 0 && fn.sizes == nullptr)) return false;
+        for (uint8_t k = 0; k < fn.size_count; k++) {
+            if (!sound_packed(fn.sizes[k], atom_count)) return false;
+        }
         uint64_t multiplier_count = in.number();
         if (!in.sound || multiplier_count > size) return false;
         auto *multipliers = multiplier_count > 0 ? static_cast<PackedBound *>(arena_.reserve(
@@ -1248,8 +1312,7 @@ bool ProgramStore::restore(size_t item, const uint8_t *bytes, size_t size) {
             uint64_t length = in.number();
             if (!in.sound || terms > 255 || length > size) return false;
             const uint8_t *kept = copy_bytes(static_cast<size_t>(length), 1);
-            if (!in.sound || (length > 0 && kept == nullptr) ||
-                !term_bytes_fit(kept, static_cast<uint8_t>(terms), length)) {
+            if (!in.sound || (length > 0 && kept == nullptr) || !sound_terms(kept, terms, length, size_count)) {
                 return false;
             }
             multipliers[m] = PackedBound{kept, static_cast<uint8_t>(terms), unknown};
@@ -1266,7 +1329,8 @@ bool ProgramStore::restore(size_t item, const uint8_t *bytes, size_t size) {
             std::memcpy(entry, &atom, sizeof atom);
             entry[sizeof atom] = static_cast<uint8_t>(kind);
             entry[sizeof atom + 1] = static_cast<uint8_t>(param);
-            if (!in.sound || atom == nullptr || kind > 255 || param > 255 || !record.append(entry, kAtomBytes)) {
+            if (!in.sound || atom == nullptr || kind > static_cast<uint8_t>(cost::AtomKind::size) || param > 255 ||
+                !record.append(entry, kAtomBytes)) {
                 return false;
             }
         }
@@ -1275,12 +1339,9 @@ bool ProgramStore::restore(size_t item, const uint8_t *bytes, size_t size) {
             const char *callee = interned(callee_name, present);
             uint64_t length = in.number();
             const uint8_t *call = in.bytes(static_cast<size_t>(length));
-            if (!in.sound || callee == nullptr || length == 0 || call_size(call) != length) return false;
-            // The loops around it must be among the function's.
-            const uint8_t *at = call + 1;
-            uint64_t multiplier = get_number(at);
-            if (multiplier > multiplier_count || !record.append(&callee, sizeof callee) ||
-                !record.append(call, static_cast<size_t>(length))) {
+            if (!in.sound || callee == nullptr || call == nullptr ||
+                !sound_call(call, static_cast<size_t>(length), atom_count, multiplier_count) ||
+                !record.append(&callee, sizeof callee) || !record.append(call, static_cast<size_t>(length))) {
                 return false;
             }
         }
