@@ -3,8 +3,9 @@
 # installed with apt-get when missing and unpacked once), analysed with -r
 # in both modes. It prints, for each mode:
 #   - --jobs 1 and --jobs 2 without the cache, then a cold and a warm run
-#     with --cache: processor time, wall time, MB/s (of source, by wall
-#     time), peak memory and report size;
+#     with --cache and one after a change of the largest file:
+#     processor time, wall time, MB/s (of source, by wall time), peak
+#     memory and report size;
 #   - the subset-doubling table: a quarter (--shard 1/4), half (--shard
 #     1/2) and all of the tree with --jobs 1, and the growth of each step;
 #   - --jobs 2 over the tree against two processes at once, one on each
@@ -65,14 +66,21 @@ for mode in $modes; do
     [ "$mode" = precise ] && flag=--precise
     echo "== $mode mode"
     printf '%-22s %9s %9s %8s %9s %10s\n' run cpu_s wall_s MB/s peak_MB report_MB
-    for run in "jobs 1" "jobs 2" "jobs 2, cold cache" "jobs 2, warm cache"; do
+    for run in "jobs 1" "jobs 2" "jobs 2, cold cache" "jobs 2, warm cache" "jobs 2, one file changed"; do
         args=(-j 1)
         case $run in
             "jobs 2") args=(-j 2) ;;
             "jobs 2, cold cache") rm -rf "$out/cache"; args=(-j 2 --cache "$out/cache" --cache-max-size 8G) ;;
             "jobs 2, warm cache") args=(-j 2 --cache "$out/cache" --cache-max-size 8G) ;;
+            "jobs 2, one file changed")
+                # The largest C file gets one more line for this run.
+                changed=$(find "$tree" -name '*.c' -type f -printf '%s %p\n' | sort -n | tail -1 | cut -d' ' -f2-)
+                cp -p "$changed" "$out/changed.c"
+                echo "/* changed */" >> "$changed"
+                args=(-j 2 --cache "$out/cache" --cache-max-size 8G) ;;
         esac
         measure $flag "${args[@]}"
+        [ "$run" = "jobs 2, one file changed" ] && cp -p "$out/changed.c" "$changed"
         [ "$run" = "jobs 1" ] && all_cpu=$cpu && all_peak=$peak
         printf '%-22s %9s %9s %8s %9s %10s\n' "$run" "$cpu" "$wall" "$(echo "scale=1; $megabytes / $wall" | bc)" \
             "$peak" "$size"

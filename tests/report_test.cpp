@@ -833,6 +833,15 @@ TEST(ReportPack, UnpackedReportsWriteAsTheOriginals) {
     size_t size = 0;
     EXPECT_EQ(file_report_pack(nullptr, &bytes, &size), -1);
     EXPECT_EQ(file_report_unpack(nullptr, 0), nullptr);
+    // A list of functions with an empty place (the bytes can say so; no
+    // writer can take it, found by fuzzing the merge) is refused.
+    varnel::Owned<FileReport, file_report_free> holey(file_report_create("holey.c", 1));
+    ASSERT_NE(holey, nullptr);
+    holey->functions = static_cast<FunctionReport **>(std::calloc(1, sizeof(FunctionReport *)));
+    holey->function_count = holey->function_capacity = 1;
+    ASSERT_EQ(file_report_pack(holey.get(), &bytes, &size), 0);
+    std::unique_ptr<uint8_t, varnel::FreeMalloc> owned(bytes);
+    EXPECT_EQ(file_report_unpack(bytes, size), nullptr);
 }
 
 // Held reports come back in the order they were added, as they were: the

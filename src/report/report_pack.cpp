@@ -145,6 +145,8 @@ class Reader {
         count = n;
         return true;
     }
+    // Marks the bytes as none this program wrote.
+    void refuse() { failed_ = true; }
     template <typename T>
     bool present(T *&record) {
         record = nullptr;
@@ -411,7 +413,12 @@ void visit(IO &io, FileReport &file) {
     if (!io.count(file.functions, file.function_count)) return;
     file.function_capacity = file.function_count;
     for (size_t i = 0; i < file.function_count && !io.failed(); i++) {
-        if (io.present(file.functions[i])) visit(io, *file.functions[i]);
+        if (io.present(file.functions[i])) {
+            visit(io, *file.functions[i]);
+        } else if constexpr (IO::kReading) {
+            // Every function of a file is there.
+            io.refuse();
+        }
     }
 }
 
