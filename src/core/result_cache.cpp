@@ -1,8 +1,10 @@
 // The result cache: one entry a file, written whole and renamed into place.
 //
 // An entry is a header (a magic text, the key's digest, the sizes of the
-// two parts), the packed file report, the summaries, and the SHA-256 of
-// all that came before; anything else is damaged.
+// two parts), the packed file report, the summaries, and a 64-bit check of
+// all that came before; anything else is damaged. The check finds damage,
+// not intent (whoever can write the folder can write any entry), so it is
+// a fast hash rather than a digest.
 #include "core/result_cache.h"
 
 #include <dirent.h>
@@ -26,9 +28,9 @@ namespace varnel {
 
 namespace {
 
-constexpr char kMagic[16] = {'V', 'A', 'R', 'N', 'E', 'L', ' ', 'R', 'E', 'S', 'U', 'L', 'T', 'S', '1', '\n'};
+constexpr char kMagic[16] = {'V', 'A', 'R', 'N', 'E', 'L', ' ', 'R', 'E', 'S', 'U', 'L', 'T', 'S', '2', '\n'};
 constexpr size_t kHeader = sizeof kMagic + 32 + 8 + 8;
-constexpr size_t kTrailer = 32;
+constexpr size_t kTrailer = 8;
 constexpr const char *kSuffix = ".vr";
 constexpr uint64_t kDefaultMaxSize = uint64_t{1} << 30;
 
@@ -74,11 +76,31 @@ bool read_whole(const std::string &path, ByteBuffer &bytes) {
     return read_all;
 }
 
-void digest_of(const uint8_t *bytes, size_t size, uint8_t digest[32]) {
-    Sha256 sha;
-    sha256_init(&sha);
-    sha256_add(&sha, bytes, size);
-    sha256_finish(&sha, digest);
+// The check of an entry: MurmurHash64A (Appleby) over its bytes.
+uint64_t check_of(const uint8_t *bytes, size_t size) {
+    constexpr uint64_t kMultiplier = 0xc6a4a7935bd1e995ull;
+    constexpr int kShift = 47;
+    uint64_t h = 0x9747b28c ^ (size * kMultiplier);
+    size_t whole = size - size % 8;
+    for (size_t at = 0; at < whole; at += 8) {
+        uint64_t k = 0;
+        std::memcpy(&k, bytes + at, 8);
+        k *= kMultiplier;
+        k ^= k >> kShift;
+        k *= kMultiplier;
+        h ^= k;
+        h *= kMultiplier;
+    }
+    uint64_t tail = 0;
+    for (size_t i = size % 8; i > 0; i--) tail = (tail << 8) | bytes[whole + i - 1];
+    if (size % 8 != 0) {
+        h ^= tail;
+        h *= kMultiplier;
+    }
+    h ^= h >> kShift;
+    h *= kMultiplier;
+    h ^= h >> kShift;
+    return h;
 }
 
 }  // namespace
@@ -135,11 +157,8 @@ bool ResultCache::find(const CacheKey &key, CacheHit &hit) const {
     uint64_t summary_size = sound ? get_u64(bytes.data() + sizeof kMagic + 40) : 0;
     sound = sound && report_size <= bytes.size() && summary_size <= bytes.size() &&
             kHeader + report_size + summary_size + kTrailer == bytes.size();
-    if (sound) {
-        uint8_t digest[32];
-        digest_of(bytes.data(), bytes.size() - kTrailer, digest);
-        sound = std::memcmp(digest, bytes.data() + bytes.size() - kTrailer, 32) == 0;
-    }
+    if (sound)
+        sound = check_of(bytes.data(), bytes.size() - kTrailer) == get_u64(bytes.data() + bytes.size() - kTrailer);
     if (sound && std::memcmp(bytes.data() + sizeof kMagic, key.digest, 32) != 0) {
         // Sound, but made for another key: a file renamed by hand.
         sound = false;
@@ -172,9 +191,7 @@ void ResultCache::keep(const CacheKey &key, const FileReport &file, const uint8_
                 put_u64(bytes, summary_size) && bytes.append(packed, packed_size) &&
                 bytes.append(summaries, summary_size);
     std::free(packed);
-    uint8_t digest[32];
-    if (made) digest_of(bytes.data(), bytes.size(), digest);
-    if (!made || !bytes.append(digest, 32)) return;
+    if (!made || !put_u64(bytes, check_of(bytes.data(), bytes.size()))) return;
     std::string temporary = folder_ + "/.entry.XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) return;
