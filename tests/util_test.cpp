@@ -12,6 +12,7 @@
 #include <string>
 
 #include "util/hashmap.h"
+#include "util/blake2b.h"
 #include "util/sha256.h"
 #include "util/string_builder.h"
 #include "util/utf8.h"
@@ -424,4 +425,35 @@ TEST(Sha256, KnownDigests) {
     EXPECT_EQ(digest({two_blocks}), "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
     EXPECT_EQ(digest({two_blocks.substr(0, 3), two_blocks.substr(3, 50), two_blocks.substr(53)}), digest({two_blocks}));
     EXPECT_EQ(digest({std::string(1000000, 'a')}), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+// BLAKE2b-256 of inputs around the block size, given whole and in pieces.
+TEST(Blake2b, KnownDigests) {
+    auto digest = [](const std::string &text, size_t piece) {
+        Blake2b b;
+        blake2b_init(&b, 32);
+        for (size_t at = 0; at < text.size(); at += piece)
+            blake2b_add(&b, text.data() + at, std::min(piece, text.size() - at));
+        uint8_t bytes[32];
+        blake2b_finish(&b, bytes);
+        char hex[65];
+        sha256_hex(bytes, hex);
+        return std::string(hex);
+    };
+    std::string table;
+    for (int i = 0; i < 40; i++) {
+        for (int c = 0; c < 256; c++) table += static_cast<char>(c);
+    }
+    const std::pair<std::string, const char *> kCases[] = {
+        {"", "0e5751c026e543b2e8ab2eb06099daa1d1e5df47778f7787faab45cdf12fe3a8"},
+        {"abc", "bddd813c634239723171ef3fee98579b94964e3bb1cb3e427262c8c068d52319"},
+        {std::string(128, 'a'), "ae2aa48507885c4c950fb809b2076f959cde9f8ea6da260d9a3587df33dac450"},
+        {std::string(129, 'a'), "2f64744a6de0d2c0b56e64cf6e29a5aaa255010d415d51c75ccc82f73dccd865"},
+        {table, "1ed0d7616785400ccd2dc0ba224e13482b6120adff1b9cd7fb31be806b6892d1"},
+    };
+    for (const auto &[text, expected] : kCases) {
+        for (size_t piece : {size_t{1}, size_t{7}, size_t{128}, size_t{1000000}}) {
+            EXPECT_EQ(digest(text, piece), expected) << text.size() << " bytes in pieces of " << piece;
+        }
+    }
 }

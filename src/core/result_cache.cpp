@@ -22,6 +22,7 @@
 #include "model/version.h"
 #include "report/report_pack.h"
 #include "util/growth.h"
+#include "util/blake2b.h"
 #include "util/sha256.h"
 
 namespace varnel {
@@ -117,21 +118,21 @@ CacheKey ResultCache::key_of(const Source &source) const {
     // Every setting a file's report depends on, in one line of text.
     char settings[256];
     std::snprintf(settings, sizeof settings,
-                  "varnel results 1\n%s\nprecise=%d metrics=%d threshold=%d critical=%d limit=%d dead=%d "
+                  "varnel results 2\n%s\nprecise=%d metrics=%d threshold=%d critical=%d limit=%d dead=%d "
                   "patterns=%d structures=%d check=%d verbose=%d ccn=%d cognitive=%d nloc=%d params=%d "
                   "nesting=%d\n",
                   varnel_version(), config_.precise, config_.metrics, static_cast<int>(config_.threshold),
                   static_cast<int>(config_.critical_threshold), config_.reserved_limit, config_.enable_dead_code,
                   config_.enable_patterns, config_.enable_data_structures, config_.reserved_check, config_.verbose,
                   config_.max_ccn, config_.max_cognitive, config_.max_nloc, config_.max_params, nesting_bound_);
-    Sha256 sha;
-    sha256_init(&sha);
-    sha256_add(&sha, settings, std::strlen(settings));
+    Blake2b digest;
+    blake2b_init(&digest, sizeof(CacheKey::digest));
+    blake2b_add(&digest, settings, std::strlen(settings));
     const char *path = source.path != nullptr ? source.path : "";
-    sha256_add(&sha, path, std::strlen(path) + 1);
-    sha256_add(&sha, source.text, static_cast<size_t>(source.length));
+    blake2b_add(&digest, path, std::strlen(path) + 1);
+    blake2b_add(&digest, source.text, static_cast<size_t>(source.length));
     CacheKey key{};
-    sha256_finish(&sha, key.digest);
+    blake2b_finish(&digest, key.digest);
     return key;
 }
 

@@ -20,7 +20,7 @@
 
 namespace varnel {
 
-// The digest that names a file's entry.
+// The digest that names a file's entry (BLAKE2b-256).
 struct CacheKey {
     uint8_t digest[32];
 };
