@@ -114,7 +114,7 @@ ResultCache::ResultCache(const Config &config, int nesting_bound) : config_(conf
     if (!ready_) note("The cache folder '" + folder_ + "' cannot be used: " + std::strerror(errno != 0 ? errno : EIO));
 }
 
-CacheKey ResultCache::key_of(const Source &source) const {
+void ResultCache::start_key(Blake2b &digest, const char *path) const {
     // Every setting a file's report depends on, in one line of text.
     char settings[256];
     std::snprintf(settings, sizeof settings,
@@ -125,15 +125,42 @@ CacheKey ResultCache::key_of(const Source &source) const {
                   static_cast<int>(config_.critical_threshold), config_.reserved_limit, config_.enable_dead_code,
                   config_.enable_patterns, config_.enable_data_structures, config_.reserved_check, config_.verbose,
                   config_.max_ccn, config_.max_cognitive, config_.max_nloc, config_.max_params, nesting_bound_);
-    Blake2b digest;
     blake2b_init(&digest, sizeof(CacheKey::digest));
     blake2b_add(&digest, settings, std::strlen(settings));
-    const char *path = source.path != nullptr ? source.path : "";
+    if (path == nullptr) path = "";
     blake2b_add(&digest, path, std::strlen(path) + 1);
+}
+
+CacheKey ResultCache::key_of(const Source &source) const {
+    Blake2b digest;
+    start_key(digest, source.path);
     blake2b_add(&digest, source.text, static_cast<size_t>(source.length));
     CacheKey key{};
     blake2b_finish(&digest, key.digest);
     return key;
+}
+
+bool ResultCache::key_of_file(const char *path, CacheKey &key) const {
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    Blake2b digest;
+    start_key(digest, path);
+    // What the file held when it was opened, as a load reads it.
+    auto remaining = static_cast<uint64_t>(regular ? status.st_size : 0);
+    uint8_t block[16384];
+    while (regular && remaining > 0) {
+        ssize_t got = read(fd, block, remaining < sizeof block ? static_cast<size_t>(remaining) : sizeof block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        blake2b_add(&digest, block, static_cast<size_t>(got));
+        remaining -= static_cast<uint64_t>(got);
+    }
+    close(fd);
+    if (!regular || remaining > 0) return false;
+    blake2b_finish(&digest, key.digest);
+    return true;
 }
 
 std::string ResultCache::path_of(const CacheKey &key) const {

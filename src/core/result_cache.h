@@ -16,6 +16,7 @@
 #include "input/source_loader.h"
 #include "model/config.h"
 #include "report/report.h"
+#include "util/blake2b.h"
 #include "util/bytes.h"
 
 namespace varnel {
@@ -44,6 +45,10 @@ class ResultCache {
 
     // The key of source analysed with this run's settings.
     CacheKey key_of(const Source &source) const;
+    // The key of the regular file at path, read a block at a time (as
+    // key_of gives it for the file loaded whole); false when it cannot be
+    // read.
+    bool key_of_file(const char *path, CacheKey &key) const;
 
     // The entry of key, when there is a sound one; a damaged or foreign
     // one is noted (through the configuration's note) and removed. False
@@ -59,6 +64,8 @@ class ResultCache {
     void trim() const;
 
   private:
+    // Starts a key with the settings and the path.
+    void start_key(Blake2b &digest, const char *path) const;
     std::string path_of(const CacheKey &key) const;
     void note(const std::string &text) const;
 

@@ -289,21 +289,29 @@ struct Run {
 
 // Loads (for a path), analyses and releases one file; pool, when given,
 // lends the chunks of its working memory.
+// The results the cache holds for a key, taken into the run (the
+// summaries into the program); false when it holds none.
+bool from_cache(const Run &run, size_t index, const varnel::CacheKey &key, Outcome &outcome) {
+    varnel::CacheHit hit;
+    if (!run.cache->find(key, hit)) return false;
+    if (run.program != nullptr && !run.program->restore(index, hit.summaries.data(), hit.summaries.size())) {
+        file_report_free(hit.file);
+        return false;
+    }
+    outcome.file = hit.file;
+    return true;
+}
+
 // The analysis of one loaded source: from the cache when it holds the
-// file's results, else made (and kept there when the cache is used).
-Outcome analyze_source(const Run &run, size_t index, const Source &source, varnel::ChunkPool *pool) {
+// file's results (unless looked up already), else made (and kept there
+// when the cache is used).
+Outcome analyze_source(const Run &run, size_t index, const Source &source, varnel::ChunkPool *pool,
+                       bool looked_up = false) {
     Outcome outcome{nullptr, false};
     varnel::CacheKey key{};
     if (run.cache != nullptr) {
         key = run.cache->key_of(source);
-        varnel::CacheHit hit;
-        if (run.cache->find(key, hit)) {
-            if (run.program == nullptr || run.program->restore(index, hit.summaries.data(), hit.summaries.size())) {
-                outcome.file = hit.file;
-                return outcome;
-            }
-            file_report_free(hit.file);
-        }
+        if (!looked_up && from_cache(run, index, key, outcome)) return outcome;
     }
     outcome.file =
         analyze_file(&source, run.config, run.nesting_bound, pool, run.program.get(), index, &outcome.short_of_memory);
@@ -324,10 +332,17 @@ Outcome analyze_item(const Run &run, size_t index, varnel::ChunkPool *pool = nul
         Source borrowed = source_borrowed(item.text, item.path);
         return analyze_source(run, index, borrowed, pool);
     }
+    // With the cache, a file's key is read a block at a time: a file it
+    // holds is never loaded whole. What is analysed is keyed anew from
+    // what was loaded.
+    Outcome outcome{nullptr, false};
+    varnel::CacheKey key{};
+    bool looked_up = run.cache != nullptr && run.cache->key_of_file(item.path, key);
+    if (looked_up && from_cache(run, index, key, outcome)) return outcome;
     int error = 0;
     Owned<Source, source_free> source(source_load_checked(item.path, &error));
-    if (source) return analyze_source(run, index, *source, pool);
-    Outcome outcome{unreadable_file(item.path, error), false};
+    if (source) return analyze_source(run, index, *source, pool, looked_up);
+    outcome.file = unreadable_file(item.path, error);
     outcome.short_of_memory = error == ENOMEM;
     return outcome;
 }
