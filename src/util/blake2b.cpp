@@ -2,6 +2,7 @@
 // block, the last block marked.
 #include "util/blake2b.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -21,12 +22,29 @@ constexpr uint8_t kSigma[12][16] = {
 
 constexpr uint64_t rotate(uint64_t x, int bits) { return (x >> bits) | (x << (64 - bits)); }
 
+// The mixing of four words of the state with two of the message.
+inline void mix(uint64_t &a, uint64_t &b, uint64_t &c, uint64_t &d, uint64_t x, uint64_t y) {
+    a = a + b + x;
+    d = rotate(d ^ a, 32);
+    c = c + d;
+    b = rotate(b ^ c, 24);
+    a = a + b + y;
+    d = rotate(d ^ a, 16);
+    c = c + d;
+    b = rotate(b ^ c, 63);
+}
+
 void compress(Blake2b *b, const uint8_t block[128], bool last) {
+    // The block's words, little-endian.
     uint64_t m[16];
-    for (int i = 0; i < 16; i++) {
-        uint64_t word = 0;
-        for (int k = 7; k >= 0; k--) word = (word << 8) | block[8 * i + k];
-        m[i] = word;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(m, block, sizeof m);
+    } else {
+        for (int i = 0; i < 16; i++) {
+            uint64_t word = 0;
+            for (int k = 7; k >= 0; k--) word = (word << 8) | block[8 * i + k];
+            m[i] = word;
+        }
     }
     uint64_t v[16];
     for (int i = 0; i < 8; i++) {
@@ -36,25 +54,17 @@ void compress(Blake2b *b, const uint8_t block[128], bool last) {
     v[12] ^= b->counted[0];
     v[13] ^= b->counted[1];
     if (last) v[14] = ~v[14];
-    auto g = [&v](int a, int bb, int c, int d, uint64_t x, uint64_t y) {
-        v[a] = v[a] + v[bb] + x;
-        v[d] = rotate(v[d] ^ v[a], 32);
-        v[c] = v[c] + v[d];
-        v[bb] = rotate(v[bb] ^ v[c], 24);
-        v[a] = v[a] + v[bb] + y;
-        v[d] = rotate(v[d] ^ v[a], 16);
-        v[c] = v[c] + v[d];
-        v[bb] = rotate(v[bb] ^ v[c], 63);
-    };
+        // Unrolled, the message words each round takes are known.
+#pragma GCC unroll 12
     for (const uint8_t *s : kSigma) {
-        g(0, 4, 8, 12, m[s[0]], m[s[1]]);
-        g(1, 5, 9, 13, m[s[2]], m[s[3]]);
-        g(2, 6, 10, 14, m[s[4]], m[s[5]]);
-        g(3, 7, 11, 15, m[s[6]], m[s[7]]);
-        g(0, 5, 10, 15, m[s[8]], m[s[9]]);
-        g(1, 6, 11, 12, m[s[10]], m[s[11]]);
-        g(2, 7, 8, 13, m[s[12]], m[s[13]]);
-        g(3, 4, 9, 14, m[s[14]], m[s[15]]);
+        mix(v[0], v[4], v[8], v[12], m[s[0]], m[s[1]]);
+        mix(v[1], v[5], v[9], v[13], m[s[2]], m[s[3]]);
+        mix(v[2], v[6], v[10], v[14], m[s[4]], m[s[5]]);
+        mix(v[3], v[7], v[11], v[15], m[s[6]], m[s[7]]);
+        mix(v[0], v[5], v[10], v[15], m[s[8]], m[s[9]]);
+        mix(v[1], v[6], v[11], v[12], m[s[10]], m[s[11]]);
+        mix(v[2], v[7], v[8], v[13], m[s[12]], m[s[13]]);
+        mix(v[3], v[4], v[9], v[14], m[s[14]], m[s[15]]);
     }
     for (int i = 0; i < 8; i++) b->state[i] ^= v[i] ^ v[i + 8];
 }
