@@ -12,21 +12,27 @@
 #     half (--shard 1/2 and 2/2 with --jobs 1), in the same round.
 #
 #   bench/scale.sh [--varnel build/varnel] [--work /tmp/kernel] [--tree DIR]
-#                  [--modes "default precise"]
+#                  [--modes "default precise"] [--rounds 3]
 #
-# --tree measures another tree (a subfolder, for a quick look).
+# --tree measures another tree (a subfolder, for a quick look). Times on
+# shared machines vary by a fifth and more from one minute to the next:
+# the subset table and the jobs-against-halves comparison are therefore
+# run in turn, --rounds times, and each figure is the median of its
+# rounds.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 varnel=$here/../build/varnel
 work=/tmp/kernel
 tree=""
 modes="default precise"
+rounds=3
 while [ $# -gt 0 ]; do
     case $1 in
         --varnel) varnel=$2; shift 2 ;;
         --work) work=$2; shift 2 ;;
         --tree) tree=$2; shift 2 ;;
         --modes) modes=$2; shift 2 ;;
+        --rounds) rounds=$2; shift 2 ;;
         *) echo "unknown option: $1" >&2; exit 2 ;;
     esac
 done
@@ -81,21 +87,40 @@ for mode in $modes; do
         esac
         measure $flag "${args[@]}"
         [ "$run" = "jobs 2, one file changed" ] && cp -p "$out/changed.c" "$changed"
-        [ "$run" = "jobs 1" ] && all_cpu=$cpu && all_peak=$peak
         printf '%-22s %9s %9s %8s %9s %10s\n' "$run" "$cpu" "$wall" "$(echo "scale=1; $megabytes / $wall" | bc)" \
             "$peak" "$size"
     done
     rm -rf "$out/cache"
     echo
-    printf '%-10s %9s %9s %12s %12s\n' subset cpu_s peak_MB cpu_growth peak_growth
+    # The subsets and the two ways to use two cores, in turn, each round.
+    declare -A cpus=() peaks=() walls=()
+    for round in $(seq 1 "$rounds"); do
+        for part in quarter half all; do
+            case $part in
+                quarter) measure $flag -j 1 --shard 1/4 ;;
+                half) measure $flag -j 1 --shard 1/2 ;;
+                all) measure $flag -j 1 ;;
+            esac
+            cpus[$part]+="$cpu "
+            peaks[$part]+="$peak "
+        done
+        measure $flag -j 2
+        walls[jobs]+="$wall "
+        start=$(date +%s.%N)
+        "$varnel" analyze "$tree" -r -q $flag -j 1 --shard 1/2 -f json -o "$out/half1.json" >/dev/null 2>&1 &
+        first=$!
+        "$varnel" analyze "$tree" -r -q $flag -j 1 --shard 2/2 -f json -o "$out/half2.json" >/dev/null 2>&1 &
+        second=$!
+        wait "$first" "$second"
+        walls[halves]+="$(echo "$(date +%s.%N) - $start" | bc) "
+    done
+    median() { tr ' ' '\n' <<< "$1" | grep . | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+    printf '%-10s %9s %9s %12s %12s   (medians of %s rounds)\n' subset cpu_s peak_MB cpu_growth peak_growth "$rounds"
     last_cpu=""
     last_peak=""
     for part in quarter half all; do
-        case $part in
-            quarter) measure $flag -j 1 --shard 1/4 ;;
-            half) measure $flag -j 1 --shard 1/2 ;;
-            all) cpu=$all_cpu; peak=$all_peak ;;
-        esac
+        cpu=$(median "${cpus[$part]}")
+        peak=$(median "${peaks[$part]}")
         growth="-"
         peak_growth="-"
         if [ -n "$last_cpu" ]; then
@@ -106,16 +131,6 @@ for mode in $modes; do
         last_cpu=$cpu
         last_peak=$peak
     done
-    echo
-    # --jobs 2 on the whole tree, then two processes on its halves at once.
-    measure $flag -j 2
-    whole=$wall
-    start=$(date +%s.%N)
-    "$varnel" analyze "$tree" -r -q $flag -j 1 --shard 1/2 -f json -o "$out/half1.json" >/dev/null 2>&1 &
-    first=$!
-    "$varnel" analyze "$tree" -r -q $flag -j 1 --shard 2/2 -f json -o "$out/half2.json" >/dev/null 2>&1 &
-    second=$!
-    wait "$first" "$second"
-    halves=$(echo "$(date +%s.%N) - $start" | bc)
-    printf 'jobs 2 on the tree: %.1f s wall; two processes on its halves: %.1f s wall\n\n' "$whole" "$halves"
+    printf 'jobs 2 on the tree: %.1f s wall; two processes on its halves: %.1f s wall (medians)\n\n' \
+        "$(median "${walls[jobs]}")" "$(median "${walls[halves]}")"
 done
