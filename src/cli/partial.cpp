@@ -326,11 +326,15 @@ bool read_parts(const std::vector<const char *> &paths, MergedParts &merged, std
     }
     if (static_cast<int>(shards.size()) != merged.run.shard_count) {
         std::string missing;
+        int missing_count = 0;
         for (int k = 1; k <= merged.run.shard_count; k++) {
-            if (shards.count(k) == 0) missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+            if (shards.count(k) != 0) continue;
+            missing += (missing.empty() ? "" : ", ") + std::to_string(k);
+            missing_count++;
         }
         error = "The parts are " + std::to_string(shards.size()) + " of " + std::to_string(merged.run.shard_count) +
-                " shards: shard " + missing + " is missing";
+                " shards: " + (missing_count == 1 ? "shard " + missing + " is" : "shards " + missing + " are") +
+                " missing";
         release();
         return false;
     }
