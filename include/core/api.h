@@ -10,7 +10,6 @@
 
 #include "../model/classes.h"
 #include "../model/config.h"
-#include "../input/source_loader.h"
 #include "../model/export.h"
 
 #ifdef __cplusplus
@@ -81,11 +80,24 @@ VARNEL_API struct AnalysisReport *varnel_merge(VarnelPart *parts, size_t count, 
  * null arguments, a folder that cannot be read, or exhausted memory. */
 VARNEL_API char **varnel_list_folder(const char *path, const Config *config);
 
+/* A path a listing could not read, and why: an errno value, or
+ * VARNEL_TOO_DEEP for a folder nested deeper than a walk enters (256
+ * levels below the folder given). */
+typedef struct VarnelUnread {
+    char *path;
+    int error;
+} VarnelUnread;
+
+enum { VARNEL_TOO_DEEP = -1 };
+
 /* As varnel_list_folder, and what could not be read on the way (the
  * folder itself, a subfolder, a path too long) noted in *unread, *unread_count
- * records sorted by path and owned by the caller (source_unread_free). */
-VARNEL_API char **varnel_list_folder_noting(const char *path, const Config *config, SourceUnread **unread,
+ * records sorted by path and owned by the caller (varnel_unread_free). */
+VARNEL_API char **varnel_list_folder_noting(const char *path, const Config *config, VarnelUnread **unread,
                                             size_t *unread_count);
+
+/* Releases the records and their paths; null is ignored. */
+VARNEL_API void varnel_unread_free(VarnelUnread *unread, size_t count);
 
 /* Releases a list varnel_list_folder gave; null is ignored. */
 VARNEL_API void varnel_list_free(char **list);

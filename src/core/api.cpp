@@ -44,14 +44,39 @@ AnalysisReport *varnel_merge(VarnelPart *parts, size_t count, const char *const 
 }
 
 char **varnel_list_folder(const char *path, const Config *config) {
-    SourceUnread *unread = nullptr;
+    VarnelUnread *unread = nullptr;
     size_t unread_count = 0;
     char **listing = varnel_list_folder_noting(path, config, &unread, &unread_count);
-    source_unread_free(unread, unread_count);
+    varnel_unread_free(unread, unread_count);
     return listing;
 }
 
-char **varnel_list_folder_noting(const char *path, const Config *config, SourceUnread **unread, size_t *unread_count) {
+namespace {
+
+// The records of the tree walk as the interface gives them (the paths
+// move over); false when memory runs out (the walk's records are freed).
+bool hand_over(SourceUnread *found, size_t count, VarnelUnread **unread, size_t *unread_count) {
+    static_assert(static_cast<int>(VARNEL_TOO_DEEP) == static_cast<int>(SOURCE_TOO_DEEP),
+                  "one value for a folder too deep");
+    if (found == nullptr || count == 0) {
+        std::free(found);
+        return true;
+    }
+    auto *records = static_cast<VarnelUnread *>(std::malloc(count * sizeof(VarnelUnread)));
+    if (records == nullptr) {
+        source_unread_free(found, count);
+        return false;
+    }
+    for (size_t i = 0; i < count; i++) records[i] = VarnelUnread{found[i].path, found[i].error};
+    std::free(found);
+    *unread = records;
+    *unread_count = count;
+    return true;
+}
+
+}  // namespace
+
+char **varnel_list_folder_noting(const char *path, const Config *config, VarnelUnread **unread, size_t *unread_count) {
     if (unread == nullptr || unread_count == nullptr) return nullptr;
     *unread = nullptr;
     *unread_count = 0;
@@ -63,13 +88,13 @@ char **varnel_list_folder_noting(const char *path, const Config *config, SourceU
         if (listing == nullptr) {
             int error = errno != 0 ? errno : EIO;
             char *copy = varnel::copy_text(path);
-            auto *record = static_cast<SourceUnread *>(std::malloc(sizeof(SourceUnread)));
+            auto *record = static_cast<VarnelUnread *>(std::malloc(sizeof(VarnelUnread)));
             if (copy == nullptr || record == nullptr) {
                 std::free(copy);
                 std::free(record);
                 return nullptr;
             }
-            *record = SourceUnread{copy, error};
+            *record = VarnelUnread{copy, error};
             *unread = record;
             *unread_count = 1;
             return nullptr;
@@ -93,10 +118,23 @@ char **varnel_list_folder_noting(const char *path, const Config *config, SourceU
         listing[kept] = nullptr;
         return listing;
     }
-    return source_list_tree_noting(path, extensions, config->extension_count,
-                                   const_cast<const char *const *>(config->exclude_dirs), config->exclude_dir_count,
-                                   const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count,
-                                   unread, unread_count);
+    SourceUnread *found = nullptr;
+    size_t found_count = 0;
+    char **listing = source_list_tree_noting(
+        path, extensions, config->extension_count, const_cast<const char *const *>(config->exclude_dirs),
+        config->exclude_dir_count, const_cast<const char *const *>(config->exclude_globs), config->exclude_glob_count,
+        &found, &found_count);
+    if (!hand_over(found, found_count, unread, unread_count)) {
+        source_list_free(listing);
+        return nullptr;
+    }
+    return listing;
+}
+
+void varnel_unread_free(VarnelUnread *unread, size_t count) {
+    if (unread == nullptr) return;
+    for (size_t i = 0; i < count; i++) std::free(unread[i].path);
+    std::free(unread);
 }
 
 void varnel_list_free(char **list) { source_list_free(list); }

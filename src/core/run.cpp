@@ -122,7 +122,7 @@ struct Run {
     char ***listings = nullptr;
     size_t listing_count = 0;
     struct Unread {
-        SourceUnread *records;
+        VarnelUnread *records;
         size_t count;
     };
     Unread *unread = nullptr;
@@ -148,7 +148,7 @@ struct Run {
     ~Run() {
         for (size_t i = 0; i < listing_count; i++) source_list_free(listings[i]);
         std::free(listings);
-        for (size_t i = 0; i < unread_count; i++) source_unread_free(unread[i].records, unread[i].count);
+        for (size_t i = 0; i < unread_count; i++) varnel_unread_free(unread[i].records, unread[i].count);
         std::free(unread);
         std::free(items);
     }
@@ -168,10 +168,10 @@ struct Run {
 
     // Keeps the records of what a listing could not read until the run
     // ends, and queues each as a failed input.
-    void queue_unread(SourceUnread *records, size_t count, const char *root) {
+    void queue_unread(VarnelUnread *records, size_t count, const char *root) {
         if (records == nullptr) return;
         if (!varnel::append_one(unread, unread_count, Unread{records, count})) {
-            source_unread_free(records, count);
+            varnel_unread_free(records, count);
             lost = true;
             return;
         }
@@ -461,7 +461,7 @@ void queue_input_path(Run &run, const char *path) {
         run.queue(path, nullptr, S_ISREG(status.st_mode) ? 0 : EINVAL);
         return;
     }
-    SourceUnread *unread = nullptr;
+    VarnelUnread *unread = nullptr;
     size_t unread_count = 0;
     char **listing = varnel_list_folder_noting(path, run.config, &unread, &unread_count);
     if (listing != nullptr) run.queue_listing(listing, path);
