@@ -106,6 +106,28 @@ TEST(ResultCache, WarmRunsGiveTheColdReport) {
     }
 }
 
+// A precise run past the reports it keeps as they are holds the rest
+// packed: a warm run hands the kept bytes over as they are, and its
+// report is the cold one.
+TEST(ResultCache, WarmPreciseRunsPastTheHeldReports) {
+    Tree tree;
+    for (int f = 0; f < 3; f++) {
+        std::string text;
+        for (int i = 0; i < 8000; i++) {
+            std::string name = "p" + std::to_string(f) + "_" + std::to_string(i);
+            text += "int " + name + "(int n) { return n > 0 ? " + name + "(n - 1) + 1 : 0; }\n";
+        }
+        write_file(tree.src + "/many" + std::to_string(f) + ".c", text);
+    }
+    RunResult cold = tree.run({"--precise"});
+    RunResult warm = tree.run({"--precise"});
+    EXPECT_EQ(warm.status, cold.status);
+    EXPECT_EQ(warm.err, cold.err);
+    EXPECT_EQ(steady(warm.out), steady(cold.out));
+    EXPECT_EQ(steady(warm.out), tree.uncached({"--precise"}));
+    EXPECT_NE(warm.out.find("\"total_functions\": 24003,"), std::string::npos);
+}
+
 TEST(ResultCache, DamagedAndForeignEntriesAreMadeAnew) {
     Tree tree;
     std::string cold = steady(tree.run().out);

@@ -43,6 +43,11 @@ bool HeldReports::keep_packed(size_t item, FileReport *file) {
     int packed = file_report_pack(file, &bytes, &size);
     file_report_free(file);
     if (packed != 0) return false;
+    return add_packed(item, bytes, size);
+}
+
+bool HeldReports::add_packed(size_t item, uint8_t *bytes, size_t size) {
+    packing_ = true;
     if (!spill_tried_) {
         spill_tried_ = true;
         // Made by the C library in its folder for such files, with a name

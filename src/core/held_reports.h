@@ -24,6 +24,14 @@ class HeldReports {
     // false when it could not be kept (file is freed all the same).
     bool add(size_t item, FileReport *file);
 
+    // Whether reports are packed now (every report added from here on is):
+    // a report at hand already packed may then be added as it is.
+    bool packing() const { return packing_; }
+    // Keeps the packed bytes of a report (a malloc'd block, taken over) as
+    // file number item; only while packing. False when it could not be
+    // kept (the bytes are freed all the same).
+    bool add_packed(size_t item, uint8_t *bytes, size_t size);
+
     // Hands each kept report back in the order added, as a new report the
     // callee owns: take(context, item, report) returns false to stop.
     // False when a report could not be read back.

@@ -1,7 +1,7 @@
 // The result cache: one entry a file, written whole and renamed into place.
 //
 // An entry is a header (a magic text, the key's digest, the sizes of the
-// two parts), the packed file report, the summaries, and a 64-bit check of
+// two parts, whether the report ended its run), the packed file report, the summaries, and a 64-bit check of
 // all that came before; anything else is damaged. The check finds damage,
 // not intent (whoever can write the folder can write any entry), so it is
 // a fast hash rather than a digest.
@@ -29,8 +29,8 @@ namespace varnel {
 
 namespace {
 
-constexpr char kMagic[16] = {'V', 'A', 'R', 'N', 'E', 'L', ' ', 'R', 'E', 'S', 'U', 'L', 'T', 'S', '2', '\n'};
-constexpr size_t kHeader = sizeof kMagic + 32 + 8 + 8;
+constexpr char kMagic[16] = {'V', 'A', 'R', 'N', 'E', 'L', ' ', 'R', 'E', 'S', 'U', 'L', 'T', 'S', '3', '\n'};
+constexpr size_t kHeader = sizeof kMagic + 32 + 8 + 8 + 8;
 constexpr size_t kTrailer = 8;
 constexpr const char *kSuffix = ".vr";
 constexpr uint64_t kDefaultMaxSize = uint64_t{1} << 30;
@@ -118,13 +118,14 @@ void ResultCache::start_key(Blake2b &digest, const char *path) const {
     // Every setting a file's report depends on, in one line of text.
     char settings[256];
     std::snprintf(settings, sizeof settings,
-                  "varnel results 2\n%s\nprecise=%d metrics=%d threshold=%d critical=%d limit=%d dead=%d "
-                  "patterns=%d structures=%d check=%d verbose=%d ccn=%d cognitive=%d nloc=%d params=%d "
+                  "varnel results 3\n%s records=%zu,%zu\nprecise=%d metrics=%d threshold=%d critical=%d limit=%d "
+                  "dead=%d patterns=%d structures=%d check=%d verbose=%d ccn=%d cognitive=%d nloc=%d params=%d "
                   "nesting=%d\n",
-                  varnel_version(), config_.precise, config_.metrics, static_cast<int>(config_.threshold),
-                  static_cast<int>(config_.critical_threshold), config_.reserved_limit, config_.enable_dead_code,
-                  config_.enable_patterns, config_.enable_data_structures, config_.reserved_check, config_.verbose,
-                  config_.max_ccn, config_.max_cognitive, config_.max_nloc, config_.max_params, nesting_bound_);
+                  varnel_version(), sizeof(FileReport), sizeof(FunctionReport), config_.precise, config_.metrics,
+                  static_cast<int>(config_.threshold), static_cast<int>(config_.critical_threshold),
+                  config_.reserved_limit, config_.enable_dead_code, config_.enable_patterns,
+                  config_.enable_data_structures, config_.reserved_check, config_.verbose, config_.max_ccn,
+                  config_.max_cognitive, config_.max_nloc, config_.max_params, nesting_bound_);
     blake2b_init(&digest, sizeof(CacheKey::digest));
     blake2b_add(&digest, settings, std::strlen(settings));
     if (path == nullptr) path = "";
@@ -175,7 +176,7 @@ void ResultCache::note(const std::string &text) const {
     config_.note(config_.note_context, text.c_str());
 }
 
-bool ResultCache::find(const CacheKey &key, CacheHit &hit) const {
+bool ResultCache::find(const CacheKey &key, CacheHit &hit, bool packed) const {
     if (!ready_) return false;
     std::string path = path_of(key);
     ByteBuffer bytes;
@@ -191,8 +192,10 @@ bool ResultCache::find(const CacheKey &key, CacheHit &hit) const {
         // Sound, but made for another key: a file renamed by hand.
         sound = false;
     }
-    FileReport *file = sound ? file_report_unpack(bytes.data() + kHeader, report_size) : nullptr;
-    if (file == nullptr) {
+    // The report unpacked, or (sound by its check and key, made by a
+    // build of this layout) kept as its bytes.
+    FileReport *file = sound && !packed ? file_report_unpack(bytes.data() + kHeader, report_size) : nullptr;
+    if (!sound || (!packed && file == nullptr)) {
         note("The cache entry '" + path + "' is damaged; its file is analysed anew");
         unlink(path.c_str());
         return false;
@@ -201,6 +204,13 @@ bool ResultCache::find(const CacheKey &key, CacheHit &hit) const {
     if (!hit.summaries.append(bytes.data() + kHeader + report_size, summary_size)) {
         file_report_free(file);
         return false;
+    }
+    if (packed) {
+        hit.packed = static_cast<uint8_t *>(std::malloc(report_size > 0 ? report_size : 1));
+        if (hit.packed == nullptr) return false;
+        std::memcpy(hit.packed, bytes.data() + kHeader, report_size);
+        hit.packed_size = report_size;
+        hit.fatal = get_u64(bytes.data() + sizeof kMagic + 48) != 0;
     }
     hit.file = file;
     // Its last use, for trimming the oldest.
@@ -216,8 +226,8 @@ void ResultCache::keep(const CacheKey &key, const FileReport &file, const uint8_
     if (file_report_pack(&file, &packed, &packed_size) != 0) return;
     ByteBuffer bytes;
     bool made = bytes.append(kMagic, sizeof kMagic) && bytes.append(key.digest, 32) && put_u64(bytes, packed_size) &&
-                put_u64(bytes, summary_size) && bytes.append(packed, packed_size) &&
-                bytes.append(summaries, summary_size);
+                put_u64(bytes, summary_size) && put_u64(bytes, file.fatal ? 1 : 0) &&
+                bytes.append(packed, packed_size) && bytes.append(summaries, summary_size);
     std::free(packed);
     if (!made || !put_u64(bytes, check_of(bytes.data(), bytes.size()))) return;
     std::string temporary = folder_ + "/.entry.XXXXXX";

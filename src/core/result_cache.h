@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -30,7 +31,17 @@ struct CacheKey {
 // the bytes of its summaries (empty outside precise mode).
 struct CacheHit {
     FileReport *file = nullptr;
+    // With find's packed: the report's packed bytes instead (malloc'd;
+    // whoever takes them sets this to null), and whether that report
+    // ended its run.
+    uint8_t *packed = nullptr;
+    size_t packed_size = 0;
+    bool fatal = false;
     ByteBuffer summaries;
+    CacheHit() = default;
+    CacheHit(const CacheHit &) = delete;
+    CacheHit &operator=(const CacheHit &) = delete;
+    ~CacheHit() { std::free(packed); }
 };
 
 class ResultCache {
@@ -52,8 +63,9 @@ class ResultCache {
 
     // The entry of key, when there is a sound one; a damaged or foreign
     // one is noted (through the configuration's note) and removed. False
-    // also when memory runs out.
-    bool find(const CacheKey &key, CacheHit &hit) const;
+    // also when memory runs out. With packed, the report is handed over as
+    // the bytes it was kept in (for reports that are held packed anyway).
+    bool find(const CacheKey &key, CacheHit &hit, bool packed = false) const;
 
     // Keeps file (not taken over) and its summaries as the entry of key;
     // quietly nothing when the entry cannot be written.

@@ -25,6 +25,7 @@
 #include "core/workers.h"
 #include "input/source_loader.h"
 #include "precise/program.h"
+#include "report/report_pack.h"
 #include "syntax/ts_parser.h"
 #include "util/chunk_pool.h"
 #include "util/growth.h"
@@ -103,6 +104,19 @@ struct Outcome {
     bool lost;
     // Memory ran out on the way: the file may do better alone.
     bool short_of_memory = false;
+    // From the cache for a run that holds its reports packed: the report's
+    // bytes instead of the report (malloc'd), and whether it ended its run.
+    uint8_t *packed = nullptr;
+    size_t packed_size = 0;
+    bool packed_fatal = false;
+
+    bool empty() const { return file == nullptr && packed == nullptr; }
+    void release() {
+        file_report_free(file);
+        std::free(packed);
+        file = nullptr;
+        packed = nullptr;
+    }
 };
 
 // The state of one run: the report, the configuration, the nesting bound,
@@ -224,14 +238,35 @@ struct Run {
 
     // Takes the outcome of the next item in order.
     void add(Outcome outcome) {
-        if (outcome.lost || outcome.file == nullptr) {
-            file_report_free(outcome.file);
+        if (outcome.lost || outcome.empty()) {
+            outcome.release();
             lost = true;
             ended = true;
             return;
         }
-        bool fatal = outcome.file->fatal;
         size_t item = taken++;
+        if (outcome.packed != nullptr) {
+            // Held packed as it came, while the held reports are packed;
+            // else read back.
+            if (held.packing()) {
+                if (config->file_done != nullptr) config->file_done(config->file_done_context, items[item].path);
+                if (!held.add_packed(item, outcome.packed, outcome.packed_size)) {
+                    lost = true;
+                    ended = true;
+                }
+                if (outcome.packed_fatal) ended = true;
+                return;
+            }
+            outcome.file = file_report_unpack(outcome.packed, outcome.packed_size);
+            std::free(outcome.packed);
+            outcome.packed = nullptr;
+            if (outcome.file == nullptr) {
+                lost = true;
+                ended = true;
+                return;
+            }
+        }
+        bool fatal = outcome.file->fatal;
         if (config->file_done != nullptr) config->file_done(config->file_done_context, outcome.file->path);
         if (config->partial != nullptr) {
             varnel::ByteBuffer summaries;
@@ -293,12 +328,19 @@ struct Run {
 // summaries into the program); false when it holds none.
 bool from_cache(const Run &run, size_t index, const varnel::CacheKey &key, Outcome &outcome) {
     varnel::CacheHit hit;
-    if (!run.cache->find(key, hit)) return false;
+    // A run that holds its reports for the whole program holds most of
+    // them packed: the kept bytes serve as they are.
+    bool packed = run.sink != nullptr && run.program != nullptr && run.config->partial == nullptr;
+    if (!run.cache->find(key, hit, packed)) return false;
     if (run.program != nullptr && !run.program->restore(index, hit.summaries.data(), hit.summaries.size())) {
         file_report_free(hit.file);
         return false;
     }
     outcome.file = hit.file;
+    outcome.packed = hit.packed;
+    outcome.packed_size = hit.packed_size;
+    outcome.packed_fatal = hit.fatal;
+    hit.packed = nullptr;
     return true;
 }
 
@@ -422,15 +464,15 @@ void analyze_queue(Run &run) {
             [](void *c, size_t i) {
                 auto &ctx = *static_cast<Context *>(c);
                 Outcome &outcome = ctx.outcomes[i];
-                if (outcome.short_of_memory || outcome.lost || outcome.file == nullptr) {
-                    file_report_free(outcome.file);
+                if (outcome.short_of_memory || outcome.lost || outcome.empty()) {
+                    outcome.release();
                     ctx.alone = true;
                     return false;
                 }
                 ctx.run.add(outcome);
                 return !ctx.run.ended;
             },
-            [](void *c, size_t i) { file_report_free(static_cast<Context *>(c)->outcomes[i].file); },
+            [](void *c, size_t i) { static_cast<Context *>(c)->outcomes[i].release(); },
         };
         int threads = static_cast<size_t>(jobs) < run.item_count ? jobs : static_cast<int>(run.item_count);
         std::unique_ptr<size_t, varnel::FreeMalloc> order(start_order(run, threads));
