@@ -19,6 +19,7 @@
 using testing_support::read_file;
 using testing_support::run_varnel;
 using testing_support::RunResult;
+using testing_support::steady;
 using testing_support::TempDir;
 using testing_support::write_file;
 
@@ -33,18 +34,6 @@ const std::string kSources[][2] = {
     {"calls.c",
      "int f(int n);\nint h(int *a, int n) { int s = 0; for (int i = 0; i < n; i++) s += f(a[i]); return s; }\n"},
 };
-
-// A report without the lines that differ from run to run (the time
-// stamp and the durations).
-std::string steady(const std::string &report) {
-    std::istringstream lines(report);
-    std::string line, kept;
-    while (std::getline(lines, line)) {
-        if (line.find("\"timestamp\"") != std::string::npos || line.find("duration_ms") != std::string::npos) continue;
-        kept += line + "\n";
-    }
-    return kept;
-}
 
 std::set<std::string> entries_of(const std::string &folder) {
     std::set<std::string> names;

@@ -13,24 +13,11 @@
 using testing_support::read_file;
 using testing_support::run_varnel;
 using testing_support::RunResult;
+using testing_support::steady;
 using testing_support::TempDir;
 using testing_support::write_file;
 
 namespace {
-
-// A report without the lines that differ from run to run.
-std::string steady(const std::string &report) {
-    std::istringstream lines(report);
-    std::string line, kept;
-    while (std::getline(lines, line)) {
-        if (line.find("\"timestamp\"") != std::string::npos || line.find("duration_ms") != std::string::npos ||
-            line.find("TimeUtc") != std::string::npos || line.find("Analysis time") != std::string::npos) {
-            continue;
-        }
-        kept += line + "\n";
-    }
-    return kept;
-}
 
 // A tree whose files call each other across folders (what precise mode's
 // whole-program pass joins), with a binary file and a file not analysed

@@ -118,6 +118,19 @@ TempDir::~TempDir() {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
+std::string steady(const std::string &report) {
+    std::istringstream lines(report);
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+        if (line.find("\"timestamp\"") != std::string::npos || line.find("duration_ms") != std::string::npos ||
+            line.find("TimeUtc") != std::string::npos || line.find("Analysis time") != std::string::npos) {
+            continue;
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
 RunResult run_varnel(const std::vector<std::string> &args, const std::string &cwd) {
     RunOptions options;
     options.cwd = cwd;

@@ -92,6 +92,10 @@ AnalysisReport *analyze_text(const std::string &text);
 // The first function report of a report's first file, or null.
 const FunctionReport *first_function(const AnalysisReport *report);
 
+// A report without the lines that differ from run to run: the time stamp,
+// the durations and the analysis time.
+std::string steady(const std::string &report);
+
 // Replaces the timestamp and duration so that reports render reproducibly.
 void fix_report_clock(AnalysisReport *report);
 

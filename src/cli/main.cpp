@@ -748,20 +748,12 @@ int main(int argc, char **argv) {
         print_usage(stdout, program);
         return 0;
     }
-    if (command == "merge") {
-        try {
-            return run_merge(argc, argv, program);
-        } catch (const std::bad_alloc &) {
-            std::fprintf(stderr, "Error: Out of memory\n");
-            return 1;
-        }
-    }
-    if (command == "analyze") {
+    if (command == "analyze" || command == "merge") {
         // What the command line holds in memory for itself (paths, lists,
-        // the baseline) is small; running out of it anyway ends the run
-        // with a message, not an abort.
+        // the baseline, the parts) is small; running out of it anyway ends
+        // the run with a message, not an abort.
         try {
-            return run_analyze(argc, argv, program);
+            return command == "merge" ? run_merge(argc, argv, program) : run_analyze(argc, argv, program);
         } catch (const std::bad_alloc &) {
             std::fprintf(stderr, "Error: Out of memory\n");
             return 1;

@@ -60,6 +60,23 @@ int not_regular_reason(mode_t mode) {
 
 using OwnedSource = Owned<Source, source_free>;
 
+// One read, made again when a signal cut it short.
+ssize_t read_some(int fd, char *into, size_t size) {
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, into, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// A source whose text holds its read bytes: ended, measured, handed over.
+Source *finish_text(OwnedSource &source, size_t read) {
+    source->text[read] = '\0';
+    source->length = read;
+    source->line_count = count_lines(source->text, read);
+    return source.release();
+}
+
 // "dir/name" as a malloc'd text, however long.
 char *join_path(const char *dir, const char *name) {
     size_t dir_length = std::strlen(dir);
@@ -301,8 +318,7 @@ Source *source_load_checked(const char *path, int *error) {
     // read up to that size.
     size_t read = 0;
     while (read < size) {
-        ssize_t got = ::read(fd, source->text + read, size - read);
-        if (got < 0 && errno == EINTR) continue;
+        ssize_t got = read_some(fd, source->text + read, size - read);
         if (got < 0) {
             reason = EIO;
             return nullptr;
@@ -310,10 +326,7 @@ Source *source_load_checked(const char *path, int *error) {
         if (got == 0) break;
         read += static_cast<size_t>(got);
     }
-    source->text[read] = '\0';
-    source->length = read;
-    source->line_count = count_lines(source->text, read);
-    return source.release();
+    return finish_text(source, read);
 }
 
 Source *source_from_string(const char *text, const char *name) {
@@ -356,8 +369,7 @@ Source *source_read_descriptor(int fd, const char *name, int *error) {
             source->text = text;
             capacity = grown;
         }
-        ssize_t got = ::read(fd, source->text + read, capacity - read - 1);
-        if (got < 0 && errno == EINTR) continue;
+        ssize_t got = read_some(fd, source->text + read, capacity - read - 1);
         if (got < 0) {
             reason = errno != 0 ? errno : EIO;
             return nullptr;
@@ -365,10 +377,7 @@ Source *source_read_descriptor(int fd, const char *name, int *error) {
         if (got == 0) break;
         read += static_cast<size_t>(got);
     }
-    source->text[read] = '\0';
-    source->length = read;
-    source->line_count = count_lines(source->text, read);
-    return source.release();
+    return finish_text(source, read);
 }
 
 Source source_borrowed(const char *text, const char *name) {
